@@ -1,0 +1,223 @@
+#include "app/engine.hpp"
+
+#include <cassert>
+#include <stdexcept>
+#include <type_traits>
+
+namespace vantor {
+
+std::string_view roomName(Room room) {
+    switch (room) {
+        case Room::Start: return "rm_start";
+        case Room::Training: return "rm_training";
+        case Room::Record: return "rm_record";
+        case Room::Setting: return "rm_setting";
+    }
+    return "rm_start";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+void Registry::add(std::string name, Factory factory) {
+    factories_[std::move(name)] = std::move(factory);
+}
+
+std::unique_ptr<Controller> Registry::make(std::string_view name) const {
+    auto it = factories_.find(name);
+    if (it == factories_.end()) throw std::logic_error("no controller named " + std::string(name));
+    return it->second();
+}
+
+void Registry::setStart(Room room, std::string controller) {
+    starts_[room] = std::move(controller);
+}
+
+const std::string& Registry::start(Room room) const {
+    auto it = starts_.find(room);
+    if (it == starts_.end()) throw std::logic_error("no starting controller for a room");
+    return it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controller helpers
+
+void Controller::setTimer(int timer, int frames) { ctx_->engine.setTimer(*this, timer, frames); }
+void Controller::destroySelf() { ctx_->engine.destroy(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// Engine
+
+Engine::Engine(const Registry& registry, EngineTrace* trace) : registry_(registry), trace_(trace) {}
+Engine::~Engine() = default;
+
+template <class F>
+void Engine::handle(F&& f) {
+    ++depth_;
+    f();
+    --depth_;
+    if (depth_ == 0) applyRequests();
+}
+
+void Engine::launch() {
+    handle([&] { enterRoom(Room::Start); });
+}
+
+void Engine::adopt(std::unique_ptr<Controller> owned) {
+    assert(context_ != nullptr);
+    Controller& c = *owned;
+    c.ctx_ = context_;
+    controllers_.push_back(std::move(owned));
+    if (trace_) trace_->created(c.name());
+    handle([&] { c.onCreate(); });
+}
+
+Controller& Engine::create(std::string_view name) {
+    auto owned = registry_.make(name);
+    Controller& ref = *owned;
+    adopt(std::move(owned));
+    return ref;
+}
+
+void Engine::destroy(Controller& c) {
+    if (!c.alive_) return;
+    c.alive_ = false;
+    c.timerDue_.fill(-1);
+    if (trace_) trace_->destroyed(c.name());
+    handle([&] { c.onEnd(); });
+}
+
+void Engine::destroyAll(std::string_view name) {
+    // Index loop: end handlers may create controllers, which only append.
+    for (std::size_t i = 0; i < controllers_.size(); ++i) {
+        Controller& c = *controllers_[i];
+        if (c.alive_ && c.name() == name) destroy(c);
+    }
+}
+
+void Engine::switchRoom(Room room) { requestedRoom_ = room; }
+void Engine::restart() { restartRequested_ = true; }
+
+void Engine::setTimer(Controller& c, int timer, int frames) {
+    if (timer < 0 || timer >= Controller::kTimers || !c.alive_) return;
+    c.timerDue_[static_cast<std::size_t>(timer)] = frames > 0 ? frame_ + frames : -1;
+}
+
+void Engine::setOutcomeListener(std::function<void(const SocialOutcome&)> listener) {
+    outcomeListener_ = std::move(listener);
+}
+
+void Engine::endScreens() {
+    for (std::size_t i = 0; i < controllers_.size(); ++i) {
+        Controller& c = *controllers_[i];
+        if (c.alive_ && c.roomBound()) destroy(c);
+    }
+}
+
+void Engine::enterRoom(Room room) {
+    room_ = room;
+    if (trace_) trace_->roomEntered(room);
+    create(registry_.start(room));
+}
+
+void Engine::applyRequests() {
+    // A restart outranks a switch asked in the same handler. Entering the new room runs creation
+    // handlers, which may ask again; loop until nothing is pending.
+    while (restartRequested_ || requestedRoom_) {
+        ++depth_;
+        if (restartRequested_) {
+            restartRequested_ = false;
+            requestedRoom_.reset();
+            endScreens();
+            if (trace_) trace_->restarted();
+            enterRoom(Room::Start);
+        } else {
+            Room next = *requestedRoom_;
+            requestedRoom_.reset();
+            endScreens();
+            enterRoom(next);
+        }
+        --depth_;
+    }
+}
+
+void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
+    ++frame_;
+
+    // 1. Inputs.
+    for (const InputEvent& input : inputs) {
+        std::visit(
+            [&](const auto& event) {
+                using E = std::decay_t<decltype(event)>;
+                if constexpr (std::is_same_v<E, SocialOutcome>) {
+                    if (outcomeListener_) handle([&] { outcomeListener_(event); });
+                } else {
+                    const std::size_t snapshot = controllers_.size();
+                    for (std::size_t i = 0; i < snapshot; ++i) {
+                        Controller& c = *controllers_[i];
+                        if (!c.alive_) continue;
+                        if constexpr (std::is_same_v<E, Press>) {
+                            handle([&] { c.onPress(event); });
+                        } else {
+                            handle([&] { c.onDialogAnswer(event); });
+                        }
+                    }
+                }
+            },
+            input);
+    }
+
+    // 2. Timers due this frame.
+    const std::size_t timerSnapshot = controllers_.size();
+    for (std::size_t i = 0; i < timerSnapshot; ++i) {
+        Controller& c = *controllers_[i];
+        for (int t = 0; t < Controller::kTimers && c.alive_; ++t) {
+            auto& due = c.timerDue_[static_cast<std::size_t>(t)];
+            if (due == frame_) {
+                due = -1;
+                handle([&] { c.onTimer(t); });
+            }
+        }
+    }
+
+    // 3. Updates, 4. draws: controllers created during these phases join from the next frame.
+    const std::size_t updateSnapshot = controllers_.size();
+    for (std::size_t i = 0; i < updateSnapshot; ++i) {
+        Controller& c = *controllers_[i];
+        if (c.alive_) handle([&] { c.onUpdate(); });
+    }
+    const std::size_t drawSnapshot = controllers_.size();
+    for (std::size_t i = 0; i < drawSnapshot; ++i) {
+        Controller& c = *controllers_[i];
+        if (c.alive_) handle([&] { c.onDraw(renderer); });
+    }
+
+    // 5. Sweep.
+    sweep();
+}
+
+void Engine::sweep() {
+    std::erase_if(controllers_, [](const std::unique_ptr<Controller>& c) { return !c->alive_; });
+}
+
+std::vector<const Controller*> Engine::live() const {
+    std::vector<const Controller*> out;
+    for (const auto& c : controllers_)
+        if (c->alive_) out.push_back(c.get());
+    return out;
+}
+
+int Engine::count(std::string_view name) const {
+    int n = 0;
+    for (const auto& c : controllers_)
+        if (c->alive_ && c->name() == name) ++n;
+    return n;
+}
+
+const Controller* Engine::find(std::string_view name) const {
+    for (const auto& c : controllers_)
+        if (c->alive_ && c->name() == name) return c.get();
+    return nullptr;
+}
+
+}  // namespace vantor

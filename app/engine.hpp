@@ -1,0 +1,135 @@
+// The engine runs one room at a time and every live controller in it, frame by frame.
+//
+// A frame runs in phases, always in this order:
+//   1. inputs      the platform's events in the order they arrived: each finger press goes to
+//                  every controller live when it is dispatched, each dialog answer likewise,
+//                  each social outcome to the outcome listener;
+//   2. timers      frame timers that are due this frame, controller by controller in creation
+//                  order, timer 0 first;
+//   3. updates     every live controller's per-frame update;
+//   4. draws       every live controller's draw, in creation order;
+//   5. sweep       destroyed controllers are freed.
+// Consequences the screens rely on:
+//   - Dispatch works on a snapshot: a controller created while a press is being dispatched does
+//     not receive that press, and one destroyed during it receives nothing more. So each press
+//     reaches each screen once, and the press that creates a screen never acts on it.
+//   - A timer set to n in frame f fires in frame f + n, in the timers phase. A screen created in
+//     frame f with a 15-frame arming delay ignores presses in frames f to f + 15 and takes them
+//     from frame f + 16: it is deaf for its first 15 frames.
+//   - create() runs the creation handler at once, before the caller goes on.
+//   - destroy() runs the end handler at once; the controller gets no further handler, but the
+//     handler that destroyed it (its own included) runs to its end. Memory is freed at the sweep.
+//   - switchRoom() and restart() are requests, applied when the outermost running handler
+//     returns. A switch ends the room's screen controllers and creates the new room's starting
+//     controller; a restart ends every screen controller and enters rm_start as at launch.
+//     Background controllers (roomBound() false) survive both.
+// Everything is single-threaded and deterministic given the inputs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/controller.hpp"
+#include "app/events.hpp"
+#include "app/platform.hpp"
+
+namespace vantor {
+
+enum class Room { Start, Training, Record, Setting };
+std::string_view roomName(Room room);
+
+// Hears what the engine does; the simulator prints it as events.
+class EngineTrace {
+public:
+    virtual ~EngineTrace() = default;
+    virtual void created(std::string_view /*name*/) {}
+    virtual void destroyed(std::string_view /*name*/) {}
+    virtual void roomEntered(Room /*room*/) {}
+    virtual void restarted() {}
+};
+
+// Makes controllers by name; screens register themselves, rooms name their starting controller.
+class Registry {
+public:
+    using Factory = std::function<std::unique_ptr<Controller>()>;
+    void add(std::string name, Factory factory);
+    template <class T>
+    void add(std::string name) {
+        add(name, [name] { return std::make_unique<T>(name); });
+    }
+    std::unique_ptr<Controller> make(std::string_view name) const;
+    bool has(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+    void setStart(Room room, std::string controller);
+    const std::string& start(Room room) const;
+
+private:
+    std::map<std::string, Factory, std::less<>> factories_;
+    std::map<Room, std::string> starts_;
+};
+
+class Engine {
+public:
+    Engine(const Registry& registry, EngineTrace* trace = nullptr);
+    ~Engine();
+    void setContext(Context* context) { context_ = context; }
+
+    // Frame 0 is the launch; the first frame run is 1.
+    long frame() const { return frame_; }
+    std::optional<Room> room() const { return room_; }
+
+    // Enters rm_start with its starting controller (the launch).
+    void launch();
+    void runFrame(const InputEvents& inputs, Renderer& renderer);
+
+    // Creates a registered controller and runs its creation handler at once.
+    Controller& create(std::string_view name);
+    template <class T, class... Args>
+    T& create(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        adopt(std::move(owned));
+        return ref;
+    }
+    void destroy(Controller& controller);
+    // Destroys every live controller of that name.
+    void destroyAll(std::string_view name);
+    void switchRoom(Room room);
+    void restart();
+    void setTimer(Controller& controller, int timer, int frames);
+
+    // Who receives social outcomes (they outlive the controller that made the request).
+    void setOutcomeListener(std::function<void(const SocialOutcome&)> listener);
+
+    // Read-only views for tests and tools.
+    std::vector<const Controller*> live() const;
+    int count(std::string_view name) const;
+    const Controller* find(std::string_view name) const;
+
+private:
+    void adopt(std::unique_ptr<Controller> controller);
+    void enterRoom(Room room);
+    void endScreens();
+    // Runs one handler of the outermost level and applies the room requests it made.
+    template <class F>
+    void handle(F&& f);
+    void applyRequests();
+    void sweep();
+
+    const Registry& registry_;
+    EngineTrace* trace_;
+    Context* context_ = nullptr;
+    std::vector<std::unique_ptr<Controller>> controllers_;  // creation order
+    std::function<void(const SocialOutcome&)> outcomeListener_;
+    std::optional<Room> room_;
+    std::optional<Room> requestedRoom_;
+    bool restartRequested_ = false;
+    int depth_ = 0;
+    long frame_ = 0;
+};
+
+}  // namespace vantor

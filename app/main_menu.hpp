@@ -1,0 +1,17 @@
+// The main menu, obj_start_control: the screen the app starts on and comes back to.
+#pragma once
+
+#include "app/screen.hpp"
+
+namespace vantor {
+
+class MainMenu : public Screen {
+public:
+    static constexpr const char* kName = "obj_start_control";
+    explicit MainMenu(std::string name = kName);
+
+    void onCreate() override;
+    void onDraw(Renderer& r) override;
+};
+
+}  // namespace vantor

@@ -1,0 +1,140 @@
+// The app's doors to the outside world. Each service is its own small interface; a backend
+// (platform/sdl for the window, platform/headless for tests and vantor-sim) implements them
+// and is chosen once, at start-up. Nothing in here knows which backend runs.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantor {
+
+// The four fonts, known by number.
+enum class Font { Count = 0, Title = 1, Heading = 2, Text = 3 };
+enum class Align { Center, Left };
+enum class Color { Black, White };
+
+// Draws one frame's texts and images in screen units (640 wide, y down).
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // Draws text at (x, y): x is the centre (Center) or the left edge (Left) of every line, y the
+    // vertical middle of the first line. "\r\n" starts a new line below.
+    virtual void text(Font font, double x, double y, Align align, Color color,
+                      std::string_view text) = 0;
+    // Draws frame `frame` of the named image asset centred on (x, y).
+    virtual void image(std::string_view name, int frame, double x, double y) = 0;
+};
+
+// Plays snd_click once, without waiting for it to end.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    virtual void click() = 0;
+};
+
+// The local wall-clock time as a date-time value: days since 1899-12-30 00:00 with the time of
+// day as the fraction (see program/datetime.hpp).
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double now() = 0;
+};
+
+// The asynchronous integer dialog and the non-blocking message box. An answer comes back later
+// as a DialogAnswer event carrying the identifier askInteger returned. The number the user can
+// confirm lies in [kDialogMin, kDialogMax]; every backend clamps to it.
+inline constexpr int kDialogMin = 0;
+inline constexpr int kDialogMax = 9999;
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual int askInteger(std::string_view prompt, int proposed) = 0;
+    virtual void messageBox(std::string_view text) = 0;
+};
+
+// Which of the app's web addresses is being opened (they are settings of the build).
+enum class UrlKind { Store, Developer, FacebookPage };
+
+// Hands an address to the system browser or store; reports nothing back.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual void open(UrlKind which, std::string_view address) = 0;
+};
+
+// Schedules a local notification at a date-time value (same unit as Clock::now()).
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void schedule(double fireTime, std::string_view title, std::string_view message,
+                          std::string_view data) = 0;
+};
+
+// Uniform random choice: an index in [0, count), each equally likely. count > 0.
+class Random {
+public:
+    virtual ~Random() = default;
+    virtual std::size_t choose(std::size_t count) = 0;
+};
+
+// Keeps the screen awake while the app runs.
+class PowerSaving {
+public:
+    virtual ~PowerSaving() = default;
+    virtual void off() = 0;
+};
+
+// One debug log line at a time. Never given secrets.
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void line(std::string_view text) = 0;
+};
+
+// The advertising service: a banner and one interstitial.
+class Ads {
+public:
+    virtual ~Ads() = default;
+    virtual void init(std::string_view bannerUnit, std::string_view interstitialUnit) = 0;
+    virtual void addBanner() = 0;
+    virtual void loadInterstitial() = 0;
+    // Cheap local query; "Ready" once a loaded interstitial can be shown. Never blocks.
+    virtual std::string interstitialStatus() = 0;
+    virtual void showInterstitial() = 0;
+};
+
+// A social-network request's parameters, in the order the app built them.
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// The social-network client. A request's outcome comes back later as a SocialOutcome event.
+class Social {
+public:
+    virtual ~Social() = default;
+    virtual void init() = 0;
+    virtual std::string loginStatus() = 0;
+    virtual void login(const std::vector<std::string>& permissions) = 0;
+    virtual void graphRequest(std::string_view path, std::string_view method,
+                              const Params& params) = 0;
+};
+
+// Every service a screen may use, bundled. The backend owns the objects; this only refers.
+struct Platform {
+    Renderer& renderer;
+    Sound& sound;
+    Clock& clock;
+    Dialogs& dialogs;
+    UrlOpener& urls;
+    Notifier& notifier;
+    Random& random;
+    PowerSaving& power;
+    Log& log;
+    Ads& ads;
+    Social& social;
+    std::filesystem::path dataDir;  // the app's private folder; holds savedata.ini
+};
+
+}  // namespace vantor

@@ -1,0 +1,12 @@
+# Settings of the build: web addresses, ad unit identifiers and the social post's fields. They
+# are compiled into generated/build_settings.hpp; there is no run-time configuration.
+set(VANTOR_STORE_URL "https://example.com/vantor/chest-workout-full" CACHE STRING "Store page of the paid edition")
+set(VANTOR_DEVELOPER_URL "https://example.com/vantor/apps" CACHE STRING "The maker's developer page in the app store")
+set(VANTOR_FACEBOOK_PAGE_URL "https://example.com/vantor/facebook" CACHE STRING "The maker's Facebook page")
+set(VANTOR_AD_BANNER_UNIT "house-banner-0001" CACHE STRING "Banner ad unit identifier")
+set(VANTOR_AD_INTERSTITIAL_UNIT "house-interstitial-0001" CACHE STRING "Interstitial ad unit identifier")
+set(VANTOR_POST_PICTURE "https://example.com/vantor/icon.png" CACHE STRING "Picture address of the social post")
+set(VANTOR_POST_LINK "https://example.com/vantor/chest-workout" CACHE STRING "Store link of the social post")
+set(VANTOR_POST_CAPTION "Vantor Apps" CACHE STRING "Caption of the social post (the maker's name)")
+set(VANTOR_POST_DESCRIPTION "Eight levels of chest push-ups that adapt to how you feel." CACHE STRING "Description of the social post")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/build_settings.hpp @ONLY)

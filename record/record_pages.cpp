@@ -1,0 +1,7 @@
+#include "record/record_pages.hpp"
+
+namespace vantor {
+
+void addRecordPages(Registry& /*registry*/) {}
+
+}  // namespace vantor

@@ -1,0 +1,33 @@
+// The save file's layout: its name, sections, keys and the defaults every reader uses. Every
+// reader and writer spells names through these constants.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantor::save {
+
+inline constexpr std::string_view kFileName = "savedata.ini";
+
+inline constexpr std::string_view kSave1 = "save1";
+inline constexpr std::string_view kDate = "Date";              // log key -> "d/m/yyyy"
+inline constexpr std::string_view kDailytotal = "Dailytotal";  // log key -> push-ups that day
+
+inline constexpr std::string_view kFirsttime = "Firsttime";
+inline constexpr std::string_view kProgress = "Progress";
+inline constexpr std::string_view kTotal = "Total";
+inline constexpr std::string_view kDay = "Day";
+inline constexpr std::string_view kNextworkout = "Nextworkout";  // default: now, at the read
+
+inline constexpr double kFirsttimeDefault = 1;
+inline constexpr double kProgressDefault = 111;
+inline constexpr double kTotalDefault = 0;
+inline constexpr double kDayDefault = 0;
+inline constexpr double kDailytotalDefault = 0;
+inline constexpr std::string_view kDateDefault = "None";
+
+// The log key of training day `ordinal` (0 for the first): a whole decimal with no point or
+// fraction, "-1" below zero. Writer and readers form keys only through this.
+std::string logKey(double ordinal);
+
+}  // namespace vantor::save

@@ -1,0 +1,17 @@
+// The background controllers that talk to outside services: the advertising controller and the
+// social share controllers. They draw nothing and take no presses.
+#pragma once
+
+#include "app/engine.hpp"
+
+namespace vantor {
+
+inline constexpr const char* kAdvertisingName = "oControl";
+
+// Registers oControl, obj_Facebook_Init and obj_Facebook_Init_record.
+void addServices(Registry& registry);
+
+// Tells the user how a share request ended; the request may outlive the controller that made it.
+void showShareOutcome(Platform& platform, const SocialOutcome& outcome);
+
+}  // namespace vantor

@@ -1,0 +1,7 @@
+#include "settings/settings_screens.hpp"
+
+namespace vantor {
+
+void addSettingsScreens(Registry& /*registry*/) {}
+
+}  // namespace vantor

@@ -1,0 +1,38 @@
+// The whole app on one platform: the engine with every screen registered, the app state record
+// and the save store. A backend builds one App over its Platform, calls launch() once and then
+// frame() once per frame with the inputs that arrived since the last one.
+#pragma once
+
+#include <memory>
+
+#include "app/events.hpp"
+#include "app/platform.hpp"
+
+namespace vantor {
+
+class Engine;
+class EngineTrace;
+struct AppState;
+
+class App {
+public:
+    // `trace`, if given, hears every create, destroy, room entry and restart.
+    explicit App(Platform& platform, EngineTrace* trace = nullptr);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Enters rm_start with the main menu and starts the advertising controller (frame 0).
+    void launch();
+    // Runs one frame: inputs, frame timers, updates, draws (see app/engine.hpp).
+    void frame(const InputEvents& inputs);
+
+    Engine& engine();
+    AppState& state();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantor

@@ -1,0 +1,206 @@
+// The engine's semantics: frame phase order, snapshot dispatch, deferred room switch and
+// restart, frame timers and destruction, with small controllers that write what they see.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine.hpp"
+#include "app/state.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "save/ini_store.hpp"
+#include "test_support.hpp"
+
+namespace vantor {
+namespace {
+
+std::vector<std::string>* gLog = nullptr;
+void note(const std::string& s) { gLog->push_back(s); }
+
+// Writes every handler call as "name:handler".
+class Probe : public Controller {
+public:
+    using Controller::Controller;
+    void onCreate() override { note(name() + ":create"); }
+    void onTimer(int t) override { note(name() + ":timer" + std::to_string(t)); }
+    void onPress(const Press&) override { note(name() + ":press"); }
+    void onUpdate() override { note(name() + ":update"); }
+    void onDraw(Renderer&) override { note(name() + ":draw"); }
+    void onDialogAnswer(const DialogAnswer&) override { note(name() + ":answer"); }
+    void onEnd() override { note(name() + ":end"); }
+};
+
+class Background : public Probe {
+public:
+    using Probe::Probe;
+    bool roomBound() const override { return false; }
+};
+
+// A probe whose press handler runs a test-supplied action, to act on the engine mid-dispatch.
+class Actor : public Probe {
+public:
+    using Probe::Probe;
+    std::function<void(Actor&)> onPressDo;
+    std::function<void(Actor&)> onTimerDo;
+    void onPress(const Press& p) override {
+        Probe::onPress(p);
+        if (onPressDo) onPressDo(*this);
+        note(name() + ":press-done");
+    }
+    void onTimer(int t) override {
+        Probe::onTimer(t);
+        if (onTimerDo) onTimerDo(*this);
+    }
+    using Controller::destroySelf;
+    using Controller::setTimer;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest()
+        : dir(test::freshDir("engine")),
+          platform(dir, 46086.0, 1, nullptr),
+          store(dir),
+          context{engine, state, platform.platform(), store} {
+        gLog = &log;
+        registry.add<Probe>("start");
+        registry.add<Probe>("training");
+        registry.add<Probe>("record");
+        registry.add<Probe>("setting");
+        registry.add<Probe>("child");
+        registry.setStart(Room::Start, "start");
+        registry.setStart(Room::Training, "training");
+        registry.setStart(Room::Record, "record");
+        registry.setStart(Room::Setting, "setting");
+        engine.setContext(&context);
+        engine.launch();
+        log.clear();
+    }
+
+    void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform); }
+
+    std::filesystem::path dir;
+    headless::HeadlessPlatform platform;
+    Registry registry;
+    Engine engine{registry};
+    AppState state;
+    IniStore store;
+    Context context;
+    std::vector<std::string> log;
+};
+
+TEST_F(EngineTest, FramePhasesRunInputsTimersUpdatesDraws) {
+    auto& a = engine.create<Actor>("a");
+    a.setTimer(0, 1);
+    log.clear();
+    run({Press{1, 1}, DialogAnswer{1, true, 3}});
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "start:press", "a:press", "a:press-done",  // press, creation order
+                       "start:answer", "a:answer",                 // then the dialog answer
+                       "a:timer0",                                 // timers
+                       "start:update", "a:update",                 // updates
+                       "start:draw", "a:draw"}));                  // draws
+    EXPECT_EQ(engine.frame(), 1);
+}
+
+TEST_F(EngineTest, PressGoesOnlyToControllersLiveWhenDispatched) {
+    auto& a = engine.create<Actor>("a");
+    auto& victim = engine.create<Probe>("victim");
+    a.onPressDo = [&](Actor&) {
+        engine.create("child");  // created during the dispatch: misses this press
+        engine.destroy(victim);  // destroyed during it: gets nothing more
+    };
+    log.clear();
+    run({Press{}});
+    EXPECT_EQ(log, (std::vector<std::string>{"start:press", "a:press", "child:create",
+                                             "victim:end", "a:press-done", "start:update",
+                                             "a:update", "child:update", "start:draw", "a:draw",
+                                             "child:draw"}));
+    log.clear();
+    a.onPressDo = nullptr;
+    run({Press{}});
+    EXPECT_EQ(log[2], "a:press-done");
+    EXPECT_EQ(log[3], "child:press");
+}
+
+TEST_F(EngineTest, RoomSwitchWaitsForTheHandlerAndEndsOnlyScreens) {
+    auto& bg = engine.create<Background>("ads");
+    auto& a = engine.create<Actor>("a");
+    a.onPressDo = [&](Actor&) {
+        engine.switchRoom(Room::Training);
+        note("still in " + std::string(roomName(*engine.room())));
+    };
+    log.clear();
+    run({Press{}});
+    const std::vector<std::string> head(log.begin(), log.begin() + 8);
+    EXPECT_EQ(head, (std::vector<std::string>{"start:press", "ads:press", "a:press",
+                                              "still in rm_start", "a:press-done", "start:end",
+                                              "a:end", "training:create"}));
+    EXPECT_EQ(*engine.room(), Room::Training);
+    EXPECT_TRUE(bg.alive());
+    EXPECT_EQ(engine.count("training"), 1);
+}
+
+TEST_F(EngineTest, RestartEntersStartAgainAndKeepsBackgroundControllers) {
+    engine.create<Background>("ads");
+    engine.switchRoom(Room::Setting);
+    run();  // requests made outside a handler apply at the next handler's end
+    auto& a = engine.create<Actor>("a");
+    a.onPressDo = [&](Actor&) {
+        engine.switchRoom(Room::Record);
+        engine.restart();  // a restart outranks a switch
+    };
+    run({Press{}});
+    EXPECT_EQ(*engine.room(), Room::Start);
+    EXPECT_EQ(engine.count("ads"), 1);
+    EXPECT_EQ(engine.count("start"), 1);
+    EXPECT_EQ(engine.count("record"), 0);
+    EXPECT_EQ(engine.count("a"), 0);
+}
+
+TEST_F(EngineTest, TimerSetToNFiresOnceNFramesLater) {
+    auto& a = engine.create<Actor>("a");
+    a.setTimer(0, 3);
+    a.setTimer(1, 1);
+    std::vector<long> fired0, fired1;
+    a.onTimerDo = [&](Actor&) {};
+    const long start = engine.frame();
+    for (int i = 0; i < 8; ++i) {
+        log.clear();
+        run();
+        for (const auto& l : log) {
+            if (l == "a:timer0") fired0.push_back(engine.frame() - start);
+            if (l == "a:timer1") fired1.push_back(engine.frame() - start);
+        }
+    }
+    EXPECT_EQ(fired0, (std::vector<long>{3}));
+    EXPECT_EQ(fired1, (std::vector<long>{1}));
+}
+
+TEST_F(EngineTest, TimerResetInsideItsHandlerRepeats) {
+    auto& a = engine.create<Actor>("a");
+    a.setTimer(0, 2);
+    a.onTimerDo = [](Actor& self) { self.setTimer(0, 2); };
+    int fired = 0;
+    for (int i = 0; i < 10; ++i) {
+        log.clear();
+        run();
+        for (const auto& l : log) fired += l == "a:timer0";
+    }
+    EXPECT_EQ(fired, 5);
+}
+
+TEST_F(EngineTest, DestroyedControllerFinishesItsHandlerThenGetsNothing) {
+    auto& a = engine.create<Actor>("a");
+    a.setTimer(0, 1);
+    a.onPressDo = [](Actor& self) { self.destroySelf(); };
+    log.clear();
+    run({Press{}, Press{}});
+    EXPECT_EQ(log, (std::vector<std::string>{"start:press", "a:press", "a:end", "a:press-done",
+                                             "start:press", "start:update", "start:draw"}));
+    EXPECT_EQ(engine.count("a"), 0);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,46 @@
+// A simulator on a fresh data folder with a fixed clock and seed, for flow tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+#include "tools/sim/simulator.hpp"
+
+namespace vantor::test {
+
+// 2026-03-05T07:30:00, the clock every flow test launches at unless it says otherwise.
+inline double defaultClock() { return *parseClock("2026-03-05T07:30:00"); }
+
+struct SimFixture {
+    explicit SimFixture(const std::string& tag = "sim", double clock = defaultClock(),
+                        std::filesystem::path dir = {})
+        : dataDir(dir.empty() ? freshDir(tag) : dir), sim({dataDir, clock, 7}) {}
+
+    // Runs script lines and returns the output lines they wrote.
+    std::vector<std::string> run(const std::string& script) {
+        sim.takeOutput();
+        sim.script(script);
+        return sim.takeOutput();
+    }
+    // The output lines of a press at (x, y) with the frame stamp cut off ("click", "room ...").
+    std::vector<std::string> pressEvents(double x, double y) {
+        sim.takeOutput();
+        sim.press(x, y);
+        return withoutStamps(sim.takeOutput());
+    }
+    static std::vector<std::string> withoutStamps(const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& l : lines) {
+            auto space = l.find(' ');
+            out.push_back(l[0] == '@' && space != std::string::npos ? l.substr(space + 1) : l);
+        }
+        return out;
+    }
+    std::string saveText() const { return readFile(sim.saveFile()); }
+
+    std::filesystem::path dataDir;
+    Simulator sim;
+};
+
+}  // namespace vantor::test

@@ -1,0 +1,231 @@
+#include "tools/sim/simulator.hpp"
+
+#include <charconv>
+#include <ctime>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/engine.hpp"
+#include "app/screen.hpp"
+#include "app/state.hpp"
+#include "program/datetime.hpp"
+#include "save/save_file.hpp"
+
+namespace vantor {
+
+namespace {
+
+double localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return program::toDateTime(
+        {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+template <class T>
+bool number(std::string_view text, T& out) {
+    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc{} && res.ptr == text.data() + text.size();
+}
+
+const char* fontNumber(Font f) {
+    switch (f) {
+        case Font::Count: return "0";
+        case Font::Title: return "1";
+        case Font::Heading: return "2";
+        case Font::Text: return "3";
+    }
+    return "3";
+}
+
+}  // namespace
+
+std::optional<double> parseClock(std::string_view text) {
+    program::CivilDateTime civil{};
+    if (!program::parseIso(std::string(text), civil)) return std::nullopt;
+    return program::toDateTime(civil);
+}
+
+Simulator::Simulator(SimOptions options, Sink out, Sink warn)
+    : options_(std::move(options)), out_(std::move(out)), warn_(std::move(warn)) {
+    const double start = options_.clock ? *options_.clock : localNow();
+    const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
+    platform_ = std::make_unique<headless::HeadlessPlatform>(
+        options_.dataDir, start, seed, [this](const std::string& line) { emit(line); });
+    app_ = std::make_unique<App>(platform_->platform(), platform_.get());
+    platform_->setFrame(0);
+    platform_->beginFrame();
+    app_->launch();
+}
+
+Simulator::~Simulator() = default;
+
+void Simulator::emit(const std::string& line) {
+    if (out_) {
+        out_(line);
+    } else {
+        collected_.push_back(line);
+    }
+}
+
+long Simulator::frame() const { return app_->engine().frame(); }
+
+std::filesystem::path Simulator::saveFile() const {
+    return options_.dataDir / std::string(save::kFileName);
+}
+
+void Simulator::step() {
+    platform_->setFrame(app_->engine().frame() + 1);
+    InputEvents inputs = platform_->takeInputs();
+    platform_->beginFrame();
+    app_->frame(inputs);
+    platform_->endFrame();
+}
+
+void Simulator::frames(int n) {
+    for (int i = 0; i < n; ++i) step();
+}
+
+void Simulator::press(double x, double y) {
+    platform_->press(x, y);
+    step();
+}
+
+void Simulator::answer(int value) {
+    if (!platform_->answer(value) && warn_) warn_("warning: answer: no integer dialog is open");
+    step();
+}
+
+void Simulator::cancel() {
+    if (!platform_->cancel() && warn_) warn_("warning: cancel: no integer dialog is open");
+    step();
+}
+
+void Simulator::dismiss() {
+    if (!platform_->dismiss() && warn_) warn_("warning: dismiss: no message box is open");
+    step();
+}
+
+std::string Simulator::show() const {
+    std::ostringstream os;
+    for (const auto& d : platform_->lastDraws()) {
+        if (d.kind == headless::DrawCommand::Kind::Text) {
+            os << "text " << fontNumber(d.font) << ' ' << numberText(d.x) << ' ' << numberText(d.y)
+               << ' ' << (d.align == Align::Center ? "center" : "left") << ' '
+               << (d.color == Color::Black ? "black" : "white") << ' ' << headless::quote(d.text)
+               << '\n';
+        } else {
+            os << "image " << d.text << ' ' << d.frame << ' ' << numberText(d.x) << ' '
+               << numberText(d.y) << '\n';
+        }
+    }
+    os << "end";
+    return os.str();
+}
+
+std::string Simulator::stateText() const {
+    const AppState& s = app_->state();
+    std::ostringstream os;
+    os << "title " << headless::quote(s.title) << '\n';
+    const std::pair<const char*, double> members[] = {
+        {"nextworkout", s.nextworkout}, {"firsttime", s.firsttime},
+        {"progress", s.progress},       {"level", s.level},
+        {"set1", s.set1},               {"set2", s.set2},
+        {"set3", s.set3},               {"set", s.set},
+        {"display", s.display},         {"dailytotal", s.dailytotal},
+        {"total", s.total},             {"daysfollowed", s.daysfollowed},
+        {"beginningset", s.beginningset}, {"inter", s.inter},
+        {"AskedForLogin", s.AskedForLogin},
+    };
+    for (const auto& [name, value] : members) os << name << ' ' << numberText(value) << '\n';
+    os << "end";
+    return os.str();
+}
+
+std::vector<std::string> Simulator::takeOutput() {
+    std::vector<std::string> out;
+    out.swap(collected_);
+    return out;
+}
+
+bool Simulator::run(std::string_view line, std::string& error) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto w = words(line);
+    if (w.empty() || w[0].front() == '#') return true;
+    const std::string_view verb = w[0];
+    auto bad = [&](std::string_view why) {
+        error = "bad script line \"" + std::string(line) + "\": " + std::string(why);
+        return false;
+    };
+    auto arity = [&](std::size_t n) { return w.size() == n + 1; };
+
+    if (verb == "frames") {
+        int n = 0;
+        if (!arity(1) || !number(w[1], n) || n < 0) return bad("expected frames N (N >= 0)");
+        frames(n);
+    } else if (verb == "press") {
+        double x = 0, y = 0;
+        if (!arity(2) || !number(w[1], x) || !number(w[2], y)) return bad("expected press X Y");
+        press(x, y);
+    } else if (verb == "answer") {
+        long long n = 0;
+        if (!arity(1) || !number(w[1], n)) return bad("expected answer N (a whole number)");
+        answer(static_cast<int>(std::clamp<long long>(n, kDialogMin, kDialogMax)));
+    } else if (verb == "cancel") {
+        if (!arity(0)) return bad("cancel takes nothing");
+        cancel();
+    } else if (verb == "dismiss") {
+        if (!arity(0)) return bad("dismiss takes nothing");
+        dismiss();
+    } else if (verb == "social") {
+        if (!arity(1)) return bad("expected social STATUS");
+        platform_->setSocialStatus(std::string(w[1]));
+    } else if (verb == "social-result") {
+        if (!arity(1) || (w[1] != "ok" && w[1] != "fail"))
+            return bad("expected social-result ok|fail");
+        platform_->setSocialResult(w[1] == "ok");
+    } else if (verb == "interstitial") {
+        if (!arity(1)) return bad("expected interstitial STATUS");
+        platform_->setInterstitialStatus(std::string(w[1]));
+    } else if (verb == "show") {
+        if (!arity(0)) return bad("show takes nothing");
+        std::istringstream lines(show());
+        for (std::string l; std::getline(lines, l);) emit(l);
+    } else if (verb == "state") {
+        if (!arity(0)) return bad("state takes nothing");
+        std::istringstream lines(stateText());
+        for (std::string l; std::getline(lines, l);) emit(l);
+    } else {
+        return bad("unknown command");
+    }
+    return true;
+}
+
+void Simulator::script(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string error;
+        if (!run(text.substr(start, end - start), error)) throw std::invalid_argument(error);
+        start = end + 1;
+    }
+}
+
+}  // namespace vantor

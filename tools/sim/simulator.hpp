@@ -1,0 +1,75 @@
+// The scriptable headless driver: the whole app on the recording backend, steered line by line.
+// vantor-sim is a thin command-line wrapper; flow tests use this class in-process.
+//
+// Script lines: frames N | press X Y | answer N | cancel | dismiss | social STATUS |
+// social-result ok|fail | interstitial STATUS | show | state. Blank lines and lines starting
+// with '#' are skipped.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/headless_platform.hpp"
+#include "shell/app.hpp"
+
+namespace vantor {
+
+struct SimOptions {
+    std::filesystem::path dataDir;
+    std::optional<double> clock;        // date-time at launch; default: the local time now
+    std::optional<std::uint64_t> seed;  // default: any
+};
+
+class Simulator {
+public:
+    using Sink = std::function<void(const std::string&)>;
+
+    // Launches the app (frame 0). Output lines (events, show and state listings) go to `out`,
+    // warnings to `warn`; without sinks they are collected and read with output().
+    explicit Simulator(SimOptions options, Sink out = {}, Sink warn = {});
+    ~Simulator();
+
+    // Runs one script line. False (with `error` set) for an unknown or malformed line.
+    bool run(std::string_view line, std::string& error);
+    // Runs a whole script; throws std::invalid_argument on a bad line (for tests).
+    void script(std::string_view text);
+
+    void frames(int n);
+    void press(double x, double y);
+    void answer(int value);
+    void cancel();
+    void dismiss();
+    std::string show() const;
+    std::string stateText() const;
+
+    // The lines written since the last takeOutput() (only when no sink was given).
+    std::vector<std::string> takeOutput();
+    const std::vector<std::string>& output() const { return collected_; }
+
+    App& app() { return *app_; }
+    headless::HeadlessPlatform& platform() { return *platform_; }
+    long frame() const;
+    std::filesystem::path saveFile() const;
+
+private:
+    void step();
+    void emit(const std::string& line);
+
+    SimOptions options_;
+    Sink out_;
+    Sink warn_;
+    std::vector<std::string> collected_;
+    std::unique_ptr<headless::HeadlessPlatform> platform_;
+    std::unique_ptr<App> app_;
+};
+
+// Parses "YYYY-MM-DDTHH:MM:SS" into a date-time value.
+std::optional<double> parseClock(std::string_view text);
+
+}  // namespace vantor
