@@ -26,7 +26,7 @@ struct Context {
 };
 
 class Controller {
-public:
+  public:
     // How many independent frame timers each controller has (numbered from 0).
     static constexpr int kTimers = 4;
 
@@ -51,7 +51,7 @@ public:
     virtual void onDialogAnswer(const DialogAnswer& /*answer*/) {}
     virtual void onEnd() {}
 
-protected:
+  protected:
     Context& ctx() const { return *ctx_; }
     Engine& engine() const { return ctx_->engine; }
     AppState& state() const { return ctx_->state; }
@@ -63,7 +63,7 @@ protected:
     // Destroys this controller; the running handler still runs to its end.
     void destroySelf();
 
-private:
+  private:
     friend class Engine;
     std::string name_;
     Context* ctx_ = nullptr;

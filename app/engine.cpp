@@ -8,10 +8,14 @@ namespace vantor {
 
 std::string_view roomName(Room room) {
     switch (room) {
-        case Room::Start: return "rm_start";
-        case Room::Training: return "rm_training";
-        case Room::Record: return "rm_record";
-        case Room::Setting: return "rm_setting";
+        case Room::Start:
+            return "rm_start";
+        case Room::Training:
+            return "rm_training";
+        case Room::Record:
+            return "rm_record";
+        case Room::Setting:
+            return "rm_setting";
     }
     return "rm_start";
 }
@@ -42,8 +46,12 @@ const std::string& Registry::start(Room room) const {
 // ---------------------------------------------------------------------------------------------
 // Controller helpers
 
-void Controller::setTimer(int timer, int frames) { ctx_->engine.setTimer(*this, timer, frames); }
-void Controller::destroySelf() { ctx_->engine.destroy(*this); }
+void Controller::setTimer(int timer, int frames) {
+    ctx_->engine.setTimer(*this, timer, frames);
+}
+void Controller::destroySelf() {
+    ctx_->engine.destroy(*this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Engine
@@ -95,8 +103,12 @@ void Engine::destroyAll(std::string_view name) {
     }
 }
 
-void Engine::switchRoom(Room room) { requestedRoom_ = room; }
-void Engine::restart() { restartRequested_ = true; }
+void Engine::switchRoom(Room room) {
+    requestedRoom_ = room;
+}
+void Engine::restart() {
+    restartRequested_ = true;
+}
 
 void Engine::setTimer(Controller& c, int timer, int frames) {
     if (timer < 0 || timer >= Controller::kTimers || !c.alive_) return;

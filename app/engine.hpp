@@ -45,7 +45,7 @@ std::string_view roomName(Room room);
 
 // Hears what the engine does; the simulator prints it as events.
 class EngineTrace {
-public:
+  public:
     virtual ~EngineTrace() = default;
     virtual void created(std::string_view /*name*/) {}
     virtual void destroyed(std::string_view /*name*/) {}
@@ -55,7 +55,7 @@ public:
 
 // Makes controllers by name; screens register themselves, rooms name their starting controller.
 class Registry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Controller>()>;
     void add(std::string name, Factory factory);
     template <class T>
@@ -67,13 +67,13 @@ public:
     void setStart(Room room, std::string controller);
     const std::string& start(Room room) const;
 
-private:
+  private:
     std::map<std::string, Factory, std::less<>> factories_;
     std::map<Room, std::string> starts_;
 };
 
 class Engine {
-public:
+  public:
     Engine(const Registry& registry, EngineTrace* trace = nullptr);
     ~Engine();
     void setContext(Context* context) { context_ = context; }
@@ -110,7 +110,7 @@ public:
     int count(std::string_view name) const;
     const Controller* find(std::string_view name) const;
 
-private:
+  private:
     void adopt(std::unique_ptr<Controller> controller);
     void enterRoom(Room room);
     void endScreens();

@@ -6,7 +6,7 @@
 namespace vantor {
 
 class MainMenu : public Screen {
-public:
+  public:
     static constexpr const char* kName = "obj_start_control";
     explicit MainMenu(std::string name = kName);
 

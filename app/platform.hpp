@@ -19,7 +19,7 @@ enum class Color { Black, White };
 
 // Draws one frame's texts and images in screen units (640 wide, y down).
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     // Draws text at (x, y): x is the centre (Center) or the left edge (Left) of every line, y the
     // vertical middle of the first line. "\r\n" starts a new line below.
@@ -31,7 +31,7 @@ public:
 
 // Plays snd_click once, without waiting for it to end.
 class Sound {
-public:
+  public:
     virtual ~Sound() = default;
     virtual void click() = 0;
 };
@@ -39,7 +39,7 @@ public:
 // The local wall-clock time as a date-time value: days since 1899-12-30 00:00 with the time of
 // day as the fraction (see program/datetime.hpp).
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double now() = 0;
 };
@@ -50,7 +50,7 @@ public:
 inline constexpr int kDialogMin = 0;
 inline constexpr int kDialogMax = 9999;
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual int askInteger(std::string_view prompt, int proposed) = 0;
     virtual void messageBox(std::string_view text) = 0;
@@ -61,14 +61,14 @@ enum class UrlKind { Store, Developer, FacebookPage };
 
 // Hands an address to the system browser or store; reports nothing back.
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     virtual void open(UrlKind which, std::string_view address) = 0;
 };
 
 // Schedules a local notification at a date-time value (same unit as Clock::now()).
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     virtual void schedule(double fireTime, std::string_view title, std::string_view message,
                           std::string_view data) = 0;
@@ -76,28 +76,28 @@ public:
 
 // Uniform random choice: an index in [0, count), each equally likely. count > 0.
 class Random {
-public:
+  public:
     virtual ~Random() = default;
     virtual std::size_t choose(std::size_t count) = 0;
 };
 
 // Keeps the screen awake while the app runs.
 class PowerSaving {
-public:
+  public:
     virtual ~PowerSaving() = default;
     virtual void off() = 0;
 };
 
 // One debug log line at a time. Never given secrets.
 class Log {
-public:
+  public:
     virtual ~Log() = default;
     virtual void line(std::string_view text) = 0;
 };
 
 // The advertising service: a banner and one interstitial.
 class Ads {
-public:
+  public:
     virtual ~Ads() = default;
     virtual void init(std::string_view bannerUnit, std::string_view interstitialUnit) = 0;
     virtual void addBanner() = 0;
@@ -112,7 +112,7 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 // The social-network client. A request's outcome comes back later as a SocialOutcome event.
 class Social {
-public:
+  public:
     virtual ~Social() = default;
     virtual void init() = 0;
     virtual std::string loginStatus() = 0;

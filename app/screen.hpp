@@ -22,9 +22,7 @@ struct Span {
     static Span any() { return {}; }
     static Span open(double lo, double hi) { return {lo, hi, Edges::Open}; }
     static Span lowClosed(double lo, double hi) { return {lo, hi, Edges::LowClosed}; }
-    bool contains(double v) const {
-        return (edges == Edges::Open ? lo < v : lo <= v) && v < hi;
-    }
+    bool contains(double v) const { return (edges == Edges::Open ? lo < v : lo <= v) && v < hi; }
 };
 
 // A button: a rectangle of the screen given by its y bounds and, unless it spans the whole width,
@@ -42,7 +40,7 @@ struct TapBand {
 const TapBand* bandAt(const std::vector<TapBand>& bands, const Press& press);
 
 class Screen : public Controller {
-public:
+  public:
     using Controller::Controller;
 
     // Tests the bands in order, runs the action of the band that holds the press (if it may act
@@ -52,7 +50,7 @@ public:
     // Sets the arming flag when the arming timer fires, then hands the timer to onScreenTimer.
     void onTimer(int timer) final;
 
-protected:
+  protected:
     static constexpr int kArmingFrames = 15;
     enum class ClickOrder { AfterHandling, BeforeHandling };
 
@@ -71,7 +69,7 @@ protected:
     static void text(Renderer& r, Font font, double x, double y, const std::string& s,
                      Align align = Align::Center, Color color = Color::Black);
 
-private:
+  private:
     std::vector<TapBand> bands_;
     ClickOrder clickOrder_ = ClickOrder::AfterHandling;
     int armingTimer_ = -1;

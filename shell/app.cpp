@@ -18,7 +18,7 @@ namespace {
 
 // Stands in for a room's starting screen that is not built: draws nothing, only clicks.
 class BlankScreen : public Screen {
-public:
+  public:
     using Screen::Screen;
 };
 
@@ -66,9 +66,15 @@ void App::launch() {
     if (impl_->registry.has(kAdvertisingName)) impl_->engine.create(kAdvertisingName);
 }
 
-void App::frame(const InputEvents& inputs) { impl_->engine.runFrame(inputs, impl_->platform.renderer); }
+void App::frame(const InputEvents& inputs) {
+    impl_->engine.runFrame(inputs, impl_->platform.renderer);
+}
 
-Engine& App::engine() { return impl_->engine; }
-AppState& App::state() { return impl_->state; }
+Engine& App::engine() {
+    return impl_->engine;
+}
+AppState& App::state() {
+    return impl_->state;
+}
 
 }  // namespace vantor

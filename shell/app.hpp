@@ -15,7 +15,7 @@ class EngineTrace;
 struct AppState;
 
 class App {
-public:
+  public:
     // `trace`, if given, hears every create, destroy, room entry and restart.
     explicit App(Platform& platform, EngineTrace* trace = nullptr);
     ~App();
@@ -30,7 +30,7 @@ public:
     Engine& engine();
     AppState& state();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -10,7 +10,9 @@
 namespace vantor::test {
 
 // 2026-03-05T07:30:00, the clock every flow test launches at unless it says otherwise.
-inline double defaultClock() { return *parseClock("2026-03-05T07:30:00"); }
+inline double defaultClock() {
+    return *parseClock("2026-03-05T07:30:00");
+}
 
 struct SimFixture {
     explicit SimFixture(const std::string& tag = "sim", double clock = defaultClock(),

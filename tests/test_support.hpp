@@ -14,8 +14,9 @@ namespace vantor::test {
 // A new empty folder under the system's temp folder, unique to this process and call.
 inline std::filesystem::path freshDir(const std::string& tag) {
     static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("vantor-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        ("vantor-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

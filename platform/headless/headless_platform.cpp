@@ -11,11 +11,20 @@ std::string quote(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
         }
     }
     out += '"';
@@ -27,9 +36,12 @@ constexpr double kFrameDays = 1.0 / (30.0 * 86400.0);
 
 std::string_view urlKindName(UrlKind which) {
     switch (which) {
-        case UrlKind::Store: return "store";
-        case UrlKind::Developer: return "developer";
-        case UrlKind::FacebookPage: return "facebook-page";
+        case UrlKind::Store:
+            return "store";
+        case UrlKind::Developer:
+            return "developer";
+        case UrlKind::FacebookPage:
+            return "facebook-page";
     }
     return "store";
 }
@@ -96,9 +108,13 @@ void HeadlessPlatform::image(std::string_view name, int frame, double x, double 
                       std::string(name), frame});
 }
 
-void HeadlessPlatform::click() { emit("click"); }
+void HeadlessPlatform::click() {
+    emit("click");
+}
 
-double HeadlessPlatform::now() { return startTime_ + static_cast<double>(frame_) * kFrameDays; }
+double HeadlessPlatform::now() {
+    return startTime_ + static_cast<double>(frame_) * kFrameDays;
+}
 
 int HeadlessPlatform::askInteger(std::string_view prompt, int proposed) {
     const int id = nextDialogId_++;
@@ -118,8 +134,8 @@ void HeadlessPlatform::open(UrlKind which, std::string_view address) {
 
 void HeadlessPlatform::schedule(double fireTime, std::string_view title, std::string_view message,
                                 std::string_view data) {
-    emit("notify " + program::isoText(fireTime) + " " + quote(title) + " " + quote(message) +
-         " " + quote(data));
+    emit("notify " + program::isoText(fireTime) + " " + quote(title) + " " + quote(message) + " " +
+         quote(data));
 }
 
 std::size_t HeadlessPlatform::choose(std::size_t count) {
@@ -127,20 +143,34 @@ std::size_t HeadlessPlatform::choose(std::size_t count) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
 }
 
-void HeadlessPlatform::off() { emit("powersave off"); }
+void HeadlessPlatform::off() {
+    emit("powersave off");
+}
 
-void HeadlessPlatform::line(std::string_view text) { emit("log " + quote(text)); }
+void HeadlessPlatform::line(std::string_view text) {
+    emit("log " + quote(text));
+}
 
 void HeadlessPlatform::init(std::string_view bannerUnit, std::string_view interstitialUnit) {
     emit("ads init " + quote(bannerUnit) + " " + quote(interstitialUnit));
 }
-void HeadlessPlatform::addBanner() { emit("ads banner"); }
-void HeadlessPlatform::loadInterstitial() { emit("ads load"); }
-std::string HeadlessPlatform::interstitialStatus() { return interstitialStatus_; }
-void HeadlessPlatform::showInterstitial() { emit("ads show"); }
+void HeadlessPlatform::addBanner() {
+    emit("ads banner");
+}
+void HeadlessPlatform::loadInterstitial() {
+    emit("ads load");
+}
+std::string HeadlessPlatform::interstitialStatus() {
+    return interstitialStatus_;
+}
+void HeadlessPlatform::showInterstitial() {
+    emit("ads show");
+}
 
 void HeadlessPlatform::init() {}
-std::string HeadlessPlatform::loginStatus() { return socialStatus_; }
+std::string HeadlessPlatform::loginStatus() {
+    return socialStatus_;
+}
 
 void HeadlessPlatform::login(const std::vector<std::string>& permissions) {
     std::string list;
@@ -156,9 +186,17 @@ void HeadlessPlatform::graphRequest(std::string_view path, std::string_view meth
     outcomes_.emplace_back(frame_, SocialOutcome{socialOk_});
 }
 
-void HeadlessPlatform::created(std::string_view name) { emit("create " + std::string(name)); }
-void HeadlessPlatform::destroyed(std::string_view name) { emit("destroy " + std::string(name)); }
-void HeadlessPlatform::roomEntered(Room room) { emit("room " + std::string(roomName(room))); }
-void HeadlessPlatform::restarted() { emit("restart"); }
+void HeadlessPlatform::created(std::string_view name) {
+    emit("create " + std::string(name));
+}
+void HeadlessPlatform::destroyed(std::string_view name) {
+    emit("destroy " + std::string(name));
+}
+void HeadlessPlatform::roomEntered(Room room) {
+    emit("room " + std::string(roomName(room)));
+}
+void HeadlessPlatform::restarted() {
+    emit("restart");
+}
 
 }  // namespace vantor::headless

@@ -44,7 +44,7 @@ class HeadlessPlatform final : public Renderer,
                                public Ads,
                                public Social,
                                public EngineTrace {
-public:
+  public:
     using Sink = std::function<void(const std::string&)>;
 
     // `startTime` is the date-time at launch; each frame advances the clock by 1/30 s.
@@ -117,7 +117,7 @@ public:
     void roomEntered(Room room) override;
     void restarted() override;
 
-private:
+  private:
     void emit(const std::string& event);
 
     Platform platform_;

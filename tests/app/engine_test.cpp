@@ -16,11 +16,13 @@ namespace vantor {
 namespace {
 
 std::vector<std::string>* gLog = nullptr;
-void note(const std::string& s) { gLog->push_back(s); }
+void note(const std::string& s) {
+    gLog->push_back(s);
+}
 
 // Writes every handler call as "name:handler".
 class Probe : public Controller {
-public:
+  public:
     using Controller::Controller;
     void onCreate() override { note(name() + ":create"); }
     void onTimer(int t) override { note(name() + ":timer" + std::to_string(t)); }
@@ -32,14 +34,14 @@ public:
 };
 
 class Background : public Probe {
-public:
+  public:
     using Probe::Probe;
     bool roomBound() const override { return false; }
 };
 
 // A probe whose press handler runs a test-supplied action, to act on the engine mid-dispatch.
 class Actor : public Probe {
-public:
+  public:
     using Probe::Probe;
     std::function<void(Actor&)> onPressDo;
     std::function<void(Actor&)> onTimerDo;
@@ -57,7 +59,7 @@ public:
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest()
         : dir(test::freshDir("engine")),
           platform(dir, 46086.0, 1, nullptr),
@@ -95,12 +97,12 @@ TEST_F(EngineTest, FramePhasesRunInputsTimersUpdatesDraws) {
     a.setTimer(0, 1);
     log.clear();
     run({Press{1, 1}, DialogAnswer{1, true, 3}});
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "start:press", "a:press", "a:press-done",  // press, creation order
-                       "start:answer", "a:answer",                 // then the dialog answer
-                       "a:timer0",                                 // timers
-                       "start:update", "a:update",                 // updates
-                       "start:draw", "a:draw"}));                  // draws
+    EXPECT_EQ(log, (std::vector<std::string>{"start:press", "a:press",
+                                             "a:press-done",              // press, creation order
+                                             "start:answer", "a:answer",  // then the dialog answer
+                                             "a:timer0",                  // timers
+                                             "start:update", "a:update",  // updates
+                                             "start:draw", "a:draw"}));   // draws
     EXPECT_EQ(engine.frame(), 1);
 }
 
@@ -113,10 +115,10 @@ TEST_F(EngineTest, PressGoesOnlyToControllersLiveWhenDispatched) {
     };
     log.clear();
     run({Press{}});
-    EXPECT_EQ(log, (std::vector<std::string>{"start:press", "a:press", "child:create",
-                                             "victim:end", "a:press-done", "start:update",
-                                             "a:update", "child:update", "start:draw", "a:draw",
-                                             "child:draw"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"start:press", "a:press", "child:create", "victim:end",
+                                        "a:press-done", "start:update", "a:update", "child:update",
+                                        "start:draw", "a:draw", "child:draw"}));
     log.clear();
     a.onPressDo = nullptr;
     run({Press{}});
@@ -134,9 +136,9 @@ TEST_F(EngineTest, RoomSwitchWaitsForTheHandlerAndEndsOnlyScreens) {
     log.clear();
     run({Press{}});
     const std::vector<std::string> head(log.begin(), log.begin() + 8);
-    EXPECT_EQ(head, (std::vector<std::string>{"start:press", "ads:press", "a:press",
-                                              "still in rm_start", "a:press-done", "start:end",
-                                              "a:end", "training:create"}));
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"start:press", "ads:press", "a:press", "still in rm_start",
+                                        "a:press-done", "start:end", "a:end", "training:create"}));
     EXPECT_EQ(*engine.room(), Room::Training);
     EXPECT_TRUE(bg.alive());
     EXPECT_EQ(engine.count("training"), 1);

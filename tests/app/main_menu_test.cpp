@@ -19,7 +19,8 @@ TEST(MainMenu, LaunchEntersStartRoomAndDrawsTheMenu) {
     EXPECT_EQ(launch[2], "powersave off");
     f.sim.frames(1);
     const std::string shown = f.sim.show();
-    EXPECT_NE(shown.find("text 1 320 230 center black \"Vantor Chest Workout\""), std::string::npos);
+    EXPECT_NE(shown.find("text 1 320 230 center black \"Vantor Chest Workout\""),
+              std::string::npos);
     EXPECT_NE(shown.find("image training 0 320 637"), std::string::npos);
     EXPECT_NE(shown.find("image facebook 0 535 857"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(f.sim.saveFile()));  // reading leaves no file behind
@@ -68,12 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BandCase{320, 600, ""}, BandCase{320, 601, kLeave},
                       BandCase{320, 674, kLeave}, BandCase{320, 675, ""},
                       BandCase{320, 676, kStore}, BandCase{320, 744, kStore},
-                      BandCase{320, 745, ""}, BandCase{320, 746, kLeave},
-                      BandCase{320, 815, ""}, BandCase{320, 900, ""}, BandCase{320, 300, ""},
-                      BandCase{229, 850, kDev}, BandCase{230, 850, ""}, BandCase{235, 850, ""},
-                      BandCase{236, 850, kLeave}, BandCase{404, 850, kLeave},
-                      BandCase{405, 850, ""}, BandCase{430, 850, ""}, BandCase{431, 850, kFb},
-                      BandCase{639, 899, kFb}, BandCase{0, 816, kDev}));
+                      BandCase{320, 745, ""}, BandCase{320, 746, kLeave}, BandCase{320, 815, ""},
+                      BandCase{320, 900, ""}, BandCase{320, 300, ""}, BandCase{229, 850, kDev},
+                      BandCase{230, 850, ""}, BandCase{235, 850, ""}, BandCase{236, 850, kLeave},
+                      BandCase{404, 850, kLeave}, BandCase{405, 850, ""}, BandCase{430, 850, ""},
+                      BandCase{431, 850, kFb}, BandCase{639, 899, kFb}, BandCase{0, 816, kDev}));
 
 // Which room each leaving band enters.
 TEST(MainMenu, BandsEnterTheirRooms) {

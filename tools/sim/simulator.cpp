@@ -46,10 +46,14 @@ bool number(std::string_view text, T& out) {
 
 const char* fontNumber(Font f) {
     switch (f) {
-        case Font::Count: return "0";
-        case Font::Title: return "1";
-        case Font::Heading: return "2";
-        case Font::Text: return "3";
+        case Font::Count:
+            return "0";
+        case Font::Title:
+            return "1";
+        case Font::Heading:
+            return "2";
+        case Font::Text:
+            return "3";
     }
     return "3";
 }
@@ -84,7 +88,9 @@ void Simulator::emit(const std::string& line) {
     }
 }
 
-long Simulator::frame() const { return app_->engine().frame(); }
+long Simulator::frame() const {
+    return app_->engine().frame();
+}
 
 std::filesystem::path Simulator::saveFile() const {
     return options_.dataDir / std::string(save::kFileName);
@@ -144,13 +150,20 @@ std::string Simulator::stateText() const {
     std::ostringstream os;
     os << "title " << headless::quote(s.title) << '\n';
     const std::pair<const char*, double> members[] = {
-        {"nextworkout", s.nextworkout}, {"firsttime", s.firsttime},
-        {"progress", s.progress},       {"level", s.level},
-        {"set1", s.set1},               {"set2", s.set2},
-        {"set3", s.set3},               {"set", s.set},
-        {"display", s.display},         {"dailytotal", s.dailytotal},
-        {"total", s.total},             {"daysfollowed", s.daysfollowed},
-        {"beginningset", s.beginningset}, {"inter", s.inter},
+        {"nextworkout", s.nextworkout},
+        {"firsttime", s.firsttime},
+        {"progress", s.progress},
+        {"level", s.level},
+        {"set1", s.set1},
+        {"set2", s.set2},
+        {"set3", s.set3},
+        {"set", s.set},
+        {"display", s.display},
+        {"dailytotal", s.dailytotal},
+        {"total", s.total},
+        {"daysfollowed", s.daysfollowed},
+        {"beginningset", s.beginningset},
+        {"inter", s.inter},
         {"AskedForLogin", s.AskedForLogin},
     };
     for (const auto& [name, value] : members) os << name << ' ' << numberText(value) << '\n';

@@ -27,7 +27,7 @@ struct SimOptions {
 };
 
 class Simulator {
-public:
+  public:
     using Sink = std::function<void(const std::string&)>;
 
     // Launches the app (frame 0). Output lines (events, show and state listings) go to `out`,
@@ -57,7 +57,7 @@ public:
     long frame() const;
     std::filesystem::path saveFile() const;
 
-private:
+  private:
     void step();
     void emit(const std::string& line);
 
