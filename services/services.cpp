@@ -1,9 +1,155 @@
 #include "services/services.hpp"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screen.hpp"
+#include "app/state.hpp"
+#include "build_settings.hpp"
+#include "save/ini_store.hpp"
+#include "save/save_file.hpp"
+
 namespace vantor {
 
-void addServices(Registry& /*registry*/) {}
+namespace {
 
-void showShareOutcome(Platform& /*platform*/, const SocialOutcome& /*outcome*/) {}
+// ---------------------------------------------------------------------------------------------
+// Share controllers
+
+constexpr int kPollTimer = 0;
+constexpr int kPollFrames = 30;
+
+// The figures a post reports: `level` from the app state record, the other two from the file.
+struct Record {
+    double level = 1;
+    double total = 0;
+    double days = 0;
+};
+
+using MessageFn = std::string (*)(const Record&);
+
+std::string recordSentence(const Record& r) {
+    return "I have done a total of " + numberText(r.total) + " push ups in " + numberText(r.days) +
+           " training days.";
+}
+
+// The completion screens' post leads with the level the user has just finished.
+std::string levelMessage(const Record& r) {
+    return "I have finished level " + numberText(r.level) + ". " + recordSentence(r);
+}
+
+// Polls the social client's login status, asks for a login when needed and posts the user's
+// record once authorised. The two kinds differ only in their message. They outlive room
+// switches; the screens that create them destroy them when they leave. The request's outcome
+// is told to the user by showShareOutcome, which hears it even after this controller has gone.
+class ShareController : public Controller {
+  public:
+    ShareController(std::string name, MessageFn message)
+        : Controller(std::move(name)), message_(message) {}
+
+    bool roomBound() const override { return false; }
+
+    void onCreate() override {
+        platform().social.init();
+        state().AskedForLogin = 0;
+        permissions_ = {"publish_stream"};
+        setTimer(kPollTimer, 1);
+    }
+
+    void onTimer(int timer) override {
+        if (timer != kPollTimer) return;
+        const std::string status = platform().social.loginStatus();
+        platform().log.line("facebook status: " + status);
+        if (status == "AUTHORISED") {
+            post();
+            destroySelf();
+        } else if (status == "IDLE" || status == "FAILED" ||
+                   (status == "DENIED" && state().AskedForLogin == 0)) {
+            askForLogin();
+            setTimer(kPollTimer, kPollFrames);
+        } else if (status == "DENIED") {
+            destroySelf();  // the user refused the login this app asked for
+        } else {
+            setTimer(kPollTimer, kPollFrames);
+        }
+    }
+
+    // Ended by itself or by a screen: the permission list goes now, not at the sweep.
+    void onEnd() override { std::vector<std::string>().swap(permissions_); }
+
+  private:
+    void askForLogin() {
+        platform().social.login(permissions_);
+        state().AskedForLogin = 1;
+    }
+
+    void post() {
+        Record record{state().level, save::kTotalDefault, save::kDayDefault};
+        IniStore& s = store();
+        s.open(save::kFileName);
+        record.total = s.readReal(save::kSave1, save::kTotal, save::kTotalDefault);
+        record.days = s.readReal(save::kSave1, save::kDay, save::kDayDefault);
+        s.close();
+        const Params params{
+            {"message", message_(record)},
+            {"picture", std::string(build::kPostPicture)},
+            {"link", std::string(build::kPostLink)},
+            {"name", "Vantor Chest Workout"},
+            {"caption", std::string(build::kPostCaption)},
+            {"description", std::string(build::kPostDescription)},
+        };
+        platform().social.graphRequest("me/feed", "POST", params);
+    }
+
+    MessageFn message_;
+    std::vector<std::string> permissions_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Advertising controller
+
+// Puts up the banner at its creation and shows one interstitial, in the first frame whose status
+// query reads "Ready". Created once per launch by the shell; a restart leaves it running.
+class AdvertisingController : public Controller {
+  public:
+    using Controller::Controller;
+
+    bool roomBound() const override { return false; }
+
+    void onCreate() override {
+        Ads& ads = platform().ads;
+        ads.init(build::kAdBannerUnit, build::kAdInterstitialUnit);
+        ads.addBanner();
+        ads.loadInterstitial();
+        state().inter = 0;
+    }
+
+    void onUpdate() override {
+        if (state().inter != 0) return;
+        if (platform().ads.interstitialStatus() == "Ready") {
+            platform().ads.showInterstitial();
+            state().inter = 1;
+        }
+    }
+};
+
+}  // namespace
+
+void addServices(Registry& registry) {
+    registry.add<AdvertisingController>(kAdvertisingName);
+    registry.add(kShareName,
+                 [] { return std::make_unique<ShareController>(kShareName, levelMessage); });
+    registry.add(kRecordShareName, [] {
+        return std::make_unique<ShareController>(kRecordShareName, recordSentence);
+    });
+}
+
+void showShareOutcome(Platform& platform, const SocialOutcome& outcome) {
+    // A post is announced only once the network has taken it.
+    platform.dialogs.messageBox(
+        outcome.ok ? "Your Record Have Been Posted To Facebook!"
+                   : "Your record could not be posted to Facebook. Please try again later.");
+}
 
 }  // namespace vantor

@@ -7,6 +7,9 @@
 namespace vantor {
 
 inline constexpr const char* kAdvertisingName = "oControl";
+// The share controllers: the completion screens' one and the record pages' one.
+inline constexpr const char* kShareName = "obj_Facebook_Init";
+inline constexpr const char* kRecordShareName = "obj_Facebook_Init_record";
 
 // Registers oControl, obj_Facebook_Init and obj_Facebook_Init_record.
 void addServices(Registry& registry);
