@@ -1,0 +1,45 @@
+// The set and rest cycle of a training day: the set screen obj_training_control_2 shows the set
+// under way and marks it done; the rest screen obj_training_control_3 counts the rest down and
+// brings the set screen back for the next set. Both work from `set` and `display` in the app
+// state record, as the screen before them left those.
+#pragma once
+
+#include "app/screen.hpp"
+
+namespace vantor {
+
+class SetScreen : public Screen {
+  public:
+    static constexpr const char* kName = "obj_training_control_2";
+    explicit SetScreen(std::string name = kName);
+
+    void onCreate() override;
+    void onDraw(Renderer& r) override;
+
+  private:
+    void finishSet();
+    void openTutorial();
+    // Reads "Total" into `total` and stores it increased by `repetitions`, in one access.
+    void addToTotal(double repetitions);
+
+    // 1 once a Done press has moved on, so one press finishes exactly one set.
+    double checked = 0;
+};
+
+class RestScreen : public Screen {
+  public:
+    static constexpr const char* kName = "obj_training_control_3";
+    explicit RestScreen(std::string name = kName);
+
+    void onCreate() override;
+    void onDraw(Renderer& r) override;
+
+  protected:
+    void onScreenTimer(int timer) override;
+
+  private:
+    // Seconds of rest left; the screen is replaced at the tick that brings it to 0.
+    double timer = 0;
+};
+
+}  // namespace vantor
