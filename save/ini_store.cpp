@@ -19,18 +19,20 @@ namespace vantor {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 bool hasOuterBlank(std::string_view s) {
-    return !s.empty() && (kBlanks.find(s.front()) != std::string_view::npos ||
-                          kBlanks.find(s.back()) != std::string_view::npos);
+    return !s.empty() && (isBlank(s.front()) || isBlank(s.back()));
 }
 
 // The whole token must be a finite real; from_chars ignores the locale and accepts no blanks,
@@ -48,6 +50,10 @@ bool parseReal(std::string_view s, double& out) {
 bool parseQuoted(std::string_view quoted, std::string& out) {
     if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
     const std::string_view body = quoted.substr(1, quoted.size() - 2);
+    if (body.find_first_of("\"\\") == std::string_view::npos) {  // the usual case: no escapes
+        out.assign(body);
+        return true;
+    }
     out.clear();
     out.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -59,11 +65,20 @@ bool parseQuoted(std::string_view quoted, std::string& out) {
         }
         if (++i == body.size()) return false;
         switch (body[i]) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case 'r': out.push_back('\r'); break;
-            case 'n': out.push_back('\n'); break;
-            default: return false;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -73,11 +88,20 @@ void appendQuoted(std::string& out, std::string_view s) {
     out.push_back('"');
     for (const char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out.push_back(c);
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     out.push_back('"');
@@ -127,8 +151,8 @@ IniDocument IniDocument::parse(std::string_view text) {
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
         const std::string_view line = trimmed(text.substr(pos, end - pos));
         pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
 
@@ -137,14 +161,14 @@ IniDocument IniDocument::parse(std::string_view text) {
             const auto close = line.find(']');
             if (close != line.size() - 1) continue;  // missing "]" or text after it: junk
             const std::string_view name = trimmed(line.substr(1, close - 1));
-            if (doc.sections_.find(name) == doc.sections_.end() && entries >= kMaxParsedEntries) {
+            const bool known = doc.sections_.find(name) != doc.sections_.end();
+            inDroppedSection = !known && entries >= kMaxParsedEntries;
+            if (inDroppedSection) {
                 current = nullptr;
-                inDroppedSection = true;
                 continue;
             }
-            if (doc.sections_.find(name) == doc.sections_.end()) ++entries;
+            if (!known) ++entries;
             current = doc.sectionFor(name);
-            inDroppedSection = false;
             continue;
         }
         const auto equals = line.find('=');
@@ -163,11 +187,13 @@ IniDocument IniDocument::parse(std::string_view text) {
         } else {
             if (entries >= kMaxParsedEntries) continue;
             ++entries;
-            value = doc.valueFor(*current, key);
+            const auto added = current->values.emplace(std::string(key), Value{}).first;
+            current->order.push_back(&*added);
+            value = &added->second;
         }
         if (!raw.empty() && raw.front() == '"' && parseQuoted(raw, decoded)) {
             value->kind = Value::Kind::String;
-            value->text = decoded;
+            value->text.swap(decoded);
         } else if (parseReal(raw, value->real)) {
             value->kind = Value::Kind::Real;
             value->text.clear();
@@ -190,9 +216,15 @@ std::string IniDocument::serialize() const {
             out.push_back('=');
             const Value& value = entry->second;
             switch (value.kind) {
-                case Value::Kind::Real: appendReal(out, value.real); break;
-                case Value::Kind::String: appendQuoted(out, value.text); break;
-                case Value::Kind::Verbatim: out += value.text; break;
+                case Value::Kind::Real:
+                    appendReal(out, value.real);
+                    break;
+                case Value::Kind::String:
+                    appendQuoted(out, value.text);
+                    break;
+                case Value::Kind::Verbatim:
+                    out += value.text;
+                    break;
             }
             out.push_back('\n');
         }
@@ -248,9 +280,10 @@ namespace {
 // replaces it.
 constexpr std::int64_t kMaxFileBytes = std::int64_t{64} << 20;
 
-// The kernel stamps file times from a clock that advances once per tick (1 to 10 ms), so two
-// changes within one tick may leave size and times alike. A copy is trusted by its identity only
-// once the file's change time lies this far behind the moment the identity was taken.
+// Many kernels stamp file times from a clock that advances once per tick (1 to 10 ms), and
+// inodes are reused at once, so two changes within one tick may leave the identity alike. A copy
+// is trusted by identity alone once the file's change time lies this far behind the moment the
+// identity was taken; before that the file's bytes are compared with the copy's.
 constexpr std::int64_t kSettleNs = 50'000'000;
 
 constexpr std::string_view kTemporaryInfix = ".tmp";
@@ -266,10 +299,18 @@ std::int64_t nowNs() {
     return nanoseconds(t);
 }
 
-ssize_t posixWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
-int posixFsync(int fd) { return ::fsync(fd); }
-int posixClose(int fd) { return ::close(fd); }
-int posixRename(const char* from, const char* to) { return std::rename(from, to); }
+ssize_t posixWrite(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+int posixFsync(int fd) {
+    return ::fsync(fd);
+}
+int posixClose(int fd) {
+    return ::close(fd);
+}
+int posixRename(const char* from, const char* to) {
+    return std::rename(from, to);
+}
 
 // Every missing folder on the way is created 0700; existing ones are left as they are.
 int makeFolders(const std::filesystem::path& folder) {
@@ -326,13 +367,12 @@ void IniStore::removeStaleTemporaries() {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         const auto infix = name.rfind(kTemporaryInfix);
-        if (infix == std::string_view::npos ||
-            name.size() != infix + kTemporaryTemplate.size() ||
+        if (infix == std::string_view::npos || name.size() != infix + kTemporaryTemplate.size() ||
             !name.substr(0, infix).ends_with(".ini")) {
             continue;
         }
         const std::string path = (folder_ / std::string(name)).string();
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
     }
     ::closedir(dir);
@@ -346,8 +386,18 @@ void IniStore::selectFile(std::string_view fileName) {
     doc_.clear();
 }
 
-void IniStore::trustIfSettled(const FileIdentity& identity) {
-    settled_ = !identity.exists || identity.ctimeNs < nowNs() - kSettleNs;
+IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
+    return {true,
+            static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            nanoseconds(st.st_mtim),
+            nanoseconds(st.st_ctim)};
+}
+
+void IniStore::settle() {
+    settled_ = !identity_.exists || identity_.ctimeNs < nowNs() - kSettleNs;
+    if (settled_) std::string().swap(text_);
 }
 
 void IniStore::open(std::string_view fileName) {
@@ -361,90 +411,96 @@ void IniStore::open(std::string_view fileName) {
     selectFile(fileName);
     inAccess_ = true;
 
-    struct stat st{};
+    struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
-        if (!(cached_ && missing && !identity_.exists)) {
-            doc_.clear();
-            identity_ = FileIdentity{};
-            cached_ = missing;
-            settled_ = true;
-        }
+        if (missing && cached_ && !identity_.exists) return;
+        adopt(missing ? ReadOutcome::Missing : ReadOutcome::Unreadable, {}, {});
         return;
     }
-    const FileIdentity now{true,
-                           static_cast<std::uint64_t>(st.st_dev),
-                           static_cast<std::uint64_t>(st.st_ino),
-                           static_cast<std::int64_t>(st.st_size),
-                           nanoseconds(st.st_mtim),
-                           nanoseconds(st.st_ctim)};
-    if (cached_ && settled_ && identity_ == now) return;
-    load();
+    std::string text;
+    FileIdentity identity;
+    if (cached_ && identity_ == identityOf(st)) {
+        if (settled_) return;
+        // Too recent to rule out a change within the same timestamp tick: compare the bytes.
+        const ReadOutcome outcome = readWhole(text, identity);
+        if (outcome == ReadOutcome::Read && identity == identity_ && text == text_) {
+            settle();
+            return;
+        }
+        adopt(outcome, std::move(text), identity);
+        return;
+    }
+    const ReadOutcome outcome = readWhole(text, identity);
+    adopt(outcome, std::move(text), identity);
 }
 
-// Reads and parses the file. A file that changes while it is read is read again; what cannot be
-// read reads as empty and is not kept as a copy.
-void IniStore::load() {
-    doc_.clear();
-    cached_ = false;
-    std::string text;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+// A file that changes while it is read is read again, up to three times.
+IniStore::ReadOutcome IniStore::readWhole(std::string& text, FileIdentity& identity) const {
+    for (int attempt = 0;; ++attempt) {
         // Non-blocking, so that a FIFO in the file's place cannot stall the open.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                identity_ = FileIdentity{};
-                cached_ = true;
-                settled_ = true;
-            }
-            return;
-        }
-        struct stat before{};
+        if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+        struct stat before {};
         if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
             ::close(fd);
-            return;
+            return ReadOutcome::Unreadable;
         }
-        const FileIdentity identity{true,
-                                    static_cast<std::uint64_t>(before.st_dev),
-                                    static_cast<std::uint64_t>(before.st_ino),
-                                    static_cast<std::int64_t>(before.st_size),
-                                    nanoseconds(before.st_mtim),
-                                    nanoseconds(before.st_ctim)};
-        text.clear();
-        bool readable = identity.size <= kMaxFileBytes;
-        if (readable) {
-            text.resize(static_cast<std::size_t>(identity.size) + 1);
-            std::size_t got = 0;
-            while (got < text.size()) {
-                const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) readable = false;
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            text.resize(got);
+        identity = identityOf(before);
+        if (identity.size > kMaxFileBytes) {
+            ::close(fd);
+            return ReadOutcome::TooLarge;
         }
-        struct stat after{};
-        const bool same = ::fstat(fd, &after) == 0 && after.st_size == before.st_size &&
-                          nanoseconds(after.st_mtim) == identity.mtimeNs &&
-                          nanoseconds(after.st_ctim) == identity.ctimeNs &&
-                          static_cast<std::int64_t>(text.size()) == identity.size;
+        // One byte more than the size, to notice a file that grows meanwhile.
+        text.resize(static_cast<std::size_t>(identity.size) + 1);
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            failed = n < 0;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        struct stat after {};
+        const bool steady = ::fstat(fd, &after) == 0 && identityOf(after) == identity &&
+                            static_cast<std::int64_t>(got) == identity.size;
         ::close(fd);
-        if (!readable) {
-            if (identity.size > kMaxFileBytes) {
-                identity_ = identity;
-                cached_ = true;
-                trustIfSettled(identity);
-            }
-            return;
-        }
-        if (same || attempt == 2) {
+        if (failed) return ReadOutcome::Unreadable;
+        if (steady) return ReadOutcome::Read;
+        if (attempt == 2) return ReadOutcome::Unsteady;
+    }
+}
+
+void IniStore::adopt(ReadOutcome outcome, std::string&& text, const FileIdentity& identity) {
+    std::string().swap(text_);
+    doc_.clear();
+    switch (outcome) {
+        case ReadOutcome::Missing:
+            identity_ = FileIdentity{};
+            cached_ = true;
+            settled_ = true;
+            break;
+        case ReadOutcome::TooLarge:  // reads as empty whatever it holds
+            identity_ = identity;
+            cached_ = true;
+            settled_ = true;
+            break;
+        case ReadOutcome::Unreadable:
+            cached_ = false;
+            break;
+        case ReadOutcome::Read:
             doc_ = IniDocument::parse(text);
             identity_ = identity;
-            cached_ = same;
-            trustIfSettled(identity);
-            return;
-        }
+            cached_ = true;
+            text_ = std::move(text);
+            settle();
+            break;
+        case ReadOutcome::Unsteady:  // served for this access only
+            doc_ = IniDocument::parse(text);
+            cached_ = false;
+            break;
     }
 }
 
@@ -470,8 +526,7 @@ void IniStore::writeReal(std::string_view section, std::string_view key, double 
     }
 }
 
-void IniStore::writeString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void IniStore::writeString(std::string_view section, std::string_view key, std::string_view value) {
     if (!inAccess_) {
         report("write outside an open access ignored");
     } else if (!doc_.setString(section, key, value)) {
@@ -501,7 +556,7 @@ bool IniStore::syncFolder() {
     return synced;
 }
 
-bool IniStore::store(const std::string& text) {
+bool IniStore::store(std::string text) {
     std::string temporary = path_;
     temporary += kTemporaryTemplate;
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600
@@ -528,7 +583,7 @@ bool IniStore::store(const std::string& text) {
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    struct stat written{};
+    struct stat written {};
     if (::fstat(fd, &written) != 0) return fail("stat failed", errno);
     // A failed fsync may already have dropped the dirty pages; trying again could "succeed"
     // over lost data, so the attempt ends here.
@@ -542,17 +597,14 @@ bool IniStore::store(const std::string& text) {
         report("saved, but syncing the folder failed", errno);
         return false;
     }
-    struct stat st{};
+    // The copy now matches the file, unless another writer replaced it since the rename.
+    struct stat st {};
     if (::stat(path_.c_str(), &st) == 0 && st.st_ino == written.st_ino &&
         st.st_dev == written.st_dev) {
-        identity_ = FileIdentity{true,
-                                 static_cast<std::uint64_t>(st.st_dev),
-                                 static_cast<std::uint64_t>(st.st_ino),
-                                 static_cast<std::int64_t>(st.st_size),
-                                 nanoseconds(st.st_mtim),
-                                 nanoseconds(st.st_ctim)};
+        identity_ = identityOf(st);
         cached_ = true;
-        trustIfSettled(identity_);
+        text_ = std::move(text);
+        settle();
     }
     return true;
 }

@@ -10,7 +10,8 @@
 // which is synced and renamed over the old file, and the folder is synced. A crash or failure at
 // any point leaves the old file or the new one. A parsed copy serves reads only while the file's
 // identity (size, modification and change times, inode, device) is what it was when the copy
-// was made.
+// was made; in the first moments after a change, while that identity could still repeat, the
+// file's bytes are compared with the copy's as well.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct stat;
+
 namespace vantor {
 
 // One INI text in parsed form: sections and keys in the order they first appeared, each name
@@ -38,7 +41,7 @@ namespace vantor {
 // well-formed quoted string is kept verbatim, reads as the default for both types and is
 // written back as it was.
 class IniDocument {
-public:
+  public:
     // Parsing keeps at most this many sections and keys together, so a hostile file cannot
     // exhaust memory; later new names are dropped while known keys still take later values.
     // The app's own file holds two keys per logged day.
@@ -74,7 +77,7 @@ public:
     static bool isStorableSection(std::string_view name);
     static bool isStorableKey(std::string_view name);
 
-private:
+  private:
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept {
@@ -105,7 +108,7 @@ private:
 };
 
 class IniStore {
-public:
+  public:
     using ErrorSink = std::function<void(std::string_view)>;
 
     // The system calls on the write path, replaceable so that tests can make any of them fail.
@@ -140,7 +143,7 @@ public:
     // Test seam for fault injection on the write path.
     void setFileOps(const FileOps& ops) { ops_ = ops; }
 
-private:
+  private:
     // What stat() says of the file; equal identities mean the parsed copy still holds.
     struct FileIdentity {
         bool exists = false;
@@ -152,15 +155,19 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
+    enum class ReadOutcome { Missing, Unreadable, TooLarge, Read, Unsteady };
+
+    static FileIdentity identityOf(const struct stat& st);
     static bool isPlainFileName(std::string_view name);
     void report(std::string_view what, int error = 0) const;
     void reportFor(std::string_view fileName, std::string_view what, int error) const;
     void selectFile(std::string_view fileName);
-    void load();
-    bool store(const std::string& text);
+    ReadOutcome readWhole(std::string& text, FileIdentity& identity) const;
+    void adopt(ReadOutcome outcome, std::string&& text, const FileIdentity& identity);
+    void settle();
+    bool store(std::string text);
     bool syncFolder();
     void removeStaleTemporaries();
-    void trustIfSettled(const FileIdentity& identity);
 
     std::filesystem::path folder_;
     ErrorSink onError_;
@@ -172,6 +179,7 @@ private:
     FileIdentity identity_;
     bool cached_ = false;   // doc_ is the content of the file with identity_
     bool settled_ = false;  // identity_ is old enough that a later change must alter it
+    std::string text_;      // the file's bytes, kept only until the copy settles
     bool inAccess_ = false;
     bool dirty_ = false;
 };
