@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core
   libnotify-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  locales-all xvfb xauth
 )
 
 missing=()

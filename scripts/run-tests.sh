@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: the normal build,
-# then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on).
+# a minute of fuzzing the save-file reader, then the same tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer (LeakSanitizer on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,6 +12,11 @@ echo "== build and test (release)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
+
+echo "== fuzz the save-file reader for 60 s (clang, libFuzzer + sanitizers)"
+CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_FUZZ=ON \
+  -DVANTOR_BUILD_TESTS=OFF -DVANTOR_BUILD_BENCH=OFF -DVANTOR_BUILD_SDL=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target run_fuzz_save_reader
 
 echo "== build and test (address + undefined sanitizers)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_BENCH=OFF >/dev/null
