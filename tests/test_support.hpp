@@ -34,4 +34,12 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
     out << text;
 }
 
+// A fresh data folder whose save file holds `text` (no save file when `text` is empty), for a
+// simulator to launch on.
+inline std::filesystem::path folderWith(const std::string& tag, const std::string& text) {
+    auto dir = freshDir(tag);
+    if (!text.empty()) writeFile(dir / "savedata.ini", text);
+    return dir;
+}
+
 }  // namespace vantor::test

@@ -40,24 +40,11 @@ std::string logFile(int days, double nextworkout) {
     return os.str();
 }
 
-bool shareControllerBuilt() {
-    Registry registry;
-    addServices(registry);
-    return registry.has(kRecordShareName);
-}
-
-// A fresh data folder holding `save` as its save file (none when empty).
-std::filesystem::path preparedDir(const std::string& save) {
-    auto dir = test::freshDir("record");
-    if (!save.empty()) test::writeFile(dir / "savedata.ini", save);
-    return dir;
-}
-
 // A simulator standing on record page 1, armed. The fixture file is in place before launch, so
 // the main menu reads its next training day.
 struct RecordFixture : SimFixture {
     explicit RecordFixture(const std::string& save = {})
-        : SimFixture("record", test::defaultClock(), preparedDir(save)) {
+        : SimFixture("record", test::defaultClock(), test::folderWith("record", save)) {
         sim.frames(20);
         sim.press(320, 780);  // the main menu's Record button
         sim.frames(15);
@@ -286,8 +273,6 @@ class RecordBands : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(RecordBands, PressActsOnlyInsideItsBand) {
     const BandCase c = GetParam();
-    if (c.effect == "facebook" && !shareControllerBuilt())
-        GTEST_SKIP() << "the record share controller is not registered yet";
     RecordFixture f;
     f.goToPage(c.page);
     const Lines events = f.pressEvents(c.x, c.y);
@@ -338,8 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{4, 320, 801, "continue"}, BandCase{4, 320, 900, ""}));
 
 TEST(RecordPages, ShareControllersSurvivePageTurnsAndEndOnContinue) {
-    if (!shareControllerBuilt())
-        GTEST_SKIP() << "the record share controller is not registered yet";
     RecordFixture f;  // the social status stays IDLE, so the controllers keep waiting
     Engine& engine = f.sim.app().engine();
     f.sim.press(320, 750);

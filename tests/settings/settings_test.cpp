@@ -13,7 +13,6 @@
 #include "save/ini_store.hpp"
 #include "settings/settings_screens.hpp"
 #include "sim_support.hpp"
-#include "training/training_screens.hpp"
 
 namespace vantor {
 namespace {
@@ -28,16 +27,11 @@ std::string codeFile(const std::string& code) {
            "\nTotal=4321\nDay=36\n[Date]\n35=\"4/3/2026\"\n[Dailytotal]\n35=130\n";
 }
 
-std::filesystem::path preparedDir(const std::string& save) {
-    auto dir = test::freshDir("settings");
-    if (!save.empty()) test::writeFile(dir / "savedata.ini", save);
-    return dir;
-}
-
 // A simulator standing on the settings screen in the frame that opened it.
 struct SettingsFixture : SimFixture {
     explicit SettingsFixture(const std::string& save = {})
-        : SimFixture("settings", test::defaultClock(), preparedDir(save)), original(save) {
+        : SimFixture("settings", test::defaultClock(), test::folderWith("settings", save)),
+          original(save) {
         sim.frames(20);
         sim.press(320, 850);  // the main menu's Settings button
     }
@@ -339,9 +333,6 @@ TEST(ResetConfirmation, ResetReturnsEveryReaderToItsDefault) {
 }
 
 TEST(ResetConfirmation, NextTrainingVisitAsksTheFitnessTestAgain) {
-    Registry registry;
-    addTrainingScreens(registry);
-    if (!registry.has(kTrainingStart)) GTEST_SKIP() << "the training overview is not built yet";
     ResetFixture f(codeFile("532"));
     f.sim.frames(15);
     f.sim.press(320, 750);

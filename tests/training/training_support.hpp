@@ -26,13 +26,6 @@ inline constexpr double kDoneY = 850;
 inline constexpr double kTutorialY = 750;
 inline constexpr double kContinueY = 850;  // the rest screen's and the outcome screens'
 
-// A data folder whose save file holds `text`, for a SimFixture to launch on.
-inline std::filesystem::path folderWith(const std::string& tag, const std::string& text) {
-    auto dir = freshDir(tag);
-    writeFile(dir / "savedata.ini", text);
-    return dir;
-}
-
 // A save file with the fitness test answered and `code` stored.
 inline std::string answeredWithCode(const std::string& code) {
     return "[save1]\nFirsttime=0\nProgress=" + code + "\n";
