@@ -1,0 +1,269 @@
+#include "platform/sdl/sdl_backend.hpp"
+
+#include <SDL_image.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/sdl/sdl_files.hpp"
+
+#ifndef VANTOR_ASSET_DIR
+#define VANTOR_ASSET_DIR "assets"
+#endif
+
+namespace vantor::sdl {
+
+namespace {
+
+constexpr int kInitialWindowW = 450;
+constexpr int kInitialWindowH = 800;
+constexpr std::uint64_t kReminderCheckMs = 1000;
+
+}  // namespace
+
+// [SECTION] Data folder
+
+std::filesystem::path userDataDir(std::string& error) {
+    if (const char* home = std::getenv("XDG_DATA_HOME"); home != nullptr && *home == '\0') {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    char* pref = SDL_GetPrefPath("Vantor", "ChestWorkout");
+    if (pref == nullptr) {
+        error = SDL_GetError();
+        return {};
+    }
+    std::string text(pref);
+    SDL_free(pref);
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (::chmod(text.c_str(), 0700) != 0) {
+        error = "cannot make " + text + " private";
+        return {};
+    }
+    return text;
+}
+
+// [SECTION] Frame recorder
+
+void FrameRecorder::text(Font font, double x, double y, Align align, Color color,
+                         std::string_view text) {
+    commands_.push_back(Command{true, font, align, color, x, y, std::string(text), 0});
+}
+
+void FrameRecorder::image(std::string_view name, int frame, double x, double y) {
+    commands_.push_back(
+        Command{false, Font::Text, Align::Center, Color::Black, x, y, std::string(name), frame});
+}
+
+void FrameRecorder::replay(Renderer& target) const {
+    for (const Command& c : commands_) {
+        if (c.isText) {
+            target.text(c.font, c.x, c.y, c.align, c.color, c.text);
+        } else {
+            target.image(c.text, c.frame, c.x, c.y);
+        }
+    }
+}
+
+// [SECTION] Start and end
+
+SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {}
+
+SdlBackend::~SdlBackend() {
+    platform_.reset();
+    social_.reset();
+    ads_.reset();
+    notifier_.reset();
+    reminders_.reset();
+    dialogs_.reset();
+    urls_.reset();
+    sound_.reset();
+    renderer_.reset();
+    if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (sdlInit_) SDL_Quit();
+}
+
+bool SdlBackend::start() {
+    SDL_SetMainReady();
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log_.line(std::string("cannot start SDL: ") + SDL_GetError());
+        return false;
+    }
+    sdlInit_ = true;
+
+    std::string error;
+    if (options_.dataDir.empty()) {
+        dataDir_ = userDataDir(error);
+    } else {
+        dataDir_ = options_.dataDir;
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir_, ec);
+        if (ec || ::chmod(dataDir_.c_str(), 0700) != 0) error = "cannot use " + dataDir_.string();
+    }
+    if (!error.empty()) {
+        log_.line("no data folder: " + error);
+        return false;
+    }
+
+    window_ = SDL_CreateWindow("Vantor Chest Workout", SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, kInitialWindowW, kInitialWindowH,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        log_.line(std::string("cannot open the window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 284);
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (sdlRenderer_ == nullptr) {
+        log_.line(std::string("cannot draw in the window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
+
+    const std::filesystem::path assets =
+        options_.assetDir.empty() ? std::filesystem::path(VANTOR_ASSET_DIR) : options_.assetDir;
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, assets,
+                                              [this](std::string_view l) { log_.line(l); });
+    sound_ = std::make_unique<ClickSound>(log_);
+    urls_ = std::make_unique<SystemUrlOpener>(log_);
+    auto emit = [this](InputEvent event) { queued_.push_back(std::move(event)); };
+    dialogs_ = std::make_unique<DesktopDialogs>(overlays_, emit);
+    reminders_ = std::make_unique<ReminderBook>(dataDir_ / "reminders.tsv", log_);
+    std::error_code ec;
+    const std::filesystem::path icon = assets / "images" / "icon.svg";
+    notifier_ = std::make_unique<DesktopNotifier>(
+        *reminders_, clock_, log_, options_.showNotification,
+        std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "");
+    HouseAds::TicksFn ticks = options_.ticks ? options_.ticks : HouseAds::TicksFn(SDL_GetTicks64);
+    ads_ = std::make_unique<HouseAds>(overlays_, *urls_, log_, std::move(ticks));
+    social_ = std::make_unique<DesktopSocial>(overlays_, dataDir_ / "outbox.jsonl", log_, emit);
+    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_, random_,
+                               power_, log_, *ads_, *social_, dataDir_});
+    setWindowIcon(assets);
+
+    notifier_->fireDue();
+    lastReminderCheck_ = SDL_GetTicks64();
+    nextFrame_ = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void SdlBackend::setWindowIcon(const std::filesystem::path& assets) {
+    std::string svg;
+    if (!readFile(assets / "images" / "icon.svg", 1u << 20, svg)) return;
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    if (rw == nullptr) return;
+    if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_RWclose(rw);
+}
+
+// [SECTION] Inputs
+
+void SdlBackend::press(double x, double y) {
+    // Presses in the letterbox bars land on the nearest edge of the screen.
+    x = std::clamp(x, 0.0, static_cast<double>(kScreenWidth));
+    y = std::clamp(y, 0.0, static_cast<double>(kScreenHeight));
+    if (overlays_.press(x, y)) return;
+    if (ads_->press(x, y)) return;
+    queued_.emplace_back(Press{x, y});
+}
+
+void SdlBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                dirty_ = true;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            renderer_->invalidate();
+            dirty_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // With a logical size set, SDL has already mapped the position to screen units. A
+            // touch also arrives as a synthetic mouse event, which would press twice.
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+                press(event.button.x, event.button.y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+            // Fractions of the logical screen.
+            press(static_cast<double>(event.tfinger.x) * kScreenWidth,
+                  static_cast<double>(event.tfinger.y) * kScreenHeight);
+            break;
+        case SDL_KEYDOWN:
+            overlays_.key(event.key.keysym.sym);
+            break;
+        default:
+            break;
+    }
+}
+
+bool SdlBackend::pollInputs(InputEvents& out) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    const std::uint64_t now = SDL_GetTicks64();
+    if (now - lastReminderCheck_ >= kReminderCheckMs) {
+        lastReminderCheck_ = now;
+        notifier_->fireDue();
+    }
+    out.insert(out.end(), std::make_move_iterator(queued_.begin()),
+               std::make_move_iterator(queued_.end()));
+    queued_.clear();
+    return !quit_;
+}
+
+// [SECTION] Frames
+
+void SdlBackend::beginFrame() {
+    recorder_.clear();
+}
+
+void SdlBackend::endFrame() {
+    sound_->idle();
+    const bool same = !dirty_ && recorder_.commands() == shown_ &&
+                      overlays_.changes() == shownOverlayChanges_ &&
+                      ads_->bannerShown() == shownBanner_;
+    if (same) return;
+    renderer_->beginFrame();
+    drawBackground(sdlRenderer_);
+    recorder_.replay(*renderer_);
+    ads_->drawBanner(*renderer_);
+    overlays_.draw(*renderer_);
+    SDL_RenderPresent(sdlRenderer_);
+    ++framesPainted_;
+    shown_.swap(recorder_.commands());
+    shownOverlayChanges_ = overlays_.changes();
+    shownBanner_ = ads_->bannerShown();
+    dirty_ = false;
+}
+
+void SdlBackend::waitNextFrame() {
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t period = frequency / kFramesPerSecond;
+    nextFrame_ += period;
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now > nextFrame_ + period) {
+        nextFrame_ = now;  // more than a frame late: start a new beat, no burst of frames
+        return;
+    }
+    while (now < nextFrame_) {
+        const std::uint64_t ms = (nextFrame_ - now) * 1000 / frequency;
+        SDL_Delay(static_cast<Uint32>(std::max<std::uint64_t>(1, ms)));
+        now = SDL_GetPerformanceCounter();
+    }
+}
+
+}  // namespace vantor::sdl

@@ -1,0 +1,152 @@
+// The desktop window backend: one resizable SDL window showing the 640 x 1136 portrait screen,
+// letterboxed, with every platform service the app needs. The loop that drives it:
+//
+//   SdlBackend backend;  backend.start();  App app(backend.platform());  app.launch();
+//   while (backend.pollInputs(inputs)) {
+//       backend.beginFrame(); app.frame(inputs); backend.endFrame();
+//       inputs.clear(); backend.waitNextFrame();
+//   }
+//
+// A frame's draws are recorded and painted at endFrame(), with the ads banner and the overlay
+// showing on top. A frame that would paint exactly what the window already shows is skipped, so
+// an idle screen costs almost nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/events.hpp"
+#include "app/platform.hpp"
+#include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_dialogs.hpp"
+#include "platform/sdl/sdl_overlays.hpp"
+#include "platform/sdl/sdl_reminders.hpp"
+#include "platform/sdl/sdl_renderer.hpp"
+#include "platform/sdl/sdl_services.hpp"
+#include "platform/sdl/sdl_social.hpp"
+
+namespace vantor::sdl {
+
+// The app's private folder: SDL's preference path for Vantor / ChestWorkout, with an empty
+// XDG_DATA_HOME treated as unset (SDL would otherwise put the folder at the root of the file
+// system). Made private to the user (0700). Empty, with `error` set, when it cannot be had.
+std::filesystem::path userDataDir(std::string& error);
+
+// What the backend is started with; every field has a working default. Tests fill them in.
+struct SdlOptions {
+    std::filesystem::path dataDir;             // empty: userDataDir()
+    std::filesystem::path assetDir;            // empty: the assets folder of the source tree
+    DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
+    HouseAds::TicksFn ticks;                   // empty: SDL_GetTicks64
+};
+
+// Records one frame's draws so that an unchanged frame can be recognised and skipped.
+class FrameRecorder final : public Renderer {
+  public:
+    struct Command {
+        bool isText = true;
+        Font font = Font::Text;
+        Align align = Align::Center;
+        Color color = Color::Black;
+        double x = 0;
+        double y = 0;
+        std::string text;  // the text, or the image name
+        int frame = 0;
+        bool operator==(const Command&) const = default;
+    };
+
+    void text(Font font, double x, double y, Align align, Color color,
+              std::string_view text) override;
+    void image(std::string_view name, int frame, double x, double y) override;
+
+    void clear() { commands_.clear(); }
+    const std::vector<Command>& commands() const { return commands_; }
+    std::vector<Command>& commands() { return commands_; }
+    void replay(Renderer& target) const;
+
+  private:
+    std::vector<Command> commands_;
+};
+
+class SdlBackend {
+  public:
+    static constexpr int kFramesPerSecond = 30;
+
+    explicit SdlBackend(SdlOptions options = {});
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Opens the window and the services; false (with a log line) when that is impossible.
+    // Reminders that fell due while the app was closed are shown here.
+    bool start();
+    Platform& platform() { return *platform_; }
+
+    // Appends the inputs that arrived since the last call, in order; false once the user has
+    // closed the window.
+    bool pollInputs(InputEvents& out);
+    void beginFrame();
+    void endFrame();
+    // Sleeps until the next frame of the fixed 30 Hz beat; a late frame starts a new beat
+    // instead of rushing to catch up.
+    void waitNextFrame();
+
+    // For tests and tools.
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
+    SdlRenderer& renderer() { return *renderer_; }
+    OverlayQueue& overlays() { return overlays_; }
+    DesktopSocial& social() { return *social_; }
+    HouseAds& ads() { return *ads_; }
+    ReminderBook& reminders() { return *reminders_; }
+    DesktopNotifier& notifier() { return *notifier_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    // Frames painted so far (skipped frames not counted).
+    std::uint64_t framesPainted() const { return framesPainted_; }
+
+  private:
+    void handle(const SDL_Event& event);
+    void press(double x, double y);
+    void setWindowIcon(const std::filesystem::path& assets);
+
+    SdlOptions options_;
+    bool sdlInit_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::filesystem::path dataDir_;
+
+    StderrLog log_;
+    WallClock clock_;
+    UniformRandom random_;
+    ScreenSaverControl power_;
+    OverlayQueue overlays_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<ClickSound> sound_;
+    std::unique_ptr<SystemUrlOpener> urls_;
+    std::unique_ptr<DesktopDialogs> dialogs_;
+    std::unique_ptr<ReminderBook> reminders_;
+    std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<HouseAds> ads_;
+    std::unique_ptr<DesktopSocial> social_;
+    std::optional<Platform> platform_;
+
+    FrameRecorder recorder_;
+    std::vector<FrameRecorder::Command> shown_;  // what the window shows now
+    unsigned long shownOverlayChanges_ = ~0ul;
+    bool shownBanner_ = false;
+    bool dirty_ = true;
+    std::uint64_t framesPainted_ = 0;
+
+    InputEvents queued_;
+    bool quit_ = false;
+    std::uint64_t lastReminderCheck_ = 0;
+    std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame
+};
+
+}  // namespace vantor::sdl

@@ -1,0 +1,131 @@
+#include "platform/sdl/sdl_services.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numbers>
+#include <string>
+
+#include "program/datetime.hpp"
+
+namespace vantor::sdl {
+
+void logLine(std::string_view text) {
+    std::string line = "vantor: ";
+    line.reserve(line.size() + text.size() + 1);
+    for (char c : text) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+double WallClock::now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const std::time_t t = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return 0;
+    const program::CivilDateTime civil{local.tm_year + 1900, local.tm_mon + 1,
+                                       local.tm_mday,        local.tm_hour,
+                                       local.tm_min,         std::min(local.tm_sec, 59)};
+    const double fraction = std::chrono::duration<double>(since - seconds).count();
+    return program::toDateTime(civil) + fraction / 86400.0;
+}
+
+UniformRandom::UniformRandom() {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    engine_.seed(seed);
+}
+
+std::size_t UniformRandom::choose(std::size_t count) {
+    if (count == 0) return 0;
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine_);
+}
+
+void SystemUrlOpener::open(UrlKind, std::string_view address) {
+    const bool web = address.starts_with("https://") || address.starts_with("http://");
+    const bool clean = std::none_of(address.begin(), address.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+    });
+    if (!web || !clean) {
+        log_.line("refused to open a web address that is not plain http or https");
+        return;
+    }
+    const std::string text(address);
+    if (SDL_OpenURL(text.c_str()) != 0) {
+        log_.line(std::string("could not open ") + text + ": " + SDL_GetError());
+    }
+}
+
+std::vector<float> ClickSound::synthesise(int rate) {
+    // Two damped partials with a 1 ms rise and a short fade to silence at the end, so the tick
+    // has no hard edge that would crackle.
+    const double duration = 0.020;
+    const auto count = static_cast<std::size_t>(duration * rate);
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double rise = std::min(1.0, t / 0.001);
+        const double fade = std::min(1.0, (duration - t) / 0.003);
+        const double decay = std::exp(-t / 0.0045);
+        const double tone = 0.65 * std::sin(2 * std::numbers::pi * 1750 * t) +
+                            0.35 * std::sin(2 * std::numbers::pi * 3100 * t);
+        out[i] = static_cast<float>(0.32 * rise * fade * decay * tone);
+    }
+    return out;
+}
+
+ClickSound::ClickSound(Log& log) {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            log.line(std::string("no audio, the click is silent: ") + SDL_GetError());
+            return;
+        }
+        ownsSubsystem_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device_ == 0) {
+        log.line(std::string("no audio device, the click is silent: ") + SDL_GetError());
+        return;
+    }
+    const std::vector<float> mono = synthesise(have.freq);
+    const int channels = std::max<int>(1, have.channels);
+    samples_.resize(mono.size() * static_cast<std::size_t>(channels) * sizeof(Sint16));
+    auto* out = reinterpret_cast<Sint16*>(samples_.data());
+    for (float v : mono) {
+        const auto s = static_cast<Sint16>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        for (int c = 0; c < channels; ++c) *out++ = s;
+    }
+}
+
+ClickSound::~ClickSound() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void ClickSound::click() {
+    if (device_ == 0) return;
+    // A new click cuts the one still sounding instead of queueing behind it.
+    SDL_ClearQueuedAudio(device_);
+    SDL_QueueAudio(device_, samples_.data(), static_cast<Uint32>(samples_.size()));
+    SDL_PauseAudioDevice(device_, 0);
+    playing_ = true;
+}
+
+void ClickSound::idle() {
+    if (!playing_ || SDL_GetQueuedAudioSize(device_) != 0) return;
+    SDL_PauseAudioDevice(device_, 1);
+    playing_ = false;
+}
+
+}  // namespace vantor::sdl

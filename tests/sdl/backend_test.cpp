@@ -1,0 +1,430 @@
+// The window backend run headless (dummy video and audio, software renderer): start-up, the
+// data folder, how presses map to screen units, and overlays taking presses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "app/engine.hpp"
+#include "app/state.hpp"
+#include "build_settings.hpp"
+#include "platform/sdl/sdl_backend.hpp"
+#include "shell/app.hpp"
+#include "test_support.hpp"
+
+namespace vantor::sdl {
+namespace {
+
+int modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 0777);
+}
+
+std::vector<Press> pressesIn(const InputEvents& events) {
+    std::vector<Press> out;
+    for (const InputEvent& e : events) {
+        if (const auto* p = std::get_if<Press>(&e)) out.push_back(*p);
+    }
+    return out;
+}
+
+std::vector<DialogAnswer> answersIn(const InputEvents& events) {
+    std::vector<DialogAnswer> out;
+    for (const InputEvent& e : events) {
+        if (const auto* a = std::get_if<DialogAnswer>(&e)) out.push_back(*a);
+    }
+    return out;
+}
+
+class BackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = test::freshDir("sdl");
+        SdlOptions options;
+        options.dataDir = dir_ / "data";
+        options.showNotification = [this](const Reminder& r) {
+            shown_.push_back(r);
+            return true;
+        };
+        options.ticks = [this] { return ticks_; };
+        backend_.emplace(std::move(options));
+        ASSERT_TRUE(backend_->start());
+    }
+    void TearDown() override {
+        backend_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    SdlBackend& backend() { return *backend_; }
+
+    InputEvents poll() {
+        InputEvents events;
+        EXPECT_TRUE(backend().pollInputs(events));
+        return events;
+    }
+    // Paints a frame, which also lays out the overlay showing.
+    void paint() {
+        backend().beginFrame();
+        backend().endFrame();
+    }
+    void resizeWindow(int w, int h) {
+        SDL_SetWindowSize(backend().window(), w, h);
+        poll();
+    }
+    void mouse(int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = SDL_GetWindowID(backend().window());
+        e.button.which = which;
+        e.button.button = button;
+        e.button.state = SDL_PRESSED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    void finger(float x, float y) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.windowID = SDL_GetWindowID(backend().window());
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
+    // A press in screen units, sent as a finger on the current window.
+    void pressAt(double x, double y) {
+        finger(static_cast<float>(x / kScreenWidth), static_cast<float>(y / kScreenHeight));
+    }
+    void key(SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(backend().window());
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+    }
+
+    std::filesystem::path dir_;
+    std::optional<SdlBackend> backend_;
+    std::vector<Reminder> shown_;
+    std::uint64_t ticks_ = 0;
+};
+
+TEST_F(BackendTest, StartsHeadlessWithAPrivateDataFolder) {
+    EXPECT_EQ(backend().platform().dataDir, dir_ / "data");
+    EXPECT_EQ(modeOf(dir_ / "data"), 0700);
+    EXPECT_TRUE(backend().renderer().fontsReady());
+    paint();
+    EXPECT_EQ(backend().framesPainted(), 1u);
+    paint();  // nothing changed: the window already shows it
+    EXPECT_EQ(backend().framesPainted(), 1u);
+    backend().platform().renderer.text(Font::Title, 320, 80, Align::Center, Color::Black, "x");
+    backend().endFrame();
+    EXPECT_EQ(backend().framesPainted(), 2u);
+}
+
+TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
+    const auto home = test::freshDir("sdl-home");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", "", 1);
+    std::string error;
+    const std::filesystem::path dir = userDataDir(error);
+    ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(dir, home / ".local/share/Vantor/ChestWorkout");
+    EXPECT_EQ(modeOf(dir), 0700);
+    std::filesystem::remove_all(home);
+}
+
+// How a pressing event on a window of a given size becomes a press in screen units.
+struct PressCase {
+    const char* name;
+    int windowW, windowH;  // window size in pixels
+    enum Kind { Mouse, RightMouse, TouchMouse, Finger } kind;
+    double x, y;                  // window pixels (mouse) or fractions of the window (finger)
+    std::optional<Press> expect;  // the press the app gets, if any
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PressMapping : public BackendTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressMapping, MapsToScreenUnits) {
+    const PressCase& c = GetParam();
+    resizeWindow(c.windowW, c.windowH);
+    switch (c.kind) {
+        case PressCase::Mouse:
+            mouse(static_cast<int>(c.x), static_cast<int>(c.y));
+            break;
+        case PressCase::RightMouse:
+            mouse(static_cast<int>(c.x), static_cast<int>(c.y), SDL_BUTTON_RIGHT);
+            break;
+        case PressCase::TouchMouse:
+            mouse(static_cast<int>(c.x), static_cast<int>(c.y), SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
+            break;
+        case PressCase::Finger:
+            finger(static_cast<float>(c.x), static_cast<float>(c.y));
+            break;
+    }
+    const std::vector<Press> presses = pressesIn(poll());
+    if (!c.expect) {
+        EXPECT_TRUE(presses.empty());
+        return;
+    }
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_NEAR(presses[0].x, c.expect->x, 1.0);
+    EXPECT_NEAR(presses[0].y, c.expect->y, 1.0);
+}
+
+// A 320 x 568 window shows the screen at half size; a 640 x 568 one has 160-pixel bars left and
+// right; a 320 x 800 one has 116-pixel bars above and below.
+INSTANTIATE_TEST_SUITE_P(
+    Sdl, PressMapping,
+    ::testing::Values(
+        // name, window, kind, at, expected press
+        PressCase{"mouse_half_size", 320, 568, PressCase::Mouse, 160, 300, Press{320, 600}},
+        PressCase{"mouse_corner", 320, 568, PressCase::Mouse, 0, 0, Press{0, 0}},
+        PressCase{"finger_half_size", 320, 568, PressCase::Finger, 0.25, 0.75, Press{160, 852}},
+        PressCase{"touch_mouse_ignored", 320, 568, PressCase::TouchMouse, 160, 300, std::nullopt},
+        PressCase{"right_button_ignored", 320, 568, PressCase::RightMouse, 160, 300, std::nullopt},
+        PressCase{"mouse_in_side_bar", 640, 568, PressCase::Mouse, 10, 284, Press{0, 568}},
+        PressCase{"mouse_in_right_bar", 640, 568, PressCase::Mouse, 635, 100, Press{640, 200}},
+        PressCase{"mouse_beside_bar", 640, 568, PressCase::Mouse, 480, 450, Press{640, 900}},
+        PressCase{"mouse_in_top_bar", 320, 800, PressCase::Mouse, 160, 50, Press{320, 0}},
+        PressCase{"finger_in_bottom_bar", 320, 800, PressCase::Finger, 0.5, 0.99, Press{320, 1136}},
+        PressCase{"finger_letterboxed", 320, 800, PressCase::Finger, 0.5, 0.5, Press{320, 568}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackendTest, IntegerDialogTakesPressesAndKeys) {
+    Dialogs& dialogs = backend().platform().dialogs;
+    const int id = dialogs.askInteger("How many?\r\nAs many as you can:", 10);
+    paint();
+    pressAt(320, 637);  // under the dialog, on a band of the app
+    key(SDLK_4);        // replaces the proposed number
+    key(SDLK_2);
+    key(SDLK_BACKSPACE);
+    key(SDLK_7);
+    InputEvents events = poll();
+    EXPECT_TRUE(pressesIn(events).empty());
+    EXPECT_TRUE(answersIn(events).empty());
+    auto* dialog = dynamic_cast<IntegerDialog*>(backend().overlays().front());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->digits(), "47");
+
+    key(SDLK_RETURN);
+    pressAt(320, 637);  // the dialog has gone: this one is the app's
+    events = poll();
+    const auto answers = answersIn(events);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, id);
+    EXPECT_TRUE(answers[0].confirmed);
+    EXPECT_EQ(answers[0].value, 47);
+    EXPECT_EQ(pressesIn(events).size(), 1u);
+    EXPECT_FALSE(backend().overlays().isOpen());
+}
+
+TEST_F(BackendTest, IntegerDialogClampsStepsAndRefusesEmptyText) {
+    Dialogs& dialogs = backend().platform().dialogs;
+    const int first = dialogs.askInteger("Big", kDialogMax + 500);
+    const int second = dialogs.askInteger("Small", 1);
+    EXPECT_NE(first, second);
+    paint();
+    auto* dialog = dynamic_cast<IntegerDialog*>(backend().overlays().front());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->digits(), std::to_string(kDialogMax));
+    const Box plus = dialog->plusButton();
+    pressAt(plus.cx(), plus.cy());
+    poll();
+    EXPECT_EQ(dialog->digits(), std::to_string(kDialogMax));
+    const Box ok = dialog->okButton();
+    pressAt(ok.cx(), ok.cy());
+    auto answers = answersIn(poll());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, first);
+    EXPECT_EQ(answers[0].value, kDialogMax);
+
+    // The second dialog: minus below the minimum stays at it; emptied text cannot be confirmed.
+    paint();
+    dialog = dynamic_cast<IntegerDialog*>(backend().overlays().front());
+    ASSERT_NE(dialog, nullptr);
+    const Box minus = dialog->minusButton();
+    pressAt(minus.cx(), minus.cy());
+    pressAt(minus.cx(), minus.cy());
+    poll();
+    EXPECT_EQ(dialog->digits(), std::to_string(kDialogMin));
+    key(SDLK_BACKSPACE);
+    key(SDLK_RETURN);
+    pressAt(dialog->okButton().cx(), dialog->okButton().cy());
+    EXPECT_TRUE(answersIn(poll()).empty());
+    key(SDLK_ESCAPE);
+    answers = answersIn(poll());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, second);
+    EXPECT_FALSE(answers[0].confirmed);
+}
+
+TEST_F(BackendTest, MessageBoxesQueueAndTakePresses) {
+    backend().platform().dialogs.messageBox("First");
+    backend().platform().dialogs.messageBox("Second");
+    EXPECT_EQ(backend().overlays().size(), 2u);
+    paint();
+    auto* box = dynamic_cast<MessageBoxOverlay*>(backend().overlays().front());
+    ASSERT_NE(box, nullptr);
+    pressAt(box->okButton().cx(), box->okButton().cy());
+    pressAt(320, 637);  // taken by the second box
+    EXPECT_TRUE(pressesIn(poll()).empty());
+    EXPECT_EQ(backend().overlays().size(), 1u);
+    paint();
+    box = dynamic_cast<MessageBoxOverlay*>(backend().overlays().front());
+    ASSERT_NE(box, nullptr);
+    pressAt(box->okButton().cx(), box->okButton().cy());
+    pressAt(320, 637);
+    EXPECT_EQ(pressesIn(poll()).size(), 1u);
+}
+
+TEST_F(BackendTest, ConsentDecidesTheLoginStatus) {
+    Social& social = backend().platform().social;
+    social.init();
+    EXPECT_EQ(social.loginStatus(), "IDLE");
+    social.login({"publish_stream"});
+    social.login({"publish_stream"});  // a poll asking again while the card is open
+    EXPECT_EQ(backend().overlays().size(), 1u);
+    EXPECT_NE(social.loginStatus(), "DENIED");
+    EXPECT_NE(social.loginStatus(), "AUTHORISED");
+    paint();
+    auto* card = dynamic_cast<ConsentOverlay*>(backend().overlays().front());
+    ASSERT_NE(card, nullptr);
+    pressAt(card->denyButton().cx(), card->denyButton().cy());
+    poll();
+    EXPECT_EQ(social.loginStatus(), "DENIED");
+
+    social.login({"publish_stream"});  // a new share asks once more
+    paint();
+    card = dynamic_cast<ConsentOverlay*>(backend().overlays().front());
+    ASSERT_NE(card, nullptr);
+    pressAt(card->allowButton().cx(), card->allowButton().cy());
+    EXPECT_TRUE(pressesIn(poll()).empty());
+    EXPECT_EQ(social.loginStatus(), "AUTHORISED");
+}
+
+TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
+    backend().platform().social.graphRequest("me/feed", "POST", {{"message", "hi"}});
+    const InputEvents events = poll();
+    ASSERT_EQ(events.size(), 1u);
+    const auto* outcome = std::get_if<SocialOutcome>(&events[0]);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_TRUE(outcome->ok);
+    EXPECT_TRUE(poll().empty());
+}
+
+TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
+    Ads& ads = backend().platform().ads;
+    ads.loadInterstitial();
+    ticks_ = HouseAds::kLoadMs;
+    ASSERT_EQ(ads.interstitialStatus(), "Ready");
+    ads.showInterstitial();
+    paint();
+    pressAt(320, 637);
+    pressAt(InterstitialOverlay::kCloseX - 60, InterstitialOverlay::kCloseY);
+    EXPECT_TRUE(pressesIn(poll()).empty());
+    EXPECT_TRUE(backend().overlays().isOpen());
+    pressAt(InterstitialOverlay::kCloseX + 20, InterstitialOverlay::kCloseY - 20);
+    pressAt(320, 637);
+    EXPECT_EQ(pressesIn(poll()).size(), 1u);
+    EXPECT_EQ(ads.interstitialStatus(), "Shown");
+}
+
+TEST_F(BackendTest, BannerPressOpensTheStoreAndNotTheApp) {
+    // SDL hands addresses to xdg-open; a stand-in first on PATH writes down what it got.
+    const auto bin = dir_ / "bin";
+    std::filesystem::create_directories(bin);
+    test::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" +
+                                          (dir_ / "opened").string() + ".tmp\" && mv \"" +
+                                          (dir_ / "opened").string() + ".tmp\" \"" +
+                                          (dir_ / "opened").string() + "\"\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+    pressAt(HouseAds::kBannerX, HouseAds::kBannerY);  // no banner yet: the app's press
+    EXPECT_EQ(pressesIn(poll()).size(), 1u);
+    backend().platform().ads.addBanner();
+    pressAt(HouseAds::kBannerX, 899);  // above the banner
+    pressAt(HouseAds::kBannerX + 250, HouseAds::kBannerY + 40);
+    const auto presses = pressesIn(poll());
+    EXPECT_EQ(presses.size(), 1u);
+    if (!presses.empty()) {
+        EXPECT_NEAR(presses[0].y, 899, 1);
+    }
+
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir_ / "opened"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(test::readFile(dir_ / "opened"), std::string(build::kStoreUrl));
+}
+
+TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {
+    const double now = backend().platform().clock.now();
+    Notifier& notifier = backend().platform().notifier;
+    notifier.schedule(now - 1, "Time to Workout!", "Missed", "daily_reward");
+    notifier.schedule(now + 2, "Time to Workout!", "Later", "daily_reward");
+    backend_.reset();  // the app closes; a day passes
+
+    SdlOptions options;
+    options.dataDir = dir_ / "data";
+    options.showNotification = [this](const Reminder& r) {
+        shown_.push_back(r);
+        return true;
+    };
+    backend_.emplace(std::move(options));
+    ASSERT_TRUE(backend().start());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].message, "Missed");
+    EXPECT_EQ(shown_[0].data, "daily_reward");
+    ASSERT_EQ(backend().reminders().pending().size(), 1u);
+    EXPECT_EQ(backend().reminders().pending()[0].message, "Later");
+    EXPECT_EQ(modeOf(dir_ / "data" / "reminders.tsv"), 0600);
+}
+
+// The whole app on the window: the fitness-test dialog of a first training day opens as an
+// overlay, presses under it do not reach the screens, and its answer does.
+TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
+    App app(backend().platform());
+    app.launch();
+    InputEvents inputs;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            backend().pollInputs(inputs);
+            backend().beginFrame();
+            app.frame(inputs);
+            backend().endFrame();
+            inputs.clear();
+        }
+    };
+    frames(20);
+    EXPECT_TRUE(backend().ads().bannerShown());
+    pressAt(320, 637);  // Training
+    frames(20);
+    ASSERT_TRUE(backend().overlays().isOpen());
+    ASSERT_NE(dynamic_cast<IntegerDialog*>(backend().overlays().front()), nullptr);
+    pressAt(320, 850);  // Main Menu of the overview, under the dialog
+    key(SDLK_1);
+    key(SDLK_2);
+    key(SDLK_RETURN);
+    frames(5);
+    EXPECT_FALSE(backend().overlays().isOpen());
+    EXPECT_EQ(app.engine().room(), Room::Training);
+    EXPECT_EQ(app.state().beginningset, 12);
+    EXPECT_GT(backend().framesPainted(), 2u);
+}
+
+}  // namespace
+}  // namespace vantor::sdl
