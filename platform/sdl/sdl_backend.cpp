@@ -87,6 +87,12 @@ SdlBackend::~SdlBackend() {
 bool SdlBackend::start() {
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A frame is a few pre-rasterised textures blitted 1:1, repainted only when it changes, so
+    // the software renderer is plenty and spares the GPU driver stack (about 75 MB of libraries
+    // and a thread per core). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still win over these defaults.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log_.line(std::string("cannot start SDL: ") + SDL_GetError());
         return false;
