@@ -38,7 +38,7 @@ struct NavBand {
 };
 
 // What sets one record page apart from the others; everything else is shared.
-struct PageSpec {
+struct PageLayout {
     const char* name;
     // Page 1 reads "Total" and "Day" when it is created and shows them with the next training
     // day. The other pages rely on the training-day count page 1 left in the app state record:
@@ -54,8 +54,8 @@ struct PageSpec {
     bool clickFirst;  // pages 2 to 4 click before they act, page 1 after
 };
 
-const std::vector<PageSpec>& pageSpecs() {
-    static const std::vector<PageSpec> specs = {
+const std::vector<PageLayout>& pageLayouts() {
+    static const std::vector<PageLayout> layouts = {
         {kRecordPage1,
          true,
          480,
@@ -107,13 +107,13 @@ const std::vector<PageSpec>& pageSpecs() {
          NavBand{Span::open(645, 675), Span::open(-kInf, 370), kRecordPage3},
          true},
     };
-    return specs;
+    return layouts;
 }
 
 class RecordPage : public Screen {
   public:
-    explicit RecordPage(const PageSpec& spec) : Screen(spec.name), spec_(spec) {
-        if (spec_.clickFirst) setClickOrder(ClickOrder::BeforeHandling);
+    explicit RecordPage(const PageLayout& layout) : Screen(layout.name), layout_(layout) {
+        if (layout_.clickFirst) setClickOrder(ClickOrder::BeforeHandling);
         std::vector<TapBand> bands = {
             {Span::open(800, 900), Span::any(), true,
              [this] {
@@ -125,14 +125,14 @@ class RecordPage : public Screen {
             {Span::open(700, 800), Span::any(), true,
              [this] { engine().create(kRecordShareName); }},
         };
-        for (const auto& nav : {spec_.next, spec_.previous})
+        for (const auto& nav : {layout_.next, layout_.previous})
             if (nav) bands.push_back({nav->y, nav->x, true, turnTo(nav->target)});
         setBands(std::move(bands));
     }
 
     void onCreate() override {
         startArming();
-        if (!spec_.showsTotals) return;
+        if (!layout_.showsTotals) return;
         IniStore& s = store();
         s.open(save::kFileName);
         state().total = s.readReal(save::kSave1, save::kTotal, save::kTotalDefault);
@@ -142,8 +142,8 @@ class RecordPage : public Screen {
 
     void onDraw(Renderer& r) override {
         text(r, Font::Title, kTitleX, kTitleY, "Record");
-        for (const FixedLine& line : spec_.lines) text(r, Font::Text, line.x, line.y, line.text);
-        if (spec_.showsTotals) {
+        for (const FixedLine& line : layout_.lines) text(r, Font::Text, line.x, line.y, line.text);
+        if (layout_.showsTotals) {
             text(r, Font::Text, kRightColumn, 330, numberText(state().total));
             text(r, Font::Text, kRightColumn, 360, numberText(state().daysfollowed));
             text(r, Font::Text, kRightColumn, 390, program::dateText(state().nextworkout));
@@ -167,25 +167,25 @@ class RecordPage : public Screen {
         const double n = state().daysfollowed;
         IniStore& s = store();
         s.open(save::kFileName);
-        for (int row = 0; row < spec_.rows; ++row) {
-            const std::string key = save::logKey(n - (spec_.firstEntry + row));
+        for (int row = 0; row < layout_.rows; ++row) {
+            const std::string key = save::logKey(n - (layout_.firstEntry + row));
             const std::string date = s.readString(save::kDate, key, save::kDateDefault);
             const double count = s.readReal(save::kDailytotal, key, save::kDailytotalDefault);
-            const double y = spec_.firstRowY + kRowStep * row;
+            const double y = layout_.firstRowY + kRowStep * row;
             if (date != save::kDateDefault) text(r, Font::Text, kLeftColumn, y, date);
             if (count > 0) text(r, Font::Text, kRightColumn, y, numberText(count));
         }
         s.close();
     }
 
-    const PageSpec& spec_;
+    const PageLayout& layout_;
 };
 
 }  // namespace
 
 void addRecordPages(Registry& registry) {
-    for (const PageSpec& spec : pageSpecs())
-        registry.add(spec.name, [&spec] { return std::make_unique<RecordPage>(spec); });
+    for (const PageLayout& layout : pageLayouts())
+        registry.add(layout.name, [&layout] { return std::make_unique<RecordPage>(layout); });
 }
 
 }  // namespace vantor
