@@ -146,7 +146,6 @@ IniDocument IniDocument::parse(std::string_view text) {
     }
     std::size_t entries = 0;
     Section* current = nullptr;  // null: the nameless section, not yet created
-    bool inDroppedSection = false;
     std::string decoded;
 
     std::size_t pos = 0;
@@ -162,22 +161,16 @@ IniDocument IniDocument::parse(std::string_view text) {
             if (close != line.size() - 1) continue;  // missing "]" or text after it: junk
             const std::string_view name = trimmed(line.substr(1, close - 1));
             const bool known = doc.sections_.find(name) != doc.sections_.end();
-            inDroppedSection = !known && entries >= kMaxParsedEntries;
-            if (inDroppedSection) {
-                current = nullptr;
-                continue;
-            }
-            if (!known) ++entries;
+            if (!known && ++entries > kMaxParsedEntries) return IniDocument{};
             current = doc.sectionFor(name);
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, equals));
-        if (key.empty() || inDroppedSection) continue;
+        if (key.empty()) continue;
         if (current == nullptr) {
-            if (entries >= kMaxParsedEntries) continue;
-            ++entries;
+            if (++entries > kMaxParsedEntries) return IniDocument{};
             current = doc.sectionFor({});
         }
         const std::string_view raw = trimmed(line.substr(equals + 1));
@@ -185,8 +178,7 @@ IniDocument IniDocument::parse(std::string_view text) {
         if (const auto it = current->values.find(key); it != current->values.end()) {
             value = &it->second;
         } else {
-            if (entries >= kMaxParsedEntries) continue;
-            ++entries;
+            if (++entries > kMaxParsedEntries) return IniDocument{};
             const auto added = current->values.emplace(std::string(key), Value{}).first;
             current->order.push_back(&*added);
             value = &added->second;
@@ -206,7 +198,12 @@ IniDocument IniDocument::parse(std::string_view text) {
 }
 
 std::string IniDocument::serialize() const {
+    // One allocation for the usual line ("12=\"5/3/2026\"" or "12=23"), not one per doubling.
+    std::size_t estimate = 0;
+    for (const auto* section : order_)
+        estimate += section->first.size() + 3 + 24 * section->second.order.size();
     std::string out;
+    out.reserve(estimate);
     for (const auto* section : order_) {
         out.push_back('[');
         out += section->first;

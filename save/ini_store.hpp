@@ -42,9 +42,11 @@ namespace vantor {
 // written back as it was.
 class IniDocument {
   public:
-    // Parsing keeps at most this many sections and keys together, so a hostile file cannot
-    // exhaust memory; later new names are dropped while known keys still take later values.
-    // The app's own file holds two keys per logged day.
+    // A file with more sections and keys than this together parses as empty, as a file too
+    // large to read does, and the next close replaces it, so a hostile file cannot exhaust
+    // memory. Keeping only the first entries would not do: what the app writes would land
+    // beyond the limit and be lost at the next launch. The app's own file holds two keys per
+    // logged day.
     static constexpr std::size_t kMaxParsedEntries = std::size_t{1} << 18;
 
     IniDocument() = default;

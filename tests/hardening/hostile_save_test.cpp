@@ -213,12 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileSave, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// A file with more junk keys than the reader keeps, ahead of the app's own section: the reader
-// drops "save1", the app writes it anew at the end, and every rewrite keeps the junk in front.
-// What the app stores must still read back after a relaunch.
-// Disabled: fails today; a fresh store reads the default (the rewritten file keeps the junk
-// first, so "save1" is past the reader's limit again).
-TEST(HostileSaveCap, DISABLED_WhatTheAppStoresReadsBackAfterARelaunch) {
+// A file with more junk keys than the reader keeps, ahead of the app's own section, reads as
+// empty and the next close replaces it: what the app stores then reads back after a relaunch
+// (a reader that kept the first entries would drop "save1" again at every launch).
+TEST(HostileSaveCap, WhatTheAppStoresReadsBackAfterARelaunch) {
     const fs::path dir = test::freshDir("cap");
     std::string text = "[Junk]\n";
     for (std::size_t i = 0; i < IniDocument::kMaxParsedEntries; ++i)

@@ -64,18 +64,23 @@ TEST(IniDocumentText, RefusesNamesThatWouldNotReadBack) {
     EXPECT_EQ(*back.findReal("x[y", "k"), 2);
 }
 
-TEST(IniDocumentText, KeepsOnlyABoundedNumberOfEntries) {
+TEST(IniDocumentText, TooManyEntriesParseAsAnEmptyFile) {
     std::string text = "[Date]\n";
-    for (std::size_t i = 0; i < IniDocument::kMaxParsedEntries + 10; ++i) {
+    for (std::size_t i = 0; i + 1 < IniDocument::kMaxParsedEntries; ++i) {
         text += vantor::save::logKey(static_cast<double>(i)) + "=1\n";
     }
-    text += "0=\"late\"\n";  // a known key still takes a later value
-    const IniDocument doc = IniDocument::parse(text);
-    EXPECT_EQ(doc.findReal("Date", vantor::save::logKey(IniDocument::kMaxParsedEntries - 1.0)),
+    // The section and its keys fill the limit exactly: everything is kept.
+    const IniDocument full = IniDocument::parse(text);
+    ASSERT_NE(full.findReal("Date", "0"), nullptr);
+    ASSERT_NE(full.findReal("Date", vantor::save::logKey(IniDocument::kMaxParsedEntries - 2.0)),
               nullptr);
-    ASSERT_NE(doc.findReal("Date", "1000"), nullptr);
-    ASSERT_NE(doc.findString("Date", "0"), nullptr);
-    EXPECT_EQ(*doc.findString("Date", "0"), "late");
+    // One more new name and nothing is: no part of an oversized file is trusted.
+    const IniDocument over = IniDocument::parse(text + "[save1]\nProgress=231\n");
+    EXPECT_TRUE(over.empty());
+    EXPECT_EQ(over.findReal("save1", "Progress"), nullptr);
+    EXPECT_EQ(over.findReal("Date", "0"), nullptr);
+    // A known key taking a later value is no new entry.
+    EXPECT_FALSE(IniDocument::parse(text + "0=2\n").empty());
 }
 
 // A file as the app writes it comes back byte for byte after a load and a save.
