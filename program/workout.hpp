@@ -42,8 +42,8 @@ int restSecondsOrFallback(double code);
 
 // The progress display of the training overview.
 struct ProgressDisplay {
-    int bar;                  // 1, 2 or 3: which progress-bar image
-    std::string_view percent; // "0 %", "33 %" or "66 %"
+    int bar;                   // 1, 2 or 3: which progress-bar image
+    std::string_view percent;  // "0 %", "33 %" or "66 %"
 };
 std::optional<ProgressDisplay> progressDisplay(double code);
 

@@ -15,7 +15,8 @@
 namespace {
 
 int usage(const std::string& why) {
-    std::cerr << "vantor-shot: " << why << "\nusage: vantor-shot --data-dir DIR --out FILE.png "
+    std::cerr << "vantor-shot: " << why
+              << "\nusage: vantor-shot --data-dir DIR --out FILE.png "
                  "[--clock YYYY-MM-DDTHH:MM:SS] [--seed N] < script\n";
     return 2;
 }
@@ -45,17 +46,17 @@ int main(int argc, char** argv) {
     }
     if (options.dataDir.empty() || out.empty()) return usage("--data-dir and --out are required");
 
-    vantor::Simulator sim(options, [](const std::string& line) { std::cout << line << '\n'; },
-                          [](const std::string& line) { std::cerr << line << '\n'; });
+    vantor::Simulator sim(
+        options, [](const std::string& line) { std::cout << line << '\n'; },
+        [](const std::string& line) { std::cerr << line << '\n'; });
     for (std::string line; std::getline(std::cin, line);) {
         std::string error;
         if (!sim.run(line, error)) return usage(error);
     }
 
     if (SDL_Init(0) != 0) return usage(SDL_GetError());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, vantor::sdl::kScreenWidth,
-                                                          vantor::sdl::kScreenHeight, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, vantor::sdl::kScreenWidth, vantor::sdl::kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* target = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
     if (!target) return usage(SDL_GetError());
     SDL_RenderSetLogicalSize(target, vantor::sdl::kScreenWidth, vantor::sdl::kScreenHeight);

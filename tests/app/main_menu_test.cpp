@@ -30,7 +30,7 @@ TEST(MainMenu, DeafForItsFirstFifteenFrames) {
     SimFixture f;
     f.sim.frames(14);
     EXPECT_EQ(f.pressEvents(320, 637), Lines{"click"});  // frame 15
-    const Lines acted = f.pressEvents(320, 637);  // frame 16
+    const Lines acted = f.pressEvents(320, 637);         // frame 16
     ASSERT_GE(acted.size(), 4u);
     EXPECT_EQ(Lines(acted.begin(), acted.begin() + 4),
               (Lines{"click", "destroy obj_start_control", "room rm_training",
