@@ -53,6 +53,18 @@ void fill(IniStore& store, int days) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// The twenty reads of a record page: the date and count of the ten newest days.
+void readRecordRows(IniStore& store, int days) {
+    double sum = 0;
+    for (int i = 0; i < 10; ++i) {
+        const std::string key = save::logKey(days - 1.0 - i);
+        std::string date = store.readString(save::kDate, key, save::kDateDefault);
+        benchmark::DoNotOptimize(date);
+        sum += store.readReal(save::kDailytotal, key, save::kDailytotalDefault);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 // One frame of a record page: open, the date and count of the ten newest days, close.
 void BM_RecordPageFrame(benchmark::State& state) {
     TempFolder folder;
@@ -61,14 +73,7 @@ void BM_RecordPageFrame(benchmark::State& state) {
     fill(store, days);
     for (auto _ : state) {
         store.open(save::kFileName);
-        double sum = 0;
-        for (int i = 0; i < 10; ++i) {
-            const std::string key = save::logKey(days - 1.0 - i);
-            std::string date = store.readString(save::kDate, key, save::kDateDefault);
-            benchmark::DoNotOptimize(date);
-            sum += store.readReal(save::kDailytotal, key, save::kDailytotalDefault);
-        }
-        benchmark::DoNotOptimize(sum);
+        readRecordRows(store, days);
         store.close();
     }
 }
@@ -82,14 +87,7 @@ void BM_RecordPageReads(benchmark::State& state) {
     fill(store, days);
     store.open(save::kFileName);
     for (auto _ : state) {
-        double sum = 0;
-        for (int i = 0; i < 10; ++i) {
-            const std::string key = save::logKey(days - 1.0 - i);
-            std::string date = store.readString(save::kDate, key, save::kDateDefault);
-            benchmark::DoNotOptimize(date);
-            sum += store.readReal(save::kDailytotal, key, save::kDailytotalDefault);
-        }
-        benchmark::DoNotOptimize(sum);
+        readRecordRows(store, days);
     }
     store.close();
 }

@@ -28,6 +28,22 @@ std::string why(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// Makes the open file private, writes all of `text`, syncs it and closes `fd` in every case;
+// false with `error` set at the first step that failed.
+bool writeSyncClose(int fd, std::string_view text, std::string& error) {
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text);
+    if (!ok) error = why("cannot write");
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = why("cannot sync");
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = why("cannot close");
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool replaceFile(const std::filesystem::path& path, std::string_view text, std::string& error) {
@@ -39,16 +55,7 @@ bool replaceFile(const std::filesystem::path& path, std::string_view text, std::
         error = why("cannot create a temporary file");
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text);
-    if (!ok) error = why("cannot write");
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = why("cannot sync");
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = why("cannot close");
-    }
+    bool ok = writeSyncClose(fd, text, error);
     if (ok && ::rename(name.data(), path.c_str()) != 0) {
         ok = false;
         error = why("cannot rename");
@@ -85,16 +92,7 @@ bool appendLine(const std::filesystem::path& path, std::string_view line, std::s
         error = why("cannot open");
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, line);
-    if (!ok) error = why("cannot write");
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = why("cannot sync");
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = why("cannot close");
-    }
+    const bool ok = writeSyncClose(fd, line, error);
     return ok;
 }
 
