@@ -21,9 +21,10 @@ struct DialogAnswer {
     int value = 0;
 };
 
-// The outcome of one social-network request, reported in a later frame.
+// How one social-network request ended, reported in a later frame.
+enum class RequestOutcome { Sent, Failed };
 struct SocialOutcome {
-    bool ok = false;
+    RequestOutcome outcome = RequestOutcome::Failed;
 };
 
 using InputEvent = std::variant<Press, DialogAnswer, SocialOutcome>;

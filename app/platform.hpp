@@ -95,6 +95,10 @@ class Log {
     virtual void line(std::string_view text) = 0;
 };
 
+// Where the interstitial stands. Only Ready lets the app show it; Other is whatever else an ads
+// service may report.
+enum class InterstitialStatus { None, Loading, Ready, Shown, Other };
+
 // The advertising service: a banner and one interstitial.
 class Ads {
   public:
@@ -102,9 +106,22 @@ class Ads {
     virtual void init(std::string_view bannerUnit, std::string_view interstitialUnit) = 0;
     virtual void addBanner() = 0;
     virtual void loadInterstitial() = 0;
-    // Cheap local query; "Ready" once a loaded interstitial can be shown. Never blocks.
-    virtual std::string interstitialStatus() = 0;
+    // Cheap local query; Ready once a loaded interstitial can be shown. Never blocks.
+    virtual InterstitialStatus interstitialStatus() = 0;
     virtual void showInterstitial() = 0;
+};
+
+// The social client's login status: the states the share controllers act on, and Other for
+// anything else a client may report, which they wait out. `text` is the client's own word for
+// it, which the debug log shows.
+struct LoginStatus {
+    enum class State { Idle, Processing, Authorised, Denied, Failed, Other };
+    State state = State::Idle;
+    std::string text = "IDLE";
+
+    // A known state with its usual text: "IDLE", "PROCESSING", "AUTHORISED", "DENIED", "FAILED".
+    static LoginStatus of(State state);
+    bool operator==(const LoginStatus&) const = default;
 };
 
 // A social-network request's parameters, in the order the app built them.
@@ -115,7 +132,7 @@ class Social {
   public:
     virtual ~Social() = default;
     virtual void init() = 0;
-    virtual std::string loginStatus() = 0;
+    virtual LoginStatus loginStatus() = 0;
     virtual void login(const std::vector<std::string>& permissions) = 0;
     virtual void graphRequest(std::string_view path, std::string_view method,
                               const Params& params) = 0;

@@ -1,10 +1,10 @@
 #include "app/screen.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "app/engine.hpp"
 #include "app/state.hpp"
+#include "base/real_text.hpp"
 
 namespace vantor {
 
@@ -46,15 +46,14 @@ void Screen::text(Renderer& r, Font font, double x, double y, const std::string&
 }
 
 std::string numberText(double value) {
-    char buf[64];
-    std::to_chars_result res;
     if (value == 0) return "0";  // also -0
+    std::string out;
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
-        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+        base::appendWhole(out, value);
     } else {
-        res = std::to_chars(buf, buf + sizeof buf, value);
+        base::appendShortest(out, value);
     }
-    return std::string(buf, res.ptr);
+    return out;
 }
 
 }  // namespace vantor

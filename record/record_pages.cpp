@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/screen.hpp"
+#include "app/service_names.hpp"
 #include "app/state.hpp"
 #include "program/datetime.hpp"
 #include "save/ini_store.hpp"
 #include "save/save_file.hpp"
-#include "services/services.hpp"
 
 namespace vantor {
 

@@ -1,7 +1,9 @@
 #include "save/ini_store.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "base/quote.hpp"
+#include "base/real_text.hpp"
+#include "files/files.hpp"
+
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,82 +37,13 @@ bool hasOuterBlank(std::string_view s) {
     return !s.empty() && (isBlank(s.front()) || isBlank(s.back()));
 }
 
-// The whole token must be a finite real; from_chars ignores the locale and accepts no blanks,
+// The whole token must be a finite real; the reader ignores the locale and accepts no blanks,
 // no "+" and no hexadecimal.
 bool parseReal(std::string_view s, double& out) {
     double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return false;
+    if (!base::parseReal(s, value) || !std::isfinite(value)) return false;
     out = value;
     return true;
-}
-
-// `quoted` starts and ends with '"'. Only \" \\ \r \n are escapes; anything else malformed
-// (another escape, a lone backslash, an unescaped quote) makes the whole value malformed.
-bool parseQuoted(std::string_view quoted, std::string& out) {
-    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
-    const std::string_view body = quoted.substr(1, quoted.size() - 2);
-    if (body.find_first_of("\"\\") == std::string_view::npos) {  // the usual case: no escapes
-        out.assign(body);
-        return true;
-    }
-    out.clear();
-    out.reserve(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (c == '"') return false;
-        if (c != '\\') {
-            out.push_back(c);
-            continue;
-        }
-        if (++i == body.size()) return false;
-        switch (body[i]) {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
-
-void appendQuoted(std::string& out, std::string_view s) {
-    out.push_back('"');
-    for (const char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
-void appendReal(std::string& out, double value) {
-    char buffer[32];  // the shortest form of a double needs at most 24
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
 }
 
 }  // namespace
@@ -183,7 +116,7 @@ IniDocument IniDocument::parse(std::string_view text) {
             current->order.push_back(&*added);
             value = &added->second;
         }
-        if (!raw.empty() && raw.front() == '"' && parseQuoted(raw, decoded)) {
+        if (!raw.empty() && raw.front() == '"' && base::unquote(raw, decoded)) {
             value->kind = Value::Kind::String;
             value->text.swap(decoded);
         } else if (parseReal(raw, value->real)) {
@@ -214,10 +147,10 @@ std::string IniDocument::serialize() const {
             const Value& value = entry->second;
             switch (value.kind) {
                 case Value::Kind::Real:
-                    appendReal(out, value.real);
+                    base::appendShortest(out, value.real);
                     break;
                 case Value::Kind::String:
-                    appendQuoted(out, value.text);
+                    base::appendQuoted(out, value.text);
                     break;
                 case Value::Kind::Verbatim:
                     out += value.text;
@@ -275,7 +208,7 @@ namespace {
 
 // A file larger than this is no save file of ours; it reads as empty and the next close
 // replaces it.
-constexpr std::int64_t kMaxFileBytes = std::int64_t{64} << 20;
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // Many kernels stamp file times from a clock that advances once per tick (1 to 10 ms), and
 // inodes are reused at once, so two changes within one tick may leave the identity alike. A copy
@@ -283,56 +216,23 @@ constexpr std::int64_t kMaxFileBytes = std::int64_t{64} << 20;
 // identity was taken; before that the file's bytes are compared with the copy's.
 constexpr std::int64_t kSettleNs = 50'000'000;
 
-constexpr std::string_view kTemporaryInfix = ".tmp";
-constexpr std::string_view kTemporaryTemplate = ".tmpXXXXXX";
-
 std::int64_t nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-std::int64_t nowNs() {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return nanoseconds(t);
-}
-
-ssize_t posixWrite(int fd, const void* data, std::size_t size) {
-    return ::write(fd, data, size);
-}
-int posixFsync(int fd) {
-    return ::fsync(fd);
-}
-int posixClose(int fd) {
-    return ::close(fd);
-}
-int posixRename(const char* from, const char* to) {
-    return std::rename(from, to);
-}
-
-// Every missing folder on the way is created 0700; existing ones are left as they are.
-int makeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path prefix;
-    for (const auto& part : folder) {
-        prefix /= part;
-        if (prefix == prefix.root_path()) continue;
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    return 0;
 }
 
 }  // namespace
 
 IniStore::FileOps IniStore::posixFileOps() {
-    return {&posixWrite, &posixFsync, &posixClose, &posixRename};
+    return {};
 }
 
 IniStore::IniStore(std::filesystem::path folder, ErrorSink onError)
-    : folder_(std::move(folder)), onError_(std::move(onError)), ops_(posixFileOps()) {
-    if (const int error = makeFolders(folder_); error != 0) {
-        report("cannot create the save folder", error);
+    : folder_(std::move(folder)), onError_(std::move(onError)) {
+    if (const files::Status made = files::makeFolders(folder_); !made) {
+        report("cannot create the save folder", made.error);
         return;
     }
-    removeStaleTemporaries();
+    files::removeStaleTemporaries(folder_);
 }
 
 void IniStore::report(std::string_view what, int error) const {
@@ -356,25 +256,6 @@ bool IniStore::isPlainFileName(std::string_view name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-// Temporary files are named "<file>.ini.tmpXXXXXX"; one left behind by a crash never reached
-// its rename, so the file it was meant to replace is still whole.
-void IniStore::removeStaleTemporaries() {
-    DIR* dir = ::opendir(folder_.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        const auto infix = name.rfind(kTemporaryInfix);
-        if (infix == std::string_view::npos || name.size() != infix + kTemporaryTemplate.size() ||
-            !name.substr(0, infix).ends_with(".ini")) {
-            continue;
-        }
-        const std::string path = (folder_ / std::string(name)).string();
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-    }
-    ::closedir(dir);
-}
-
 void IniStore::selectFile(std::string_view fileName) {
     if (fileName == fileName_) return;
     fileName_.assign(fileName);
@@ -393,7 +274,7 @@ IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
 }
 
 void IniStore::settle() {
-    settled_ = !identity_.exists || identity_.ctimeNs < nowNs() - kSettleNs;
+    settled_ = !identity_.exists || identity_.ctimeNs < files::System(ops_).nowNs() - kSettleNs;
     if (settled_) std::string().swap(text_);
 }
 
@@ -409,7 +290,7 @@ void IniStore::open(std::string_view fileName) {
     inAccess_ = true;
 
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
+    if (files::System(ops_).stat(path_.c_str(), &st) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
         if (missing && cached_ && !identity_.exists) return;
         adopt(missing ? ReadOutcome::Missing : ReadOutcome::Unreadable, {}, {});
@@ -432,42 +313,26 @@ void IniStore::open(std::string_view fileName) {
     adopt(outcome, std::move(text), identity);
 }
 
-// A file that changes while it is read is read again, up to three times.
 IniStore::ReadOutcome IniStore::readWhole(std::string& text, FileIdentity& identity) const {
-    for (int attempt = 0;; ++attempt) {
-        // Non-blocking, so that a FIFO in the file's place cannot stall the open.
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
-        struct stat before {};
-        if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-            ::close(fd);
-            return ReadOutcome::Unreadable;
-        }
-        identity = identityOf(before);
-        if (identity.size > kMaxFileBytes) {
-            ::close(fd);
+    files::FileRead read = files::readWhole(path_, kMaxFileBytes);
+    switch (read.outcome) {
+        case files::ReadOutcome::Read:
+            identity = identityOf(read.info);
+            text = std::move(read.text);
+            return ReadOutcome::Read;
+        case files::ReadOutcome::Unsteady:
+            text = std::move(read.text);
+            return ReadOutcome::Unsteady;
+        case files::ReadOutcome::TooLarge:
+            identity = identityOf(read.info);
             return ReadOutcome::TooLarge;
-        }
-        // One byte more than the size, to notice a file that grows meanwhile.
-        text.resize(static_cast<std::size_t>(identity.size) + 1);
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            failed = n < 0;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.resize(got);
-        struct stat after {};
-        const bool steady = ::fstat(fd, &after) == 0 && identityOf(after) == identity &&
-                            static_cast<std::int64_t>(got) == identity.size;
-        ::close(fd);
-        if (failed) return ReadOutcome::Unreadable;
-        if (steady) return ReadOutcome::Read;
-        if (attempt == 2) return ReadOutcome::Unsteady;
+        case files::ReadOutcome::Missing:
+            return ReadOutcome::Missing;
+        case files::ReadOutcome::NotRegular:
+        case files::ReadOutcome::Failed:
+            break;
     }
+    return ReadOutcome::Unreadable;
 }
 
 void IniStore::adopt(ReadOutcome outcome, std::string&& text, const FileIdentity& identity) {
@@ -543,61 +408,21 @@ bool IniStore::close() {
     return store(doc_.serialize());
 }
 
-bool IniStore::syncFolder() {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ops_.fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return synced;
-}
-
 bool IniStore::store(std::string text) {
-    std::string temporary = path_;
-    temporary += kTemporaryTemplate;
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600
-    if (fd < 0) {
-        report("not saved: cannot create a temporary file", errno);
+    const files::Replaced replaced = files::replaceFile(path_, text, ops_);
+    if (!replaced.inPlace) {
+        report("not saved: " + replaced.status.message());
         return false;
     }
-    const auto fail = [&](std::string_view step, int error) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
-        std::string what = "not saved: ";
-        what += step;
-        report(what, error);
-        return false;
-    };
-
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ops_.write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("write failed", errno);
-        if (n == 0) return fail("write failed", ENOSPC);
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    struct stat written {};
-    if (::fstat(fd, &written) != 0) return fail("stat failed", errno);
-    // A failed fsync may already have dropped the dirty pages; trying again could "succeed"
-    // over lost data, so the attempt ends here.
-    if (ops_.fsync(fd) != 0) return fail("fsync failed", errno);
-    const int closed = ops_.close(fd);
-    fd = -1;  // released even when close reports an error
-    if (closed != 0) return fail("close failed", errno);
-    if (ops_.rename(temporary.c_str(), path_.c_str()) != 0) return fail("rename failed", errno);
-
-    if (!syncFolder()) {
-        report("saved, but syncing the folder failed", errno);
+    if (!replaced.status) {
+        report("saved, but " + replaced.status.message());
         return false;
     }
     // The copy now matches the file, unless another writer replaced it since the rename.
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && st.st_ino == written.st_ino &&
-        st.st_dev == written.st_dev) {
+    if (files::System(ops_).stat(path_.c_str(), &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_ino) == replaced.inode &&
+        static_cast<std::uint64_t>(st.st_dev) == replaced.device) {
         identity_ = identityOf(st);
         cached_ = true;
         text_ = std::move(text);
@@ -622,7 +447,9 @@ void IniStore::deleteFile(std::string_view fileName) {
         if (errno != ENOENT) reportFor(fileName, "not deleted", errno);
         return;
     }
-    if (!syncFolder()) reportFor(fileName, "deleted, but syncing the folder failed", errno);
+    if (const files::Status synced = files::syncFolder(folder_, ops_); !synced) {
+        reportFor(fileName, "deleted, but " + synced.message(), 0);
+    }
 }
 
 }  // namespace vantor

@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct stat;
+#include "files/files.hpp"
 
 namespace vantor {
 
@@ -113,14 +113,9 @@ class IniStore {
   public:
     using ErrorSink = std::function<void(std::string_view)>;
 
-    // The system calls on the write path, replaceable so that tests can make any of them fail.
-    // The defaults are the POSIX calls.
-    struct FileOps {
-        ssize_t (*write)(int fd, const void* data, std::size_t size);
-        int (*fsync)(int fd);  // used for the temporary file and for the folder
-        int (*close)(int fd);
-        int (*rename)(const char* from, const char* to);
-    };
+    // The system calls the store makes (writes, syncs, renames, stat and the clock), replaceable
+    // so that tests can make any of them fail. The defaults are the POSIX calls.
+    using FileOps = files::Ops;
     static FileOps posixFileOps();
 
     // `folder` is created (0700) if missing; stale temporary files of earlier crashed closes are
@@ -168,12 +163,10 @@ class IniStore {
     void adopt(ReadOutcome outcome, std::string&& text, const FileIdentity& identity);
     void settle();
     bool store(std::string text);
-    bool syncFolder();
-    void removeStaleTemporaries();
 
     std::filesystem::path folder_;
     ErrorSink onError_;
-    FileOps ops_;
+    FileOps ops_{};
 
     std::string fileName_;  // the file the parsed copy and the path belong to
     std::string path_;

@@ -1,6 +1,7 @@
 #include "save/save_file.hpp"
 
-#include <charconv>
+#include "base/real_text.hpp"
+
 #include <cmath>
 
 namespace vantor::save {
@@ -13,10 +14,9 @@ std::string logKey(double ordinal) {
     if (std::isinf(ordinal)) return ordinal > 0 ? "inf" : "-inf";
     const double whole = std::floor(ordinal);
     if (whole == 0) return "0";  // also -0
-    char buffer[400];            // the largest double has 309 digits
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    std::string key;
+    base::appendWhole(key, whole);
+    return key;
 }
 
 }  // namespace vantor::save

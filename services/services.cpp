@@ -59,19 +59,29 @@ class ShareController : public Controller {
 
     void onTimer(int timer) override {
         if (timer != kPollTimer) return;
-        const std::string status = platform().social.loginStatus();
-        platform().log.line("facebook status: " + status);
-        if (status == "AUTHORISED") {
-            post();
-            destroySelf();
-        } else if (status == "IDLE" || status == "FAILED" ||
-                   (status == "DENIED" && state().AskedForLogin == 0)) {
-            askForLogin();
-            setTimer(kPollTimer, kPollFrames);
-        } else if (status == "DENIED") {
-            destroySelf();  // the user refused the login this app asked for
-        } else {
-            setTimer(kPollTimer, kPollFrames);
+        using State = LoginStatus::State;
+        const LoginStatus status = platform().social.loginStatus();
+        platform().log.line("facebook status: " + status.text);
+        switch (status.state) {
+            case State::Authorised:
+                post();
+                destroySelf();
+                break;
+            case State::Denied:
+                if (state().AskedForLogin != 0) {
+                    destroySelf();  // the user refused the login this app asked for
+                    break;
+                }
+                [[fallthrough]];
+            case State::Idle:
+            case State::Failed:
+                askForLogin();
+                setTimer(kPollTimer, kPollFrames);
+                break;
+            case State::Processing:
+            case State::Other:
+                setTimer(kPollTimer, kPollFrames);
+                break;
         }
     }
 
@@ -127,7 +137,7 @@ class AdvertisingController : public Controller {
 
     void onUpdate() override {
         if (state().inter != 0) return;
-        if (platform().ads.interstitialStatus() == "Ready") {
+        if (platform().ads.interstitialStatus() == InterstitialStatus::Ready) {
             platform().ads.showInterstitial();
             state().inter = 1;
         }
@@ -148,8 +158,9 @@ void addServices(Registry& registry) {
 void showShareOutcome(Platform& platform, const SocialOutcome& outcome) {
     // A post is announced only once the network has taken it.
     platform.dialogs.messageBox(
-        outcome.ok ? "Your Record Have Been Posted To Facebook!"
-                   : "Your record could not be posted to Facebook. Please try again later.");
+        outcome.outcome == RequestOutcome::Sent
+            ? "Your Record Have Been Posted To Facebook!"
+            : "Your record could not be posted to Facebook. Please try again later.");
 }
 
 }  // namespace vantor

@@ -3,13 +3,9 @@
 #pragma once
 
 #include "app/engine.hpp"
+#include "app/service_names.hpp"
 
 namespace vantor {
-
-inline constexpr const char* kAdvertisingName = "oControl";
-// The share controllers: the completion screens' one and the record pages' one.
-inline constexpr const char* kShareName = "obj_Facebook_Init";
-inline constexpr const char* kRecordShareName = "obj_Facebook_Init_record";
 
 // Registers oControl, obj_Facebook_Init and obj_Facebook_Init_record.
 void addServices(Registry& registry);

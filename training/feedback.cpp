@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/engine.hpp"
+#include "app/service_names.hpp"
 #include "app/state.hpp"
 #include "build_settings.hpp"
 #include "program/datetime.hpp"
 #include "save/ini_store.hpp"
 #include "save/save_file.hpp"
-#include "services/services.hpp"
 #include "training/sayings.hpp"
 
 namespace vantor {

@@ -3,32 +3,14 @@
 #include <algorithm>
 
 #include "app/screen.hpp"
+#include "base/quote.hpp"
+#include "base/random_index.hpp"
 #include "program/datetime.hpp"
 
 namespace vantor::headless {
 
 std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    out += '"';
-    return out;
+    return base::quoted(text);
 }
 
 namespace {
@@ -140,7 +122,7 @@ void HeadlessPlatform::schedule(double fireTime, std::string_view title, std::st
 
 std::size_t HeadlessPlatform::choose(std::size_t count) {
     if (count == 0) return 0;
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+    return static_cast<std::size_t>(base::uniformIndex(random_, count));
 }
 
 void HeadlessPlatform::off() {
@@ -160,7 +142,7 @@ void HeadlessPlatform::addBanner() {
 void HeadlessPlatform::loadInterstitial() {
     emit("ads load");
 }
-std::string HeadlessPlatform::interstitialStatus() {
+InterstitialStatus HeadlessPlatform::interstitialStatus() {
     return interstitialStatus_;
 }
 void HeadlessPlatform::showInterstitial() {
@@ -168,7 +150,7 @@ void HeadlessPlatform::showInterstitial() {
 }
 
 void HeadlessPlatform::init() {}
-std::string HeadlessPlatform::loginStatus() {
+LoginStatus HeadlessPlatform::loginStatus() {
     return socialStatus_;
 }
 
@@ -183,7 +165,7 @@ void HeadlessPlatform::graphRequest(std::string_view path, std::string_view meth
     std::string event = "graph " + std::string(method) + " " + quote(path);
     for (const auto& [key, value] : params) event += " " + key + "=" + quote(value);
     emit(event);
-    outcomes_.emplace_back(frame_, SocialOutcome{socialOk_});
+    outcomes_.emplace_back(frame_, SocialOutcome{socialOutcome_});
 }
 
 void HeadlessPlatform::created(std::string_view name) {

@@ -68,9 +68,9 @@ class HeadlessPlatform final : public Renderer,
     bool cancel();
     // The user closes the oldest open message box; false when none is open.
     bool dismiss();
-    void setSocialStatus(std::string status) { socialStatus_ = std::move(status); }
-    void setSocialResult(bool ok) { socialOk_ = ok; }
-    void setInterstitialStatus(std::string status) { interstitialStatus_ = std::move(status); }
+    void setSocialStatus(LoginStatus status) { socialStatus_ = std::move(status); }
+    void setSocialResult(RequestOutcome outcome) { socialOutcome_ = outcome; }
+    void setInterstitialStatus(InterstitialStatus status) { interstitialStatus_ = status; }
 
     const std::vector<DrawCommand>& lastDraws() const { return lastDraws_; }
     bool dialogOpen() const { return !openDialogs_.empty(); }
@@ -103,11 +103,11 @@ class HeadlessPlatform final : public Renderer,
     void init(std::string_view bannerUnit, std::string_view interstitialUnit) override;
     void addBanner() override;
     void loadInterstitial() override;
-    std::string interstitialStatus() override;
+    InterstitialStatus interstitialStatus() override;
     void showInterstitial() override;
     // Social
     void init() override;
-    std::string loginStatus() override;
+    LoginStatus loginStatus() override;
     void login(const std::vector<std::string>& permissions) override;
     void graphRequest(std::string_view path, std::string_view method,
                       const Params& params) override;
@@ -133,9 +133,9 @@ class HeadlessPlatform final : public Renderer,
     std::deque<int> openDialogs_;
     std::deque<std::string> messageBoxes_;
     int nextDialogId_ = 1;
-    std::string socialStatus_ = "IDLE";
-    bool socialOk_ = true;
-    std::string interstitialStatus_ = "Loading";
+    LoginStatus socialStatus_ = LoginStatus::of(LoginStatus::State::Idle);
+    RequestOutcome socialOutcome_ = RequestOutcome::Sent;
+    InterstitialStatus interstitialStatus_ = InterstitialStatus::Loading;
 };
 
 }  // namespace vantor::headless

@@ -19,20 +19,21 @@ void HouseAds::loadInterstitial() {
     loadStart_ = ticks_();
 }
 
-std::string HouseAds::interstitialStatus() {
+InterstitialStatus HouseAds::interstitialStatus() {
     switch (state_) {
         case State::None:
-            return "None";
+            return InterstitialStatus::None;
         case State::Shown:
-            return "Shown";
+            return InterstitialStatus::Shown;
         case State::Loading:
             break;
     }
-    return ticks_() - loadStart_ >= kLoadMs ? "Ready" : "Loading";
+    return ticks_() - loadStart_ >= kLoadMs ? InterstitialStatus::Ready
+                                            : InterstitialStatus::Loading;
 }
 
 void HouseAds::showInterstitial() {
-    if (interstitialStatus() != "Ready") {
+    if (interstitialStatus() != InterstitialStatus::Ready) {
         log_.line("the interstitial is not ready; nothing shown");
         return;
     }

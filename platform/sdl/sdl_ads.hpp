@@ -23,8 +23,8 @@ class HouseAds final : public Ads {
     void init(std::string_view bannerUnit, std::string_view interstitialUnit) override;
     void addBanner() override { banner_ = true; }
     void loadInterstitial() override;
-    // "None" before a load, "Loading" for kLoadMs after it, then "Ready"; "Shown" once shown.
-    std::string interstitialStatus() override;
+    // None before a load, Loading for kLoadMs after it, then Ready; Shown once shown.
+    InterstitialStatus interstitialStatus() override;
     void showInterstitial() override;
 
     // Draws the banner, if one was added, over the app and under the overlays.

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/sdl/sdl_files.hpp"
+#include "files/files.hpp"
 
 #ifndef VANTOR_ASSET_DIR
 #define VANTOR_ASSET_DIR "assets"
@@ -157,8 +157,9 @@ bool SdlBackend::start() {
 }
 
 void SdlBackend::setWindowIcon(const std::filesystem::path& assets) {
-    std::string svg;
-    if (!readFile(assets / "images" / "icon.svg", 1u << 20, svg)) return;
+    const files::FileRead read = files::readWhole(assets / "images" / "icon.svg", 1u << 20);
+    if (read.outcome != files::ReadOutcome::Read) return;
+    const std::string& svg = read.text;
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (rw == nullptr) return;
     if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/sdl/sdl_files.hpp"
+#include "files/files.hpp"
 #include "program/datetime.hpp"
 
 #if VANTOR_HAVE_LIBNOTIFY
@@ -117,16 +117,15 @@ bool parseLine(std::string_view line, Reminder& out) {
 
 ReminderBook::ReminderBook(std::filesystem::path file, Log& log)
     : file_(std::move(file)), log_(log) {
-    removeStaleTemporaries(file_);
-    std::string text;
-    if (!readFile(file_, kMaxFileBytes, text)) {
-        std::error_code ec;
-        if (std::filesystem::exists(file_, ec))
+    files::removeStaleTemporaries(file_.parent_path());
+    files::FileRead read = files::readWhole(file_, kMaxFileBytes);
+    if (read.outcome != files::ReadOutcome::Read) {
+        if (read.outcome != files::ReadOutcome::Missing)
             log_.line("the reminder file is unreadable; starting afresh");
         return;
     }
     int dropped = 0;
-    pending_ = parse(text, dropped);
+    pending_ = parse(read.text, dropped);
     if (pending_.size() > kMaxReminders) {
         pending_.erase(pending_.begin(),
                        pending_.end() - static_cast<std::ptrdiff_t>(kMaxReminders));
@@ -201,9 +200,8 @@ std::vector<Reminder> ReminderBook::takeDue(double now) {
 }
 
 void ReminderBook::save() {
-    std::string error;
-    if (!replaceFile(file_, format(pending_), error)) {
-        log_.line("could not save the reminders: " + error);
+    if (const files::Replaced saved = files::replaceFile(file_, format(pending_)); !saved.status) {
+        log_.line("could not save the reminders: " + saved.status.message());
     }
 }
 

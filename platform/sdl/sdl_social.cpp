@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/sdl/sdl_files.hpp"
+#include "files/files.hpp"
 
 namespace vantor::sdl {
 
@@ -111,18 +111,21 @@ DesktopSocial::DesktopSocial(OverlayQueue& overlays, std::filesystem::path outbo
 
 void DesktopSocial::login(const std::vector<std::string>& permissions) {
     // One consent card at a time; an authorised session needs none.
-    if (status_ == "AUTHORISED" || status_ == "PROCESSING") return;
-    status_ = "PROCESSING";
-    overlays_.open(std::make_unique<ConsentOverlay>(
-        permissions, [this](bool allowed) { status_ = allowed ? "AUTHORISED" : "DENIED"; }));
+    using State = LoginStatus::State;
+    if (status_ == State::Authorised || status_ == State::Processing) return;
+    status_ = State::Processing;
+    overlays_.open(std::make_unique<ConsentOverlay>(permissions, [this](bool allowed) {
+        status_ = allowed ? State::Authorised : State::Denied;
+    }));
 }
 
 void DesktopSocial::graphRequest(std::string_view path, std::string_view method,
                                  const Params& params) {
-    std::string error;
-    const bool ok = appendLine(outbox_, outboxLine(path, method, params), error);
-    if (!ok) log_.line("could not record the post in " + outbox_.string() + ": " + error);
-    emit_(SocialOutcome{ok});
+    const files::Status appended = files::appendLine(outbox_, outboxLine(path, method, params));
+    if (!appended) {
+        log_.line("could not record the post in " + outbox_.string() + ": " + appended.message());
+    }
+    emit_(SocialOutcome{appended ? RequestOutcome::Sent : RequestOutcome::Failed});
 }
 
 }  // namespace vantor::sdl

@@ -24,9 +24,9 @@ class DesktopSocial final : public Social {
     DesktopSocial(OverlayQueue& overlays, std::filesystem::path outbox, Log& log, EmitFn emit);
 
     void init() override {}
-    // "IDLE" until a login; "PROCESSING" while the consent card is open; then "AUTHORISED" or
-    // "DENIED" for the rest of the session (a later login may ask again after "DENIED").
-    std::string loginStatus() override { return status_; }
+    // Idle until a login; Processing while the consent card is open; then Authorised or Denied
+    // for the rest of the session (a later login may ask again after Denied).
+    LoginStatus loginStatus() override { return LoginStatus::of(status_); }
     void login(const std::vector<std::string>& permissions) override;
     void graphRequest(std::string_view path, std::string_view method,
                       const Params& params) override;
@@ -38,7 +38,7 @@ class DesktopSocial final : public Social {
     std::filesystem::path outbox_;
     Log& log_;
     EmitFn emit_;
-    std::string status_ = "IDLE";
+    LoginStatus::State status_ = LoginStatus::State::Idle;
 };
 
 }  // namespace vantor::sdl

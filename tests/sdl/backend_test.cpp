@@ -292,18 +292,18 @@ TEST_F(BackendTest, MessageBoxesQueueAndTakePresses) {
 TEST_F(BackendTest, ConsentDecidesTheLoginStatus) {
     Social& social = backend().platform().social;
     social.init();
-    EXPECT_EQ(social.loginStatus(), "IDLE");
+    EXPECT_EQ(social.loginStatus().text, "IDLE");
     social.login({"publish_stream"});
     social.login({"publish_stream"});  // a poll asking again while the card is open
     EXPECT_EQ(backend().overlays().size(), 1u);
-    EXPECT_NE(social.loginStatus(), "DENIED");
-    EXPECT_NE(social.loginStatus(), "AUTHORISED");
+    EXPECT_NE(social.loginStatus().text, "DENIED");
+    EXPECT_NE(social.loginStatus().text, "AUTHORISED");
     paint();
     auto* card = dynamic_cast<ConsentOverlay*>(backend().overlays().front());
     ASSERT_NE(card, nullptr);
     pressAt(card->denyButton().cx(), card->denyButton().cy());
     poll();
-    EXPECT_EQ(social.loginStatus(), "DENIED");
+    EXPECT_EQ(social.loginStatus().text, "DENIED");
 
     social.login({"publish_stream"});  // a new share asks once more
     paint();
@@ -311,7 +311,7 @@ TEST_F(BackendTest, ConsentDecidesTheLoginStatus) {
     ASSERT_NE(card, nullptr);
     pressAt(card->allowButton().cx(), card->allowButton().cy());
     EXPECT_TRUE(pressesIn(poll()).empty());
-    EXPECT_EQ(social.loginStatus(), "AUTHORISED");
+    EXPECT_EQ(social.loginStatus().text, "AUTHORISED");
 }
 
 TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
@@ -320,7 +320,7 @@ TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
     ASSERT_EQ(events.size(), 1u);
     const auto* outcome = std::get_if<SocialOutcome>(&events[0]);
     ASSERT_NE(outcome, nullptr);
-    EXPECT_TRUE(outcome->ok);
+    EXPECT_EQ(outcome->outcome, RequestOutcome::Sent);
     EXPECT_TRUE(poll().empty());
 }
 
@@ -328,7 +328,7 @@ TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
     Ads& ads = backend().platform().ads;
     ads.loadInterstitial();
     ticks_ = HouseAds::kLoadMs;
-    ASSERT_EQ(ads.interstitialStatus(), "Ready");
+    ASSERT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();
     paint();
     pressAt(320, 637);
@@ -338,7 +338,7 @@ TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
     pressAt(InterstitialOverlay::kCloseX + 20, InterstitialOverlay::kCloseY - 20);
     pressAt(320, 637);
     EXPECT_EQ(pressesIn(poll()).size(), 1u);
-    EXPECT_EQ(ads.interstitialStatus(), "Shown");
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Shown);
 }
 
 TEST_F(BackendTest, BannerPressOpensTheStoreAndNotTheApp) {

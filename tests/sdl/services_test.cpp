@@ -107,15 +107,17 @@ TEST_F(SocialTest, EachRequestIsOnePrivateJsonLineInOrder) {
               "{\"path\":\"me/feed\",\"method\":\"POST\",\"params\":{}}\n");
     EXPECT_EQ(modeOf(dir_ / "outbox.jsonl"), 0600);
     ASSERT_EQ(outcomes_.size(), 2u);
-    EXPECT_TRUE(outcomes_[0].ok);
-    EXPECT_TRUE(outcomes_[1].ok);
+    EXPECT_EQ(outcomes_[0].outcome, RequestOutcome::Sent);
+    EXPECT_EQ(outcomes_[1].outcome, RequestOutcome::Sent);
 }
 
 TEST_F(SocialTest, AFailedWriteReportsAFailedOutcome) {
-    DesktopSocial client = social(dir_ / "missing" / "outbox.jsonl");
+    // A missing folder would be created again; a file in the folder's place cannot be.
+    test::writeFile(dir_ / "not-a-folder", "x");
+    DesktopSocial client = social(dir_ / "not-a-folder" / "outbox.jsonl");
     client.graphRequest("me/feed", "POST", {{"message", "x"}});
     ASSERT_EQ(outcomes_.size(), 1u);
-    EXPECT_FALSE(outcomes_[0].ok);
+    EXPECT_EQ(outcomes_[0].outcome, RequestOutcome::Failed);
     EXPECT_EQ(log_.lines.size(), 1u);
 }
 
@@ -215,19 +217,19 @@ TEST(HouseAdsTest, InterstitialTurnsReadyOnlyAfterTheLoadDelay) {
     std::uint64_t ticks = 5000;
     HouseAds ads(overlays, urls, log, [&] { return ticks; });
     ads.init("banner-unit", "interstitial-unit");
-    EXPECT_NE(ads.interstitialStatus(), "Ready");
+    EXPECT_NE(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();  // not loaded: nothing to show
     EXPECT_FALSE(overlays.isOpen());
     ads.loadInterstitial();
     for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, HouseAds::kLoadMs - 1}) {
         ticks = 5000 + t;
-        EXPECT_EQ(ads.interstitialStatus(), "Loading") << t;
+        EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Loading) << t;
     }
     ticks = 5000 + HouseAds::kLoadMs;
-    EXPECT_EQ(ads.interstitialStatus(), "Ready");
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();
     EXPECT_EQ(overlays.size(), 1u);
-    EXPECT_EQ(ads.interstitialStatus(), "Shown");
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Shown);
     ads.showInterstitial();
     EXPECT_EQ(overlays.size(), 1u);
     EXPECT_EQ(ads.bannerUnit(), "banner-unit");

@@ -48,7 +48,7 @@ struct ShareSim : test::SimFixture {
     // Starts a share controller the way a share button does: in the current frame, outside any
     // other handler.
     void share(const char* kind) { sim.app().engine().create(kind); }
-    void status(const std::string& s) { sim.platform().setSocialStatus(s); }
+    void status(const std::string& s) { sim.platform().setSocialStatus(loginStatusFrom(s)); }
     Lines frames(int n) {
         sim.frames(n);
         return sim.takeOutput();

@@ -60,6 +60,23 @@ const char* fontNumber(Font f) {
 
 }  // namespace
 
+LoginStatus loginStatusFrom(std::string_view text) {
+    using State = LoginStatus::State;
+    for (State state :
+         {State::Idle, State::Processing, State::Authorised, State::Denied, State::Failed}) {
+        if (LoginStatus known = LoginStatus::of(state); known.text == text) return known;
+    }
+    return {State::Other, std::string(text)};
+}
+
+InterstitialStatus interstitialStatusFrom(std::string_view text) {
+    if (text == "None") return InterstitialStatus::None;
+    if (text == "Loading") return InterstitialStatus::Loading;
+    if (text == "Ready") return InterstitialStatus::Ready;
+    if (text == "Shown") return InterstitialStatus::Shown;
+    return InterstitialStatus::Other;
+}
+
 std::optional<double> parseClock(std::string_view text) {
     program::CivilDateTime civil{};
     if (!program::parseIso(std::string(text), civil)) return std::nullopt;
@@ -208,14 +225,14 @@ bool Simulator::run(std::string_view line, std::string& error) {
         dismiss();
     } else if (verb == "social") {
         if (!arity(1)) return bad("expected social STATUS");
-        platform_->setSocialStatus(std::string(w[1]));
+        platform_->setSocialStatus(loginStatusFrom(w[1]));
     } else if (verb == "social-result") {
         if (!arity(1) || (w[1] != "ok" && w[1] != "fail"))
             return bad("expected social-result ok|fail");
-        platform_->setSocialResult(w[1] == "ok");
+        platform_->setSocialResult(w[1] == "ok" ? RequestOutcome::Sent : RequestOutcome::Failed);
     } else if (verb == "interstitial") {
         if (!arity(1)) return bad("expected interstitial STATUS");
-        platform_->setInterstitialStatus(std::string(w[1]));
+        platform_->setInterstitialStatus(interstitialStatusFrom(w[1]));
     } else if (verb == "show") {
         if (!arity(0)) return bad("show takes nothing");
         std::istringstream lines(show());

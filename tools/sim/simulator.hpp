@@ -69,6 +69,12 @@ class Simulator {
     std::unique_ptr<App> app_;
 };
 
+// The script's words for the social client's login status and the interstitial's status: the
+// known words give their states ("IDLE", "AUTHORISED", ...; "Ready", "Loading", ...), any other
+// text is a status the app waits out.
+LoginStatus loginStatusFrom(std::string_view text);
+InterstitialStatus interstitialStatusFrom(std::string_view text);
+
 // Parses "YYYY-MM-DDTHH:MM:SS" into a date-time value.
 std::optional<double> parseClock(std::string_view text);
 
