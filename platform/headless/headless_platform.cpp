@@ -31,8 +31,8 @@ std::string_view urlKindName(UrlKind which) {
 
 HeadlessPlatform::HeadlessPlatform(std::filesystem::path dataDir, double startTime,
                                    std::uint64_t seed, Sink events)
-    : platform_{*this, *this, *this, *this, *this, *this,
-                *this, *this, *this, *this, *this, std::move(dataDir)},
+    : platform_{draws_, *this, *this, *this, *this, *this,
+                *this,  *this, *this, *this, *this, std::move(dataDir)},
       sink_(std::move(events)),
       startTime_(startTime),
       random_(seed) {}
@@ -78,16 +78,6 @@ bool HeadlessPlatform::dismiss() {
     if (messageBoxes_.empty()) return false;
     messageBoxes_.pop_front();
     return true;
-}
-
-void HeadlessPlatform::text(Font font, double x, double y, Align align, Color color,
-                            std::string_view text) {
-    draws_.push_back({DrawCommand::Kind::Text, font, align, color, x, y, std::string(text), 0});
-}
-
-void HeadlessPlatform::image(std::string_view name, int frame, double x, double y) {
-    draws_.push_back({DrawCommand::Kind::Image, Font::Text, Align::Center, Color::Black, x, y,
-                      std::string(name), frame});
 }
 
 void HeadlessPlatform::click() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/draw_list.hpp"
 #include "app/engine.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
@@ -18,22 +19,12 @@
 namespace vantor::headless {
 
 // One draw call, as `show` prints it.
-struct DrawCommand {
-    enum class Kind { Text, Image } kind = Kind::Text;
-    Font font = Font::Text;
-    Align align = Align::Center;
-    Color color = Color::Black;
-    double x = 0;
-    double y = 0;
-    std::string text;  // the text, or the image name
-    int frame = 0;     // image frame
-};
+using DrawCommand = vantor::DrawCommand;
 
 // Quotes a string the way events print it: "..." with \" \\ \r \n escaped.
 std::string quote(std::string_view text);
 
-class HeadlessPlatform final : public Renderer,
-                               public Sound,
+class HeadlessPlatform final : public Sound,
                                public Clock,
                                public Dialogs,
                                public UrlOpener,
@@ -72,15 +63,11 @@ class HeadlessPlatform final : public Renderer,
     void setSocialResult(RequestOutcome outcome) { socialOutcome_ = outcome; }
     void setInterstitialStatus(InterstitialStatus status) { interstitialStatus_ = status; }
 
-    const std::vector<DrawCommand>& lastDraws() const { return lastDraws_; }
+    const std::vector<DrawCommand>& lastDraws() const { return lastDraws_.commands(); }
     bool dialogOpen() const { return !openDialogs_.empty(); }
     int messageBoxesOpen() const { return static_cast<int>(messageBoxes_.size()); }
     double startTime() const { return startTime_; }
 
-    // Renderer
-    void text(Font font, double x, double y, Align align, Color color,
-              std::string_view text) override;
-    void image(std::string_view name, int frame, double x, double y) override;
     // Sound
     void click() override;
     // Clock
@@ -125,8 +112,8 @@ class HeadlessPlatform final : public Renderer,
     long frame_ = 0;
     double startTime_;
     std::mt19937_64 random_;
-    std::vector<DrawCommand> draws_;
-    std::vector<DrawCommand> lastDraws_;
+    DrawList draws_;
+    DrawList lastDraws_;
     InputEvents pending_;
     // Social outcomes wait one frame: a request in frame f reports in frame f + 1.
     std::vector<std::pair<long, SocialOutcome>> outcomes_;

@@ -43,28 +43,6 @@ std::filesystem::path userDataDir(std::string& error) {
     return text;
 }
 
-// [SECTION] Frame recorder
-
-void FrameRecorder::text(Font font, double x, double y, Align align, Color color,
-                         std::string_view text) {
-    commands_.push_back(Command{true, font, align, color, x, y, std::string(text), 0});
-}
-
-void FrameRecorder::image(std::string_view name, int frame, double x, double y) {
-    commands_.push_back(
-        Command{false, Font::Text, Align::Center, Color::Black, x, y, std::string(name), frame});
-}
-
-void FrameRecorder::replay(Renderer& target) const {
-    for (const Command& c : commands_) {
-        if (c.isText) {
-            target.text(c.font, c.x, c.y, c.align, c.color, c.text);
-        } else {
-            target.image(c.text, c.frame, c.x, c.y);
-        }
-    }
-}
-
 // [SECTION] Start and end
 
 SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {}
@@ -240,7 +218,7 @@ void SdlBackend::beginFrame() {
 
 void SdlBackend::endFrame() {
     sound_->idle();
-    const bool same = !dirty_ && recorder_.commands() == shown_ &&
+    const bool same = !dirty_ && recorder_ == shown_ &&
                       overlays_.changes() == shownOverlayChanges_ &&
                       ads_->bannerShown() == shownBanner_;
     if (same) return;
@@ -251,7 +229,7 @@ void SdlBackend::endFrame() {
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
-    shown_.swap(recorder_.commands());
+    shown_.swap(recorder_);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();
     dirty_ = false;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "platform/sdl/sdl_ads.hpp"
@@ -44,34 +45,6 @@ struct SdlOptions {
     std::filesystem::path assetDir;            // empty: the assets folder of the source tree
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
     HouseAds::TicksFn ticks;                   // empty: SDL_GetTicks64
-};
-
-// Records one frame's draws so that an unchanged frame can be recognised and skipped.
-class FrameRecorder final : public Renderer {
-  public:
-    struct Command {
-        bool isText = true;
-        Font font = Font::Text;
-        Align align = Align::Center;
-        Color color = Color::Black;
-        double x = 0;
-        double y = 0;
-        std::string text;  // the text, or the image name
-        int frame = 0;
-        bool operator==(const Command&) const = default;
-    };
-
-    void text(Font font, double x, double y, Align align, Color color,
-              std::string_view text) override;
-    void image(std::string_view name, int frame, double x, double y) override;
-
-    void clear() { commands_.clear(); }
-    const std::vector<Command>& commands() const { return commands_; }
-    std::vector<Command>& commands() { return commands_; }
-    void replay(Renderer& target) const;
-
-  private:
-    std::vector<Command> commands_;
 };
 
 class SdlBackend {
@@ -136,8 +109,8 @@ class SdlBackend {
     std::unique_ptr<DesktopSocial> social_;
     std::optional<Platform> platform_;
 
-    FrameRecorder recorder_;
-    std::vector<FrameRecorder::Command> shown_;  // what the window shows now
+    DrawList recorder_;  // this frame's draws
+    DrawList shown_;     // what the window shows now
     unsigned long shownOverlayChanges_ = ~0ul;
     bool shownBanner_ = false;
     bool dirty_ = true;

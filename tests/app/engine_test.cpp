@@ -80,7 +80,7 @@ class EngineTest : public ::testing::Test {
         log.clear();
     }
 
-    void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform); }
+    void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform.platform().renderer); }
 
     std::filesystem::path dir;
     headless::HeadlessPlatform platform;
