@@ -74,6 +74,15 @@ class Notifier {
                           std::string_view data) = 0;
 };
 
+// Tells the user something about the app itself at once, outside its screens: that saving
+// fails, say, and later that it works again. A desktop notification in the window; the recording
+// backend only keeps them for tests. Never blocks. Reminders of training days are the Notifier's.
+class Notices {
+  public:
+    virtual ~Notices() = default;
+    virtual void notice(std::string_view title, std::string_view message) = 0;
+};
+
 // Uniform random choice: an index in [0, count), each equally likely. count > 0.
 class Random {
   public:
@@ -146,6 +155,7 @@ struct Platform {
     Dialogs& dialogs;
     UrlOpener& urls;
     Notifier& notifier;
+    Notices& notices;
     Random& random;
     PowerSaving& power;
     Log& log;

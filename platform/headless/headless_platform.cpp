@@ -31,8 +31,19 @@ std::string_view urlKindName(UrlKind which) {
 
 HeadlessPlatform::HeadlessPlatform(std::filesystem::path dataDir, double startTime,
                                    std::uint64_t seed, Sink events)
-    : platform_{draws_, *this, *this, *this, *this, *this,
-                *this,  *this, *this, *this, *this, std::move(dataDir)},
+    : platform_{draws_,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                *this,
+                std::move(dataDir)},
       sink_(std::move(events)),
       startTime_(startTime),
       random_(seed) {}
@@ -108,6 +119,10 @@ void HeadlessPlatform::schedule(double fireTime, std::string_view title, std::st
                                 std::string_view data) {
     emit("notify " + program::isoText(fireTime) + " " + quote(title) + " " + quote(message) + " " +
          quote(data));
+}
+
+void HeadlessPlatform::notice(std::string_view title, std::string_view message) {
+    notices_.emplace_back(title, message);
 }
 
 std::size_t HeadlessPlatform::choose(std::size_t count) {

@@ -29,6 +29,7 @@ class HeadlessPlatform final : public Sound,
                                public Dialogs,
                                public UrlOpener,
                                public Notifier,
+                               public Notices,
                                public Random,
                                public PowerSaving,
                                public Log,
@@ -80,6 +81,9 @@ class HeadlessPlatform final : public Sound,
     // Notifier
     void schedule(double fireTime, std::string_view title, std::string_view message,
                   std::string_view data) override;
+    // Notices: kept, not printed
+    void notice(std::string_view title, std::string_view message) override;
+    const std::vector<std::pair<std::string, std::string>>& notices() const { return notices_; }
     // Random
     std::size_t choose(std::size_t count) override;
     // PowerSaving
@@ -117,6 +121,7 @@ class HeadlessPlatform final : public Sound,
     InputEvents pending_;
     // Social outcomes wait one frame: a request in frame f reports in frame f + 1.
     std::vector<std::pair<long, SocialOutcome>> outcomes_;
+    std::vector<std::pair<std::string, std::string>> notices_;
     std::deque<int> openDialogs_;
     std::deque<std::string> messageBoxes_;
     int nextDialogId_ = 1;

@@ -124,8 +124,8 @@ bool SdlBackend::start() {
     HouseAds::TicksFn ticks = options_.ticks ? options_.ticks : HouseAds::TicksFn(SDL_GetTicks64);
     ads_ = std::make_unique<HouseAds>(overlays_, *urls_, log_, std::move(ticks));
     social_ = std::make_unique<DesktopSocial>(overlays_, dataDir_ / "outbox.jsonl", log_, emit);
-    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_, random_,
-                               power_, log_, *ads_, *social_, dataDir_});
+    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
+                               *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
     setWindowIcon(assets);
 
     notifier_->fireDue();

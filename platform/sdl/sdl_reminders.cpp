@@ -220,6 +220,11 @@ void DesktopNotifier::schedule(double fireTime, std::string_view title, std::str
     book_.add(Reminder{fireTime, std::string(title), std::string(message), std::string(data)});
 }
 
+void DesktopNotifier::notice(std::string_view title, std::string_view message) {
+    const Reminder shown{clock_.now(), std::string(title), std::string(message), "notice"};
+    if (!show_(shown)) log_.line(std::string(title) + " - " + std::string(message));
+}
+
 void DesktopNotifier::fireDue() {
     for (const Reminder& r : book_.takeDue(clock_.now())) {
         if (!show_(r)) {

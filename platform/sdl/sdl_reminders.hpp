@@ -48,7 +48,8 @@ class ReminderBook {
     std::vector<Reminder> pending_;
 };
 
-class DesktopNotifier final : public Notifier {
+// Reminders and the app's own notices, both as desktop notifications.
+class DesktopNotifier final : public Notifier, public Notices {
   public:
     // Shows one reminder; false when it could not be shown.
     using ShowFn = std::function<bool(const Reminder&)>;
@@ -59,6 +60,8 @@ class DesktopNotifier final : public Notifier {
 
     void schedule(double fireTime, std::string_view title, std::string_view message,
                   std::string_view data) override;
+    // Shows a notice now; one that cannot be shown is logged instead.
+    void notice(std::string_view title, std::string_view message) override;
     // Shows and removes every due reminder; one that cannot be shown is logged instead.
     void fireDue();
 
