@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/screen.hpp"
 #include "program/workout.hpp"
@@ -28,6 +29,23 @@ class FeedbackScreen : public Screen {
   private:
     void logTrainingDay(double now);
     void answer(program::Answer verdict);
+
+    // Too Hard, Just Right, Too Easy, top to bottom.
+    std::vector<Button> answers_;
+};
+
+// What a button of an outcome screen does.
+enum class OutcomeAction {
+    OpenStore,  // open the store page of the paid edition; the screen stays
+    Share,      // start one more share controller
+    ToRecord,   // switch to rm_record, ending the share controllers under way
+};
+
+// A full-width button of an outcome screen, its image centred on the band.
+struct OutcomeButton {
+    Span y;
+    std::string_view image;
+    OutcomeAction action;
 };
 
 struct OutcomeKind {
@@ -35,11 +53,10 @@ struct OutcomeKind {
     const char* name;  // controller name
     // The screen's lines. When namesLevel is set, `level` goes between text and afterLevel.
     std::string_view text;
-    bool namesLevel;
-    std::string_view afterLevel;
-    // The completion screens: Full Version at 600-700, the share button at 700-800, and
-    // Continue ends the share controllers they started. Otherwise Full Version is at 700-800.
-    bool completion;
+    bool namesLevel = false;
+    std::string_view afterLevel{};
+    // In the order presses test them, which is also the order they are drawn in.
+    std::span<const OutcomeButton> buttons;
 };
 
 std::span<const OutcomeKind> outcomeKinds();
@@ -53,7 +70,10 @@ class OutcomeScreen : public Screen {
     void onDraw(Renderer& r) override;
 
   private:
+    void act(OutcomeAction action);
+
     const OutcomeKind& kind_;
+    std::vector<Button> buttons_;
 };
 
 }  // namespace vantor
