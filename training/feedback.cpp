@@ -35,8 +35,9 @@ constexpr std::array<Verdict, 3> kVerdicts{{
     {Span::lowClosed(800, 900), "too_easy", program::Answer::TooEasy},
 }};
 
-// Every outcome button is open at both ends. Done for today has nothing above 700; the two
-// completion screens put Full Version there and the share button in its place.
+// Every outcome button is open at both ends. Done for today has Full Version at 700 to 800 and
+// nothing above it; the completion screens move Full Version up to 600 to 700 and put the share
+// button in its place.
 constexpr std::array<OutcomeButton, 2> kDoneForTodayButtons{{
     {Span::open(700, 800), "full_version", OutcomeAction::OpenStore},
     {Span::open(800, 900), "continue", OutcomeAction::ToRecord},
@@ -78,14 +79,25 @@ constexpr double kTextY = 330;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Message screens
+
+void MessageScreen::addButton(Span y, std::string_view image, std::function<void()> action) {
+    buttons_.push_back(
+        {.band = Band::across(y), .picture = Picture{.name = image}, .action = std::move(action)});
+    setButtonRows(buttons_);
+}
+
+void MessageScreen::onDraw(Renderer& r) {
+    drawTitleLine(r);
+    text(r, Font::Text, 320, kTextY, message());
+    drawButtons(r, buttons_);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Feedback screen
 
-FeedbackScreen::FeedbackScreen(std::string name) : Screen(std::move(name)) {
-    for (const Verdict& v : kVerdicts)
-        answers_.push_back({.band = Band::across(v.y),
-                            .picture = Picture{.name = v.image},
-                            .action = [this, a = v.answer] { answer(a); }});
-    setButtonRows(answers_);
+FeedbackScreen::FeedbackScreen(std::string name) : MessageScreen(std::move(name)) {
+    for (const Verdict& v : kVerdicts) addButton(v.y, v.image, [this, a = v.answer] { answer(a); });
 }
 
 void FeedbackScreen::onCreate() {
@@ -127,10 +139,8 @@ void FeedbackScreen::answer(program::Answer verdict) {
     destroySelf();
 }
 
-void FeedbackScreen::onDraw(Renderer& r) {
-    drawTitleLine(r);
-    text(r, Font::Text, 320, kTextY, kFeedbackText);
-    drawButtons(r, answers_);
+std::string FeedbackScreen::message() const {
+    return kFeedbackText;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,13 +156,9 @@ const OutcomeKind& outcomeKind(program::Outcome outcome) {
     return kOutcomes[0];
 }
 
-// Every button waits for the arming delay.
-OutcomeScreen::OutcomeScreen(const OutcomeKind& kind) : Screen(kind.name), kind_(kind) {
+OutcomeScreen::OutcomeScreen(const OutcomeKind& kind) : MessageScreen(kind.name), kind_(kind) {
     for (const OutcomeButton& b : kind.buttons)
-        buttons_.push_back({.band = Band::across(b.y),
-                            .picture = Picture{.name = b.image},
-                            .action = [this, a = b.action] { act(a); }});
-    setButtonRows(buttons_);
+        addButton(b.y, b.image, [this, a = b.action] { act(a); });
 }
 
 void OutcomeScreen::act(OutcomeAction action) {
@@ -176,12 +182,10 @@ void OutcomeScreen::onCreate() {
     startArming();
 }
 
-void OutcomeScreen::onDraw(Renderer& r) {
-    drawTitleLine(r);
+std::string OutcomeScreen::message() const {
     std::string lines(kind_.text);
     if (kind_.namesLevel) lines += numberText(state().level) + std::string(kind_.afterLevel);
-    text(r, Font::Text, 320, kTextY, lines);
-    drawButtons(r, buttons_);
+    return lines;
 }
 
 }  // namespace vantor

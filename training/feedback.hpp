@@ -1,10 +1,13 @@
 // The end of a training day: the feedback screen obj_training_control_4, which logs the day and
 // schedules the reminder as it is created, then takes the user's verdict; and the three outcome
 // screens it leads to (done for today, level complete, program complete), which share one
-// design with their differences as data.
+// design with their differences as data. All four are one kind of screen: a message under the
+// title line and a column of full-width buttons.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +16,24 @@
 
 namespace vantor {
 
-class FeedbackScreen : public Screen {
+// The design the feedback screen and the outcome screens share: the title line, a message in the
+// text font below it, and a column of full-width buttons, each image centred on its band,
+// tested and drawn top to bottom.
+class MessageScreen : public Screen {
+  public:
+    using Screen::Screen;
+    void onDraw(Renderer& r) final;
+
+  protected:
+    // Adds a button under the ones added before; it waits for the arming delay.
+    void addButton(Span y, std::string_view image, std::function<void()> action);
+    virtual std::string message() const = 0;
+
+  private:
+    std::vector<Button> buttons_;
+};
+
+class FeedbackScreen : public MessageScreen {
   public:
     static constexpr const char* kName = "obj_training_control_4";
     static constexpr const char* kReminderTitle = "Time to Workout!";
@@ -24,14 +44,13 @@ class FeedbackScreen : public Screen {
     explicit FeedbackScreen(std::string name = kName);
 
     void onCreate() override;
-    void onDraw(Renderer& r) override;
+
+  protected:
+    std::string message() const override;
 
   private:
     void logTrainingDay(double now);
     void answer(program::Answer verdict);
-
-    // Too Hard, Just Right, Too Easy, top to bottom.
-    std::vector<Button> answers_;
 };
 
 // What a button of an outcome screen does.
@@ -62,18 +81,19 @@ struct OutcomeKind {
 std::span<const OutcomeKind> outcomeKinds();
 const OutcomeKind& outcomeKind(program::Outcome outcome);
 
-class OutcomeScreen : public Screen {
+class OutcomeScreen : public MessageScreen {
   public:
     explicit OutcomeScreen(const OutcomeKind& kind);
 
     void onCreate() override;
-    void onDraw(Renderer& r) override;
+
+  protected:
+    std::string message() const override;
 
   private:
     void act(OutcomeAction action);
 
     const OutcomeKind& kind_;
-    std::vector<Button> buttons_;
 };
 
 }  // namespace vantor
