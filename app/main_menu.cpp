@@ -8,21 +8,41 @@
 
 namespace vantor {
 
-MainMenu::MainMenu(std::string name) : Screen(std::move(name)) {
-    auto open = [this](UrlKind which, std::string_view address) {
-        return [this, which, address] { platform().urls.open(which, address); };
-    };
-    auto go = [this](Room room) { return [this, room] { engine().switchRoom(room); }; };
-    setBands({
-        {Span::open(600, 675), Span::any(), true, go(Room::Training)},
-        {Span::open(675, 745), Span::any(), true, open(UrlKind::Store, build::kStoreUrl)},
-        {Span::open(745, 815), Span::any(), true, go(Room::Record)},
-        {Span::open(815, 900), Span::open(430, 1e9), true,
-         open(UrlKind::FacebookPage, build::kFacebookPageUrl)},
-        {Span::open(815, 900), Span::open(-1e9, 230), true,
-         open(UrlKind::Developer, build::kDeveloperUrl)},
-        {Span::open(815, 900), Span::open(235, 405), true, go(Room::Setting)},
-    });
+namespace {
+
+// The bottom row's bands share their y bounds; its images sit a little above the band's middle.
+constexpr Span kBottomRow = Span::open(815, 900);
+constexpr double kBottomRowImageY = 857;
+
+}  // namespace
+
+// Every button waits for the arming delay. The images do not all sit on the middles of their
+// bands, so each row gives its point.
+MainMenu::MainMenu(std::string name)
+    : Screen(std::move(name)),
+      training_{.band = Band::across(Span::open(600, 675)),
+                .picture = Picture{.name = "training", .at = Point{320, 637}},
+                .action = [this] { engine().switchRoom(Room::Training); }},
+      fullVersion_{.band = Band::across(Span::open(675, 745)),
+                   .picture = Picture{.name = "full_version", .at = Point{320, 710}},
+                   .action = [this] { platform().urls.open(UrlKind::Store, build::kStoreUrl); }},
+      record_{.band = Band::across(Span::open(745, 815)),
+              .picture = Picture{.name = "record", .at = Point{320, 780}},
+              .action = [this] { engine().switchRoom(Room::Record); }},
+      facebook_{
+          .band = {.y = kBottomRow, .x = Span::above(430)},
+          .picture = Picture{.name = "facebook", .at = Point{535, kBottomRowImageY}},
+          .action =
+              [this] { platform().urls.open(UrlKind::FacebookPage, build::kFacebookPageUrl); }},
+      moreApps_{
+          .band = {.y = kBottomRow, .x = Span::below(230)},
+          .picture = Picture{.name = "more_apps", .at = Point{115, kBottomRowImageY}},
+          .action = [this] { platform().urls.open(UrlKind::Developer, build::kDeveloperUrl); }},
+      settings_{.band = {.y = kBottomRow, .x = Span::open(235, 405)},
+                .picture = Picture{.name = "settings", .at = Point{320, kBottomRowImageY}},
+                .action = [this] { engine().switchRoom(Room::Setting); }} {
+    // Top to bottom; in the bottom row Facebook first, then More Apps and Settings.
+    setButtons({&training_, &fullVersion_, &record_, &facebook_, &moreApps_, &settings_});
 }
 
 void MainMenu::onCreate() {
@@ -35,15 +55,13 @@ void MainMenu::onCreate() {
     s.close();
 }
 
+// Top to bottom, the bottom row from left to right.
 void MainMenu::onDraw(Renderer& r) {
     drawTitleLine(r);
     r.image("icon", 0, 320, 420);
-    r.image("training", 0, 320, 637);
-    r.image("full_version", 0, 320, 710);
-    r.image("record", 0, 320, 780);
-    r.image("more_apps", 0, 115, 857);
-    r.image("settings", 0, 320, 857);
-    r.image("facebook", 0, 535, 857);
+    for (const Button* button :
+         {&training_, &fullVersion_, &record_, &moreApps_, &settings_, &facebook_})
+        drawButton(r, *button);
 }
 
 }  // namespace vantor

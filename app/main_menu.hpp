@@ -12,6 +12,15 @@ class MainMenu : public Screen {
 
     void onCreate() override;
     void onDraw(Renderer& r) override;
+
+  private:
+    // Three buttons one under the other across the middle, then a bottom row of three.
+    Button training_;
+    Button fullVersion_;
+    Button record_;
+    Button facebook_;
+    Button moreApps_;
+    Button settings_;
 };
 
 }  // namespace vantor

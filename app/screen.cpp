@@ -8,17 +8,33 @@
 
 namespace vantor {
 
-const TapBand* bandAt(const std::vector<TapBand>& bands, const Press& press) {
-    for (const TapBand& band : bands)
-        if (band.contains(press)) return &band;
+const Button* buttonAt(std::span<const Button* const> buttons, const Press& press) {
+    for (const Button* button : buttons)
+        if (button->band.contains(press)) return button;
     return nullptr;
+}
+
+void drawButton(Renderer& renderer, const Button& button) {
+    if (!button.picture) return;
+    const Point at = button.pictureAt();
+    renderer.image(button.picture->name, button.picture->frame, at.x, at.y);
+}
+
+void drawButtons(Renderer& renderer, std::span<const Button> buttons) {
+    for (const Button& button : buttons) drawButton(renderer, button);
+}
+
+void Screen::setButtonRows(std::span<const Button> rows) {
+    buttons_.clear();
+    for (const Button& button : rows) buttons_.push_back(&button);
 }
 
 void Screen::onPress(const Press& press) {
     if (clickOrder_ == ClickOrder::BeforeHandling) platform().sound.click();
-    if (const TapBand* band = bandAt(bands_, press); band && (!band->armed || con == 1)) {
-        // The action may replace bands_ (a page turn re-arms); copy it before running it.
-        auto action = band->action;
+    const Button* button = buttonAt(buttons_, press);
+    if (button && (button->acts == Acts::AtOnce || con == 1)) {
+        // The action may rebuild the rows (the settings screen does); run it from a copy.
+        auto action = button->action;
         if (action) action();
     }
     if (clickOrder_ == ClickOrder::AfterHandling) platform().sound.click();

@@ -1,54 +1,127 @@
-// Screen controllers: the controllers that draw a whole screen and take finger presses through
-// tap bands. A screen declares its bands once, as data, and one shared routine tests them in
-// order; the click, the arming delay and the title line live here too.
+// Screen controllers: the controllers that draw a whole screen and take finger presses. Each
+// button is one row of data: its band, the image drawn over it, whether it waits for the arming
+// delay, and its action. One shared routine tests a screen's rows in order, and the image of a
+// button is drawn from the same row, so a button and its band cannot drift apart. The click, the
+// arming delay and the title line live here too.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controller.hpp"
 
 namespace vantor {
 
-// One bound pair of a band. Open: lo < v < hi. LowClosed: lo <= v < hi.
+// Where shared elements sit on every screen: whatever is centred is centred on x 320.
+inline constexpr double kCentreX = 320;
+inline constexpr double kTitleX = kCentreX;
+inline constexpr double kTitleY = 230;
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+// The bounds of a band on one axis. Open: lo < v < hi. LowClosed: lo <= v < hi.
 struct Span {
     enum class Edges { Open, LowClosed };
-    double lo = -std::numeric_limits<double>::infinity();
-    double hi = std::numeric_limits<double>::infinity();
+    static constexpr double kNoBound = std::numeric_limits<double>::infinity();
+
+    double lo = -kNoBound;
+    double hi = kNoBound;
     Edges edges = Edges::Open;
 
-    static Span any() { return {}; }
-    static Span open(double lo, double hi) { return {lo, hi, Edges::Open}; }
-    static Span lowClosed(double lo, double hi) { return {lo, hi, Edges::LowClosed}; }
-    bool contains(double v) const { return (edges == Edges::Open ? lo < v : lo <= v) && v < hi; }
+    // Every value.
+    static constexpr Span any() { return {}; }
+    // lo < v < hi.
+    static constexpr Span open(double lo, double hi) { return {lo, hi, Edges::Open}; }
+    // lo <= v < hi.
+    static constexpr Span lowClosed(double lo, double hi) { return {lo, hi, Edges::LowClosed}; }
+    // v > lo: on x, everything right of lo.
+    static constexpr Span above(double lo) { return {lo, kNoBound, Edges::Open}; }
+    // v < hi: on x, everything left of hi.
+    static constexpr Span below(double hi) { return {-kNoBound, hi, Edges::Open}; }
+
+    constexpr bool contains(double v) const {
+        return (edges == Edges::Open ? lo < v : lo <= v) && v < hi;
+    }
+    // Whether some value lies in both. The upper bound is never part of a span, so two spans
+    // that only touch (600 < y < 700 and 700 <= y < 800) share nothing.
+    constexpr bool overlaps(const Span& other) const {
+        return std::max(lo, other.lo) < std::min(hi, other.hi);
+    }
+    constexpr bool bounded() const { return lo > -kNoBound && hi < kNoBound; }
+    constexpr double middle() const { return (lo + hi) / 2; }
 };
 
-// A button: a rectangle of the screen given by its y bounds and, unless it spans the whole width,
-// its x bounds. An armed band acts only once the screen's arming flag is 1.
-struct TapBand {
+// A rectangle of the screen that reacts to presses: bounds on y and, unless it spans the whole
+// width, on x. A press acts on it when it lies inside both.
+struct Band {
     Span y;
     Span x = Span::any();
-    bool armed = true;
-    std::function<void()> action;
 
-    bool contains(const Press& p) const { return y.contains(p.y) && x.contains(p.x); }
+    // A band across the whole width.
+    static constexpr Band across(Span y) { return {y, Span::any()}; }
+
+    constexpr bool contains(const Press& p) const { return y.contains(p.y) && x.contains(p.x); }
+    constexpr bool overlaps(const Band& other) const {
+        return y.overlaps(other.y) && x.overlaps(other.x);
+    }
+    // The middle of the band; a band across the whole width is centred on x 320.
+    constexpr Point centre() const { return {x.bounded() ? x.middle() : kCentreX, y.middle()}; }
 };
 
-// The first band that contains the press, or nullptr. Bands of one screen do not overlap.
-const TapBand* bandAt(const std::vector<TapBand>& bands, const Press& press);
+// The image a button shows over its band: frame `frame` of the asset `name`, centred on `at`,
+// or on the middle of the band when no point is given (as most buttons are).
+struct Picture {
+    std::string_view name;
+    int frame = 0;
+    std::optional<Point> at{};
+};
+
+// Whether a button acts only once the screen is armed, or from the screen's first frame.
+enum class Acts { OnceArmed, AtOnce };
+
+// A button. Bands without an image of their own (the record pages' page turns, whose labels are
+// among the page's texts) have no picture.
+struct Button {
+    Band band{};
+    std::optional<Picture> picture{};
+    Acts acts = Acts::OnceArmed;
+    std::function<void()> action{};
+
+    // Where the picture is centred; the middle of the band unless the picture says otherwise.
+    Point pictureAt() const { return picture && picture->at ? *picture->at : band.centre(); }
+};
+
+// The first of `buttons` whose band holds the press, or nullptr. Bands of one screen do not
+// overlap, so the order decides nothing a user can see; screens keep the order their design
+// gives.
+const Button* buttonAt(std::span<const Button* const> buttons, const Press& press);
+
+// Draws the button's picture, if it has one, where its row says.
+void drawButton(Renderer& renderer, const Button& button);
+void drawButtons(Renderer& renderer, std::span<const Button> buttons);
 
 class Screen : public Controller {
   public:
     using Controller::Controller;
 
-    // Tests the bands in order, runs the action of the band that holds the press (if it may act
-    // now) and plays the click, before or after as the screen says. Final: screens describe their
-    // presses as bands.
+    // Tests the rows in order, runs the action of the first one that holds the press (if it may
+    // act now) and plays the click, before or after as the screen says. Final: screens describe
+    // their presses as rows.
     void onPress(const Press& press) final;
     // Sets the arming flag when the arming timer fires, then hands the timer to onScreenTimer.
     void onTimer(int timer) final;
+
+    // The screen's buttons in the order presses test them, for tools and tests.
+    std::span<const Button* const> buttons() const { return buttons_; }
 
   protected:
     static constexpr int kArmingFrames = 15;
@@ -59,7 +132,12 @@ class Screen : public Controller {
 
     // Clears the arming flag and arms it kArmingFrames from now, through frame timer `timer`.
     void startArming(int timer = 0);
-    void setBands(std::vector<TapBand> bands) { bands_ = std::move(bands); }
+    // The rows presses test, in order. They belong to the screen, which keeps them alive while
+    // they are set and sets them again whenever it rebuilds them (an action may do so: it runs
+    // from a copy).
+    void setButtons(std::vector<const Button*> buttons) { buttons_ = std::move(buttons); }
+    // Every row of `rows`, in order.
+    void setButtonRows(std::span<const Button> rows);
     void setClickOrder(ClickOrder order) { clickOrder_ = order; }
     virtual void onScreenTimer(int /*timer*/) {}
 
@@ -70,14 +148,10 @@ class Screen : public Controller {
                      Align align = Align::Center, Color color = Color::Black);
 
   private:
-    std::vector<TapBand> bands_;
+    std::vector<const Button*> buttons_;
     ClickOrder clickOrder_ = ClickOrder::AfterHandling;
     int armingTimer_ = -1;
 };
-
-// Where shared elements sit on every screen.
-inline constexpr double kTitleX = 320;
-inline constexpr double kTitleY = 230;
 
 // A whole number as the app draws it: no decimals ("12", "-3"); reals keep their digits.
 std::string numberText(double value);

@@ -1,9 +1,7 @@
 #include "record/record_pages.hpp"
 
-#include <functional>
-#include <limits>
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,23 +16,23 @@ namespace vantor {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kLeftColumn = 230;
 constexpr double kRightColumn = 510;
 constexpr double kRowStep = 30;
 
-// A text that never changes, in the text font, centred on one of the two columns.
+// A text that never changes (the page turns' labels among them), in the text font, centred on one
+// of the two columns.
 struct FixedLine {
     double x;
     double y;
     const char* text;
 };
 
-// A page-turn button: its band and the page it opens.
-struct NavBand {
-    Span y;
-    Span x;
-    const char* target;
+// A page-turn button: its band and the page it opens (0 = page 1). Its label is one of the
+// page's fixed lines, drawn with the others; the band has no image of its own.
+struct PageTurn {
+    Band band;
+    std::size_t target;
 };
 
 // What sets one record page apart from the others; everything else is shared.
@@ -49,85 +47,95 @@ struct PageLayout {
     // Which entry the top row shows, counted from the newest (1 = the newest).
     int firstEntry;
     std::vector<FixedLine> lines;
-    std::optional<NavBand> next;
-    std::optional<NavBand> previous;
+    // Next, then Previous, as far as the page has them.
+    std::vector<PageTurn> turns;
     bool clickFirst;  // pages 2 to 4 click before they act, page 1 after
 };
 
+// The strip the page turns of pages 2 to 4 share, split at x 370: Previous left, Next right.
+constexpr Span kTurnStrip = Span::open(645, 699);
+
 const std::vector<PageLayout>& pageLayouts() {
     static const std::vector<PageLayout> layouts = {
-        {kRecordPage1,
-         true,
-         480,
-         5,
-         1,
-         {{kLeftColumn, 330, "Total Number of Push Ups Done"},
-          {kLeftColumn, 360, "Total Number of Training Days"},
-          {kLeftColumn, 390, "Next Training Day"},
-          {kLeftColumn, 450, "Last 35 Training Days"},
-          {kRightColumn, 450, "Push Ups Done"},
-          {kRightColumn, 630, "Next >>>"}},
-         NavBand{Span::open(600, 699), Span::any(), kRecordPage2},
-         std::nullopt,
-         false},
-        {kRecordPage2,
-         false,
-         360,
-         10,
-         6,
-         {{kLeftColumn, 330, "Last 35 Training Days"},
-          {kRightColumn, 330, "Push Ups Done"},
-          {kLeftColumn, 660, "<<< Previous"},
-          {kRightColumn, 660, "Next >>>"}},
-         NavBand{Span::open(645, 699), Span::open(370, kInf), kRecordPage3},
-         NavBand{Span::open(645, 699), Span::open(-kInf, 370), kRecordPage1},
-         true},
-        {kRecordPage3,
-         false,
-         360,
-         10,
-         16,
-         {{kLeftColumn, 330, "Last 35 Training Days"},
-          {kRightColumn, 330, "Push Ups Done"},
-          {kLeftColumn, 660, "<<< Previous"},
-          {kRightColumn, 660, "Next >>>"}},
-         NavBand{Span::open(645, 699), Span::open(370, kInf), kRecordPage4},
-         NavBand{Span::open(645, 699), Span::open(-kInf, 370), kRecordPage2},
-         true},
-        // The last page's Previous band stops at 675, short of the others' 699.
-        {kRecordPage4,
-         false,
-         360,
-         10,
-         26,
-         {{kLeftColumn, 330, "Last 35 Training Days"},
-          {kRightColumn, 330, "Push Ups Done"},
-          {kLeftColumn, 660, "<<< Previous"}},
-         std::nullopt,
-         NavBand{Span::open(645, 675), Span::open(-kInf, 370), kRecordPage3},
-         true},
+        {.name = kRecordPage1,
+         .showsTotals = true,
+         .firstRowY = 480,
+         .rows = 5,
+         .firstEntry = 1,
+         .lines = {{kLeftColumn, 330, "Total Number of Push Ups Done"},
+                   {kLeftColumn, 360, "Total Number of Training Days"},
+                   {kLeftColumn, 390, "Next Training Day"},
+                   {kLeftColumn, 450, "Last 35 Training Days"},
+                   {kRightColumn, 450, "Push Ups Done"},
+                   {kRightColumn, 630, "Next >>>"}},
+         // The first page's Next spans the whole width.
+         .turns = {{Band::across(Span::open(600, 699)), 1}},
+         .clickFirst = false},
+        {.name = kRecordPage2,
+         .showsTotals = false,
+         .firstRowY = 360,
+         .rows = 10,
+         .firstEntry = 6,
+         .lines = {{kLeftColumn, 330, "Last 35 Training Days"},
+                   {kRightColumn, 330, "Push Ups Done"},
+                   {kLeftColumn, 660, "<<< Previous"},
+                   {kRightColumn, 660, "Next >>>"}},
+         .turns = {{{kTurnStrip, Span::above(370)}, 2}, {{kTurnStrip, Span::below(370)}, 0}},
+         .clickFirst = true},
+        {.name = kRecordPage3,
+         .showsTotals = false,
+         .firstRowY = 360,
+         .rows = 10,
+         .firstEntry = 16,
+         .lines = {{kLeftColumn, 330, "Last 35 Training Days"},
+                   {kRightColumn, 330, "Push Ups Done"},
+                   {kLeftColumn, 660, "<<< Previous"},
+                   {kRightColumn, 660, "Next >>>"}},
+         .turns = {{{kTurnStrip, Span::above(370)}, 3}, {{kTurnStrip, Span::below(370)}, 1}},
+         .clickFirst = true},
+        // The last page has no Next, and its Previous band stops at 675, short of the others'
+        // 699.
+        {.name = kRecordPage4,
+         .showsTotals = false,
+         .firstRowY = 360,
+         .rows = 10,
+         .firstEntry = 26,
+         .lines = {{kLeftColumn, 330, "Last 35 Training Days"},
+                   {kRightColumn, 330, "Push Ups Done"},
+                   {kLeftColumn, 660, "<<< Previous"}},
+         .turns = {{{Span::open(645, 675), Span::below(370)}, 2}},
+         .clickFirst = true},
     };
     return layouts;
 }
 
 class RecordPage : public Screen {
   public:
-    explicit RecordPage(const PageLayout& layout) : Screen(layout.name), layout_(layout) {
+    explicit RecordPage(const PageLayout& layout)
+        : Screen(layout.name),
+          layout_(layout),
+          continue_{.band = Band::across(Span::open(800, 900)),
+                    .picture = Picture{.name = "continue"},
+                    .action =
+                        [this] {
+                            // Posts under way end here: the record share controllers outlive
+                            // page turns but not the room.
+                            engine().destroyAll(kRecordShareName);
+                            engine().switchRoom(Room::Start);
+                        }},
+          share_{.band = Band::across(Span::open(700, 800)),
+                 .picture = Picture{.name = "share_facebook"},
+                 .action = [this] { engine().create(kRecordShareName); }} {
         if (layout_.clickFirst) setClickOrder(ClickOrder::BeforeHandling);
-        std::vector<TapBand> bands = {
-            {Span::open(800, 900), Span::any(), true,
-             [this] {
-                 // Posts under way end here: the record share controllers outlive page turns
-                 // but not the room.
-                 engine().destroyAll(kRecordShareName);
-                 engine().switchRoom(Room::Start);
-             }},
-            {Span::open(700, 800), Span::any(), true,
-             [this] { engine().create(kRecordShareName); }},
-        };
-        for (const auto& nav : {layout_.next, layout_.previous})
-            if (nav) bands.push_back({nav->y, nav->x, true, turnTo(nav->target)});
-        setBands(std::move(bands));
+        for (const PageTurn& turn : layout_.turns)
+            turns_.push_back({.band = turn.band, .action = [this, to = turn.target] {
+                                  engine().create<RecordPage>(pageLayouts()[to]);
+                                  destroySelf();
+                              }});
+        // Continue, Facebook, then the page turns.
+        std::vector<const Button*> buttons{&continue_, &share_};
+        for (const Button& turn : turns_) buttons.push_back(&turn);
+        setButtons(std::move(buttons));
     }
 
     void onCreate() override {
@@ -149,18 +157,11 @@ class RecordPage : public Screen {
             text(r, Font::Text, kRightColumn, 390, program::dateText(state().nextworkout));
         }
         drawRows(r);
-        r.image("share_facebook", 0, 320, 750);
-        r.image("continue", 0, 320, 850);
+        drawButton(r, share_);
+        drawButton(r, continue_);
     }
 
   private:
-    std::function<void()> turnTo(const char* target) {
-        return [this, target] {
-            engine().create(target);
-            destroySelf();
-        };
-    }
-
     // The page's slice of the log, read afresh: the k-th newest entry has key N - k. Keys below
     // 0 or not yet logged read as "None" and 0 and leave their row blank.
     void drawRows(Renderer& r) {
@@ -179,6 +180,9 @@ class RecordPage : public Screen {
     }
 
     const PageLayout& layout_;
+    Button continue_;
+    Button share_;
+    std::vector<Button> turns_;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "app/engine.hpp"
 #include "app/rooms.hpp"
-#include "app/screen.hpp"
 #include "app/state.hpp"
 #include "record/record_pages.hpp"
 #include "save/ini_store.hpp"
@@ -16,12 +15,8 @@ namespace vantor {
 
 namespace {
 
-// Stands in for a room's starting screen that is not built: draws nothing, only clicks.
-class BlankScreen : public Screen {
-  public:
-    using Screen::Screen;
-};
-
+// Every screen and background controller, registered; start-up stops here if the room table or
+// the app names a controller that is not.
 Registry makeRegistry() {
     Registry registry;
     addRoomTable(registry);
@@ -29,10 +24,7 @@ Registry makeRegistry() {
     addRecordPages(registry);
     addSettingsScreens(registry);
     addServices(registry);
-    for (Room room : {Room::Start, Room::Training, Room::Record, Room::Setting}) {
-        const std::string& start = registry.start(room);
-        if (!registry.has(start)) registry.add<BlankScreen>(start);
-    }
+    requireControllers(registry);
     return registry;
 }
 
@@ -63,7 +55,7 @@ App::~App() = default;
 
 void App::launch() {
     impl_->engine.launch();
-    if (impl_->registry.has(kAdvertisingName)) impl_->engine.create(kAdvertisingName);
+    impl_->engine.create(kAdvertisingName);
 }
 
 void App::frame(const InputEvents& inputs) {

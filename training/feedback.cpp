@@ -22,27 +22,56 @@ constexpr const char* kFeedbackText =
     "how taxing you think the number of pushs ups were, \r\n"
     "which you just completed";
 
+// The answers, top to bottom. Too Hard is open at both ends; Just Right and Too Easy include
+// their lower edge.
+struct Verdict {
+    Span y;
+    std::string_view image;
+    program::Answer answer;
+};
+constexpr std::array<Verdict, 3> kVerdicts{{
+    {Span::open(600, 700), "too_hard", program::Answer::TooHard},
+    {Span::lowClosed(700, 800), "just_right", program::Answer::JustRight},
+    {Span::lowClosed(800, 900), "too_easy", program::Answer::TooEasy},
+}};
+
+// Every outcome button is open at both ends. Done for today has Full Version at 700 to 800 and
+// nothing above it; the completion screens move Full Version up to 600 to 700 and put the share
+// button in its place.
+constexpr std::array<OutcomeButton, 2> kDoneForTodayButtons{{
+    {Span::open(700, 800), "full_version", OutcomeAction::OpenStore},
+    {Span::open(800, 900), "continue", OutcomeAction::ToRecord},
+}};
+constexpr std::array<OutcomeButton, 3> kCompletionButtons{{
+    {Span::open(600, 700), "full_version", OutcomeAction::OpenStore},
+    {Span::open(700, 800), "share_facebook", OutcomeAction::Share},
+    {Span::open(800, 900), "continue", OutcomeAction::ToRecord},
+}};
+
 constexpr std::array<OutcomeKind, 3> kOutcomes{{
-    {program::Outcome::DoneForToday, "obj_training_control_5",
-     "You're done for today!\r\n"
-     "Your feedback has been stored to adapt the program\r\n"
-     "to your preferences. Remember to take a day of rest\r\n"
-     "before your next training day.\r\n"
-     "\r\n"
-     "To SPEED UP your progress, download our FULL version.",
-     false, "", false},
-    {program::Outcome::LevelComplete, "obj_training_control_6",
-     "Congratulations! \r\n"
-     "You've already completed Level ",
-     true,
-     " !\r\n"
-     "To SPEED UP your progress, download our FULL version.",
-     true},
-    {program::Outcome::ProgramComplete, "obj_training_control_7",
-     "Congratulations! \r\n"
-     "You have justed completed our 8 level program.\r\n"
-     "To continue training, download our FULL version.",
-     false, "", true},
+    {.outcome = program::Outcome::DoneForToday,
+     .name = "obj_training_control_5",
+     .text = "You're done for today!\r\n"
+             "Your feedback has been stored to adapt the program\r\n"
+             "to your preferences. Remember to take a day of rest\r\n"
+             "before your next training day.\r\n"
+             "\r\n"
+             "To SPEED UP your progress, download our FULL version.",
+     .buttons = kDoneForTodayButtons},
+    {.outcome = program::Outcome::LevelComplete,
+     .name = "obj_training_control_6",
+     .text = "Congratulations! \r\n"
+             "You've already completed Level ",
+     .namesLevel = true,
+     .afterLevel = " !\r\n"
+                   "To SPEED UP your progress, download our FULL version.",
+     .buttons = kCompletionButtons},
+    {.outcome = program::Outcome::ProgramComplete,
+     .name = "obj_training_control_7",
+     .text = "Congratulations! \r\n"
+             "You have justed completed our 8 level program.\r\n"
+             "To continue training, download our FULL version.",
+     .buttons = kCompletionButtons},
 }};
 
 constexpr double kTextY = 330;
@@ -50,16 +79,25 @@ constexpr double kTextY = 330;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Message screens
+
+void MessageScreen::addButton(Span y, std::string_view image, std::function<void()> action) {
+    buttons_.push_back(
+        {.band = Band::across(y), .picture = Picture{.name = image}, .action = std::move(action)});
+    setButtonRows(buttons_);
+}
+
+void MessageScreen::onDraw(Renderer& r) {
+    drawTitleLine(r);
+    text(r, Font::Text, 320, kTextY, message());
+    drawButtons(r, buttons_);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Feedback screen
 
-// Too Hard is open at both ends; Just Right and Too Easy include their lower edge.
-FeedbackScreen::FeedbackScreen(std::string name) : Screen(std::move(name)) {
-    auto verdict = [this](program::Answer a) { return [this, a] { answer(a); }; };
-    setBands({
-        {Span::open(600, 700), Span::any(), true, verdict(program::Answer::TooHard)},
-        {Span::lowClosed(700, 800), Span::any(), true, verdict(program::Answer::JustRight)},
-        {Span::lowClosed(800, 900), Span::any(), true, verdict(program::Answer::TooEasy)},
-    });
+FeedbackScreen::FeedbackScreen(std::string name) : MessageScreen(std::move(name)) {
+    for (const Verdict& v : kVerdicts) addButton(v.y, v.image, [this, a = v.answer] { answer(a); });
 }
 
 void FeedbackScreen::onCreate() {
@@ -101,12 +139,8 @@ void FeedbackScreen::answer(program::Answer verdict) {
     destroySelf();
 }
 
-void FeedbackScreen::onDraw(Renderer& r) {
-    drawTitleLine(r);
-    text(r, Font::Text, 320, kTextY, kFeedbackText);
-    r.image("too_hard", 0, 320, 650);
-    r.image("just_right", 0, 320, 750);
-    r.image("too_easy", 0, 320, 850);
+std::string FeedbackScreen::message() const {
+    return kFeedbackText;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,26 +156,25 @@ const OutcomeKind& outcomeKind(program::Outcome outcome) {
     return kOutcomes[0];
 }
 
-// Every band is open at both ends and waits for the arming delay.
-OutcomeScreen::OutcomeScreen(const OutcomeKind& kind) : Screen(kind.name), kind_(kind) {
-    auto openStore = [this] { platform().urls.open(UrlKind::Store, build::kStoreUrl); };
-    auto share = [this] { engine().create(kShareName); };
-    auto proceed = [this] {
-        engine().switchRoom(Room::Record);
-        // Share controllers outlive room switches; a post not yet made is not made.
-        if (kind_.completion) engine().destroyAll(kShareName);
-    };
-    if (kind.completion) {
-        setBands({
-            {Span::open(600, 700), Span::any(), true, openStore},
-            {Span::open(700, 800), Span::any(), true, share},
-            {Span::open(800, 900), Span::any(), true, proceed},
-        });
-    } else {
-        setBands({
-            {Span::open(700, 800), Span::any(), true, openStore},
-            {Span::open(800, 900), Span::any(), true, proceed},
-        });
+OutcomeScreen::OutcomeScreen(const OutcomeKind& kind) : MessageScreen(kind.name), kind_(kind) {
+    for (const OutcomeButton& b : kind.buttons)
+        addButton(b.y, b.image, [this, a = b.action] { act(a); });
+}
+
+void OutcomeScreen::act(OutcomeAction action) {
+    switch (action) {
+        case OutcomeAction::OpenStore:
+            platform().urls.open(UrlKind::Store, build::kStoreUrl);
+            break;
+        case OutcomeAction::Share:
+            engine().create(kShareName);
+            break;
+        case OutcomeAction::ToRecord:
+            engine().switchRoom(Room::Record);
+            // Share controllers outlive room switches; a post not yet made is not made. Only
+            // the completion screens start any.
+            engine().destroyAll(kShareName);
+            break;
     }
 }
 
@@ -149,18 +182,10 @@ void OutcomeScreen::onCreate() {
     startArming();
 }
 
-void OutcomeScreen::onDraw(Renderer& r) {
-    drawTitleLine(r);
+std::string OutcomeScreen::message() const {
     std::string lines(kind_.text);
     if (kind_.namesLevel) lines += numberText(state().level) + std::string(kind_.afterLevel);
-    text(r, Font::Text, 320, kTextY, lines);
-    if (kind_.completion) {
-        r.image("full_version", 0, 320, 650);
-        r.image("share_facebook", 0, 320, 750);
-    } else {
-        r.image("full_version", 0, 320, 750);
-    }
-    r.image("continue", 0, 320, 850);
+    return lines;
 }
 
 }  // namespace vantor

@@ -30,18 +30,25 @@ constexpr double kRowY = 520;
 
 }  // namespace
 
-TrainingOverview::TrainingOverview(std::string name) : Screen(std::move(name)) {
-    // Neither band waits for an arming delay: both act from the overview's first frame.
-    setBands({
-        {Span::open(700, 800), Span::any(), false,
-         [this] {
-             state().display = state().set1;
-             state().set = 1;
-             destroySelf();
-             engine().create<SetScreen>();
-         }},
-        {Span::open(800, 900), Span::any(), false, [this] { engine().switchRoom(Room::Start); }},
-    });
+// Neither button waits for an arming delay: both act from the overview's first frame.
+TrainingOverview::TrainingOverview(std::string name)
+    : Screen(std::move(name)),
+      startToday_{.band = Band::across(Span::open(700, 800)),
+                  .picture = Picture{.name = "start_today"},
+                  .acts = Acts::AtOnce,
+                  .action = [this] { startToday(); }},
+      mainMenu_{.band = Band::across(Span::open(800, 900)),
+                .picture = Picture{.name = "main_menu"},
+                .acts = Acts::AtOnce,
+                .action = [this] { engine().switchRoom(Room::Start); }} {
+    setButtons({&startToday_, &mainMenu_});
+}
+
+void TrainingOverview::startToday() {
+    state().display = state().set1;
+    state().set = 1;
+    destroySelf();
+    engine().create<SetScreen>();
 }
 
 void TrainingOverview::onCreate() {
@@ -81,8 +88,8 @@ void TrainingOverview::onDraw(Renderer& r) {
         text(r, Font::Heading, kColumns[i].x + kCountOffset, kRowY, numberText(counts[i]) + "x");
         r.image(kColumns[i].image, 0, kColumns[i].x + kImageOffset, kRowY);
     }
-    r.image("start_today", 0, 320, 750);
-    r.image("main_menu", 0, 320, 850);
+    drawButton(r, startToday_);
+    drawButton(r, mainMenu_);
 }
 
 void TrainingOverview::onDialogAnswer(const DialogAnswer& answer) {

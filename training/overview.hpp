@@ -26,6 +26,10 @@ class TrainingOverview : public Screen {
     void onDialogAnswer(const DialogAnswer& answer) override;
 
   private:
+    void startToday();
+
+    Button startToday_;
+    Button mainMenu_;
     // The identifier of the fitness-test dialog this overview asked; empty when it asked none.
     std::optional<int> msg;
 };

@@ -32,13 +32,17 @@ constexpr int kRestArmingTimer = 1;  // timer 0 drives the countdown
 // ---------------------------------------------------------------------------------------------
 // Set screen
 
-// Both bands wait for the arming delay. This screen's arming flag goes by the name `Done`; the
+// Both buttons wait for the arming delay. This screen's arming flag goes by the name `Done`; the
 // Screen base holds it as `con`.
-SetScreen::SetScreen(std::string name) : Screen(std::move(name)) {
-    setBands({
-        {Span::open(800, 900), Span::any(), true, [this] { finishSet(); }},
-        {Span::open(700, 800), Span::any(), true, [this] { openTutorial(); }},
-    });
+SetScreen::SetScreen(std::string name)
+    : Screen(std::move(name)),
+      done_{.band = Band::across(Span::open(800, 900)),
+            .picture = Picture{.name = "done"},
+            .action = [this] { finishSet(); }},
+      tutorial_{.band = Band::across(Span::open(700, 800)),
+                .picture = Picture{.name = "tutorial"},
+                .action = [this] { openTutorial(); }} {
+    setButtons({&done_, &tutorial_});
 }
 
 void SetScreen::onCreate() {
@@ -90,21 +94,24 @@ void SetScreen::onDraw(Renderer& r) {
     text(r, Font::Title, kTitleX, kTitleY, "Please Complete");
     text(r, Font::Count, 320, 330, numberText(state().display));
     r.image(kLargeImages[setIndex(state().set)], 0, 320, 530);
-    r.image("tutorial", 0, 320, 750);
-    r.image("done", 0, 320, 850);
+    drawButton(r, tutorial_);
+    drawButton(r, done_);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Rest screen
 
-RestScreen::RestScreen(std::string name) : Screen(std::move(name)) {
-    setBands({
-        {Span::open(800, 900), Span::any(), true,
-         [this] {
-             destroySelf();
-             engine().create<SetScreen>();
-         }},
-    });
+RestScreen::RestScreen(std::string name)
+    : Screen(std::move(name)),
+      continue_{.band = Band::across(Span::open(800, 900)),
+                .picture = Picture{.name = "continue"},
+                .action = [this] { endRest(); }} {
+    setButtons({&continue_});
+}
+
+void RestScreen::endRest() {
+    destroySelf();
+    engine().create<SetScreen>();
 }
 
 void RestScreen::onCreate() {
@@ -118,10 +125,7 @@ void RestScreen::onCreate() {
 void RestScreen::onScreenTimer(int t) {
     if (t != kTickTimer) return;
     timer -= 1;
-    if (timer <= 0) {
-        destroySelf();
-        engine().create<SetScreen>();
-    }
+    if (timer <= 0) endRest();
     setTimer(kTickTimer, kTickFrames);  // no effect once destroyed
 }
 
@@ -129,7 +133,7 @@ void RestScreen::onDraw(Renderer& r) {
     text(r, Font::Heading, 320, 300, "Now Rest For");
     text(r, Font::Count, 320, 430, numberText(timer));
     text(r, Font::Heading, 320, 560, "Seconds");
-    r.image("continue", 0, 320, 850);
+    drawButton(r, continue_);
 }
 
 }  // namespace vantor

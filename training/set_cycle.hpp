@@ -22,6 +22,8 @@ class SetScreen : public Screen {
     // Reads "Total" into `total` and stores it increased by `repetitions`, in one access.
     void addToTotal(double repetitions);
 
+    Button done_;
+    Button tutorial_;
     // 1 once a Done press has moved on, so one press finishes exactly one set.
     double checked = 0;
 };
@@ -38,6 +40,9 @@ class RestScreen : public Screen {
     void onScreenTimer(int timer) override;
 
   private:
+    void endRest();
+
+    Button continue_;
     // Seconds of rest left; the screen is replaced at the tick that brings it to 0.
     double timer = 0;
 };

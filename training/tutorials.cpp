@@ -50,11 +50,17 @@ std::span<const TutorialKind> tutorialKinds() {
 }
 
 // Continue waits for the arming delay, again after every page turn; Done acts at once.
-Tutorial::Tutorial(const TutorialKind& kind) : Screen(kind.name), kind_(kind) {
-    setBands({
-        {Span::open(700, 800), Span::any(), true, [this] { turnPage(); }},
-        {Span::open(800, 900), Span::any(), false, [this] { leave(); }},
-    });
+Tutorial::Tutorial(const TutorialKind& kind)
+    : Screen(kind.name),
+      kind_(kind),
+      turn_{.band = Band::across(Span::open(700, 800)),
+            .picture = Picture{.name = "continue"},
+            .action = [this] { turnPage(); }},
+      leave_{.band = Band::across(Span::open(800, 900)),
+             .picture = Picture{.name = "done"},
+             .acts = Acts::AtOnce,
+             .action = [this] { leave(); }} {
+    setButtons({&turn_, &leave_});
 }
 
 void Tutorial::onCreate() {
@@ -84,8 +90,8 @@ void Tutorial::onDraw(Renderer& r) {
     text(r, Font::Title, kTitleX, kTitleY, kind_.title);
     text(r, Font::Text, 320, 300, shown.caption);
     r.image(shown.image, 0, 320, 500);
-    r.image("continue", 0, 320, 750);
-    r.image("done", 0, 320, 850);
+    drawButton(r, turn_);
+    drawButton(r, leave_);
 }
 
 }  // namespace vantor

@@ -36,6 +36,8 @@ class Tutorial : public Screen {
     void leave();
 
     const TutorialKind& kind_;
+    Button turn_;   // Continue
+    Button leave_;  // Done
     // The page shown, from 1.
     int page = 1;
 };
