@@ -14,8 +14,8 @@
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
-id="$(sed -n 's/^VANTOR_APP_ID:[A-Z]*=//p' "$build/CMakeCache.txt")"
-[ -n "$id" ] || { echo "check-package: $build is not a build of the window app" >&2; exit 1; }
+app_id="$(sed -n 's/^VANTOR_APP_ID:[A-Z]*=//p' "$build/CMakeCache.txt")"
+[ -n "$app_id" ] || { echo "check-package: $build is not a build of the window app" >&2; exit 1; }
 check_image() { python3 "$source_dir/packaging/image_check.py" "$@"; }
 fail() { echo "check-package: $*" >&2; exit 1; }
 
@@ -23,7 +23,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 # apt-get, its chatter kept for when it fails.
 apt_get() {
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" \
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" \
     >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; return 1; }
 }
 package=vantor-chest-workout
@@ -39,8 +39,8 @@ echo "-- install into a staging folder"
 stage="$tmp/stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 share="$stage/usr/share"
-for f in usr/bin/vantor "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
-  "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/vantor-chest-workout/labels.tsv; do
+for f in usr/bin/vantor "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
+  "usr/share/icons/hicolor/scalable/apps/$app_id.svg" usr/share/vantor-chest-workout/labels.tsv; do
   [ -f "$stage/$f" ] || fail "the install has no /$f"
 done
 for svg in "$source_dir"/assets/images/*.svg; do
@@ -48,14 +48,14 @@ for svg in "$source_dir"/assets/images/*.svg; do
     fail "the install's assets lack $(basename "$svg")"
 done
 for size in 48 128 256; do
-  check_image png-size "$share/icons/hicolor/${size}x$size/apps/$id.png" "$size" "$size"
+  check_image png-size "$share/icons/hicolor/${size}x$size/apps/$app_id.png" "$size" "$size"
 done
 
 echo "-- validate the launcher and the metainfo"
-desktop-file-validate "$share/applications/$id.desktop"
-appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
+desktop-file-validate "$share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml"
 bash "$source_dir/tools/screenshots.sh" "$build" "$tmp/screenshots" >/dev/null
-check_image screenshots "$share/metainfo/$id.metainfo.xml" "$tmp/screenshots"
+check_image screenshots "$share/metainfo/$app_id.metainfo.xml" "$tmp/screenshots"
 
 echo "-- build the .deb"
 (cd "$build" && cpack -G DEB -B "$tmp/deb") >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
