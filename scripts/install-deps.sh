@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the app and the tests need, when any is missing.
+# Installs the Debian 12 packages the build, the app, the tests and the release checks need, when
+# any is missing (through sudo when not run as root).
 set -euo pipefail
 
 packages=(
+  # build and tests
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core
-  libnotify-dev libgtest-dev libgmock-dev libbenchmark-dev
-  locales-all xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev locales-all
+  # the window app
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core libnotify-dev
+  # the command line, data formats and storage
+  libcli11-dev nlohmann-json3-dev libsqlite3-dev
+  # the browser build and its checks
+  emscripten chromium fonttools python3-brotli
+  # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
+  librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
 )
 
 missing=()
@@ -19,4 +27,4 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

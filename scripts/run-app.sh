@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the desktop app and starts it.
+# Installs what is missing, builds the desktop app (the dev preset: RelWithDebInfo, warnings as
+# errors) and starts it; arguments go to the app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_TESTS=OFF -DVANTOR_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)" --target vantor
-exec ./build/release/vantor "$@"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$(nproc)" --target vantor
+exec ./build/dev/vantor "$@"

@@ -1,25 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite: the normal build,
-# a minute of fuzzing the save-file reader, then the same tests under AddressSanitizer +
-# UndefinedBehaviorSanitizer (LeakSanitizer on).
+# Installs what is missing, builds everything and runs the whole test suite, one CMake preset
+# after another (CMakePresets.json), with warnings as errors throughout:
+#   dev      RelWithDebInfo: build, tests;
+#   release  Release: build, tests, then the desktop release (packaging/check-package.sh: the
+#            install, launcher, icon and metainfo with their validators, the .deb, and the
+#            packaged app started under Xvfb);
+#   fuzz     a minute of fuzzing the save-file reader (clang, libFuzzer + sanitizers);
+#   asan     the tests under AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on);
+# and the browser checks (scripts/test-web.sh) when the web build provides them.
+# CI runs it with CI=true, which installs the .deb with apt-get and removes it again; elsewhere
+# the .deb's files are unpacked into a temporary folder instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
 
-echo "== build and test (release)"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j"$jobs"
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+echo "== dev: build and test (RelWithDebInfo)"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$jobs"
+ctest --preset dev -j"$jobs"
 
-echo "== fuzz the save-file reader for 60 s (clang, libFuzzer + sanitizers)"
-CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_FUZZ=ON \
-  -DVANTOR_BUILD_TESTS=OFF -DVANTOR_BUILD_BENCH=OFF -DVANTOR_BUILD_SDL=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target run_fuzz_save_reader
+echo "== release: build and test (Release)"
+cmake --preset release -DVANTOR_WERROR=ON >/dev/null
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs"
 
-echo "== build and test (address + undefined sanitizers)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_BENCH=OFF >/dev/null
-cmake --build build/asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" ctest --test-dir build/asan --output-on-failure -j"$jobs"
+echo "== release: install, launcher, metainfo, .deb and the packaged app"
+bash packaging/check-package.sh build/release
+
+echo "== fuzz: the save-file reader for 60 s"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs" --target run_fuzz_save_reader
+
+echo "== asan: build and test (address + undefined sanitizers)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
+
+if [ -f scripts/test-web.sh ]; then
+  echo "== web: the browser build and its checks"
+  bash scripts/test-web.sh
+fi
+echo "== all tests passed"

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/sdl/sdl_assets.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "tools/sim/simulator.hpp"
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     SDL_RenderSetLogicalSize(target, vantor::sdl::kScreenWidth, vantor::sdl::kScreenHeight);
     int status = 0;
     {
-        vantor::sdl::SdlRenderer renderer(target, VANTOR_ASSET_DIR);
+        vantor::sdl::SdlRenderer renderer(target, vantor::sdl::assetDir());
         renderer.beginFrame();
         vantor::sdl::drawBackground(target);
         for (const auto& d : sim.platform().lastDraws()) {

@@ -7,10 +7,7 @@
 #include <cstdlib>
 
 #include "files/files.hpp"
-
-#ifndef VANTOR_ASSET_DIR
-#define VANTOR_ASSET_DIR "assets"
-#endif
+#include "platform/sdl/sdl_assets.hpp"
 
 namespace vantor::sdl {
 
@@ -107,8 +104,7 @@ bool SdlBackend::start() {
     }
     SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
 
-    const std::filesystem::path assets =
-        options_.assetDir.empty() ? std::filesystem::path(VANTOR_ASSET_DIR) : options_.assetDir;
+    const std::filesystem::path assets = options_.assetDir.empty() ? assetDir() : options_.assetDir;
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, assets,
                                               [this](std::string_view l) { log_.line(l); });
     sound_ = std::make_unique<ClickSound>(log_);

@@ -42,7 +42,7 @@ std::filesystem::path userDataDir(std::string& error);
 // What the backend is started with; every field has a working default. Tests fill them in.
 struct SdlOptions {
     std::filesystem::path dataDir;             // empty: userDataDir()
-    std::filesystem::path assetDir;            // empty: the assets folder of the source tree
+    std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
     HouseAds::TicksFn ticks;                   // empty: SDL_GetTicks64
 };

@@ -1,0 +1,89 @@
+# The desktop release: what `cmake --install` puts where (the window app, its assets, the menu
+# launcher, the icon in four sizes and the AppStream metainfo) and the .deb `cpack -G DEB` builds.
+# Only the window app is installed. Relies on GNUInstallDirs and VANTOR_ASSET_INSTALL_DIR, set
+# before the window app is built (the app finds its assets at that place relative to bin/).
+if(NOT VANTOR_BUILD_SDL)
+  return()
+endif()
+
+# The app's reverse-DNS id names the launcher, the icon and the metainfo. It is built on
+# example.com, the reserved domain the web addresses of the build default to: the project owns
+# no domain, and a reserved one can never name somebody else's app. A distributor with a domain
+# of their own sets theirs (and keeps it from then on: software centres track an app by its id).
+set(VANTOR_APP_ID "com.example.vantor.ChestWorkout" CACHE STRING "Reverse-DNS id of the desktop app")
+set(VANTOR_HOMEPAGE_URL "https://example.com/vantor/chest-workout" CACHE STRING "The app's home page")
+set(VANTOR_SCREENSHOT_URL "${VANTOR_HOMEPAGE_URL}/screenshots" CACHE STRING
+  "Where the screenshots tools/screenshots.sh draws are published (named in the metainfo)")
+set(VANTOR_PACKAGE_MAINTAINER "Vantor Apps <apps@example.com>" CACHE STRING "Maintainer of the .deb")
+# The day the release named by the project version came out: change both together.
+set(VANTOR_RELEASE_DATE "2026-12-23")
+
+set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
+
+# [SECTION] The app and its assets
+install(TARGETS vantor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/labels.tsv DESTINATION ${VANTOR_ASSET_INSTALL_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/images DESTINATION ${VANTOR_ASSET_INSTALL_DIR}
+  FILES_MATCHING PATTERN "*.svg")
+
+# [SECTION] Launcher and metainfo
+configure_file(${PROJECT_SOURCE_DIR}/packaging/app.desktop.in
+  ${packaging_out}/${VANTOR_APP_ID}.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/app.metainfo.xml.in
+  ${packaging_out}/${VANTOR_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${packaging_out}/${VANTOR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging_out}/${VANTOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# [SECTION] Icon: our SVG as it is, and PNGs rasterised from it at build time for the menus and
+# docks that want fixed sizes.
+set(icon_svg ${PROJECT_SOURCE_DIR}/assets/images/icon.svg)
+set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${icon_svg} DESTINATION ${hicolor}/scalable/apps RENAME ${VANTOR_APP_ID}.svg)
+find_program(VANTOR_RSVG_CONVERT rsvg-convert)
+if(NOT VANTOR_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) draws the app's PNG icons: "
+    "install it (scripts/install-deps.sh does) or configure with -DVANTOR_BUILD_SDL=OFF")
+endif()
+set(icon_pngs)
+foreach(size 48 128 256)
+  set(png ${packaging_out}/icons/${size}x${size}/${VANTOR_APP_ID}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_out}/icons/${size}x${size}
+    COMMAND ${VANTOR_RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_svg}
+    DEPENDS ${icon_svg}
+    COMMENT "Drawing the ${size} px icon"
+    VERBATIM)
+  list(APPEND icon_pngs ${png})
+  install(FILES ${png} DESTINATION ${hicolor}/${size}x${size}/apps)
+endforeach()
+add_custom_target(vantor_icons ALL DEPENDS ${icon_pngs})
+
+# [SECTION] Screenshots for the metainfo: `cmake --build BUILD --target screenshots` draws every
+# screen into BUILD/screenshots, ready to publish under VANTOR_SCREENSHOT_URL.
+add_custom_target(screenshots
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tools/screenshots.sh ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/screenshots
+  DEPENDS vantor-shot
+  VERBATIM)
+
+# [SECTION] The .deb. Its dependencies on shared libraries come from the libraries the program
+# links (dpkg-shlibdeps, from dpkg-dev); the fonts are data that no library names, so they are the
+# one dependency given by hand. xdg-open opens the web addresses.
+set(CPACK_PACKAGE_NAME vantor-chest-workout)
+set(CPACK_PACKAGE_VENDOR Vantor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eight-level chest push-up coach")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Vantor Chest Workout coaches you through a chest push-up program of eight levels: a fitness test\n"
+  "places you, each training day is three sets with timed rests, your feedback moves you through\n"
+  "the program, and a record keeps every training day.")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${VANTOR_HOMEPAGE_URL})
+set(CPACK_PACKAGE_CONTACT ${VANTOR_PACKAGE_MAINTAINER})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+include(CPack)

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Checks the desktop release of a Release build in BUILD_DIR:
+#  1. `cmake --install` puts every file where a Linux desktop looks for it; the launcher passes
+#     desktop-file-validate and the metainfo `appstreamcli validate --no-net`; the icons have
+#     their sizes; every screenshot the metainfo names is one tools/screenshots.sh draws.
+#  2. `cpack -G DEB` builds the .deb: its dependencies come from dpkg-shlibdeps, and it holds
+#     exactly the files `cmake --install` puts.
+#  3. The packaged app starts under Xvfb, from outside the source tree with a fresh HOME, draws
+#     its main menu, keeps its files in that HOME and quits cleanly. With CI=true the .deb is
+#     installed with apt-get and removed again afterwards; elsewhere its files are unpacked into
+#     a temporary folder and the app is started from there, so a developer's system is left
+#     alone (the app finds its assets relative to itself either way).
+# usage: packaging/check-package.sh BUILD_DIR
+set -euo pipefail
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+app_id="$(sed -n 's/^VANTOR_APP_ID:[A-Z]*=//p' "$build/CMakeCache.txt")"
+[ -n "$app_id" ] || { echo "check-package: $build is not a build of the window app" >&2; exit 1; }
+check_image() { python3 "$source_dir/packaging/image_check.py" "$@"; }
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# apt-get, its chatter kept for when it fails.
+apt_get() {
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" \
+    >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; return 1; }
+}
+package=vantor-chest-workout
+installed_package=false
+tmp="$(mktemp -d)"
+cleanup() {
+  if $installed_package; then apt_get purge "$package" || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+echo "-- install into a staging folder"
+stage="$tmp/stage"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+share="$stage/usr/share"
+for f in usr/bin/vantor "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
+  "usr/share/icons/hicolor/scalable/apps/$app_id.svg" usr/share/vantor-chest-workout/labels.tsv; do
+  [ -f "$stage/$f" ] || fail "the install has no /$f"
+done
+for svg in "$source_dir"/assets/images/*.svg; do
+  cmp -s "$svg" "$share/vantor-chest-workout/images/$(basename "$svg")" ||
+    fail "the install's assets lack $(basename "$svg")"
+done
+for size in 48 128 256; do
+  check_image png-size "$share/icons/hicolor/${size}x$size/apps/$app_id.png" "$size" "$size"
+done
+
+echo "-- validate the launcher and the metainfo"
+desktop-file-validate "$share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml"
+bash "$source_dir/tools/screenshots.sh" "$build" "$tmp/screenshots" >/dev/null
+check_image screenshots "$share/metainfo/$app_id.metainfo.xml" "$tmp/screenshots"
+
+echo "-- build the .deb"
+(cd "$build" && cpack -G DEB -B "$tmp/deb") >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+deb="$(ls "$tmp"/deb/*.deb)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "$(basename "$deb"): Depends: $depends"
+for needed in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 fonts-dejavu-core; do
+  [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
+    fail "the .deb does not depend on $needed"
+done
+diff <(cd "$stage" && find . -type f | sed 's|^\.||' | sort) \
+  <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' | sort) ||
+  fail "the .deb holds other files than the install"
+
+if [ "${CI:-}" = "true" ]; then
+  echo "-- install the .deb with apt-get"
+  # A package left by an interrupted run would make apt-get keep its files: remove it first.
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    apt_get purge "$package"
+  fi
+  installed_package=true
+  apt_get install --no-install-recommends "$deb"
+  program=/usr/bin/vantor
+else
+  echo "-- unpack the .deb (CI=true installs it with apt-get)"
+  dpkg-deb -x "$deb" "$tmp/root"
+  program="$tmp/root/usr/bin/vantor"
+fi
+
+echo "-- start $program under Xvfb"
+home="$tmp/home"
+mkdir -p "$home" "$tmp/run"
+# A clean environment: no display or audio settings of the test run, no XDG folders.
+(cd "$tmp/run" && env -i PATH=/usr/bin:/bin HOME="$home" \
+  xvfb-run -a -s "-screen 0 800x1000x24" \
+  bash "$source_dir/packaging/window-shot.sh" "$program" "$tmp/window.xwd") 2>"$tmp/app.err" ||
+  { cat "$tmp/app.err" >&2; fail "the packaged app did not start and quit cleanly"; }
+check_image drawn "$tmp/window.xwd" || { cat "$tmp/app.err" >&2; exit 1; }
+# The renderer logs every asset and font it cannot find.
+if grep -E "no labels.tsv|is missing; drawing a placeholder|no DejaVu Sans" "$tmp/app.err" >&2; then
+  fail "the packaged app lacks assets or fonts"
+fi
+data="$home/.local/share/Vantor/ChestWorkout"
+[ "$(stat -c %a "$data" 2>/dev/null)" = 700 ] || fail "the app made no private folder $data"
+
+if $installed_package; then
+  echo "-- remove the package"
+  apt_get purge "$package"
+  installed_package=false
+  [ ! -e /usr/bin/vantor ] || fail "removing the package left /usr/bin/vantor"
+fi
+echo "the desktop release checks out"
