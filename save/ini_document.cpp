@@ -50,20 +50,29 @@ bool IniDocument::isStorableKey(std::string_view name) {
            name.front() != '#';
 }
 
-// A well-formed quoted text is a string; a finite real is a real, written back in its shortest
-// form; anything else is kept verbatim and reads as the default for both types.
+// A quoted text is a string when it is well formed (no stray quote, no unknown escape), and a
+// real as well when what it holds is one: many INI writers quote every value. A bare text that
+// is a number is that number only (a real when it is finite); any other bare text but the empty
+// one is a string as it stands.
 IniDocument::Value IniDocument::readStored(std::string_view stored) {
     Value v;
-    if (!stored.empty() && stored.front() == '"' && base::unquote(stored, v.decoded)) {
-        v.stored.assign(stored);
-        v.quoted = true;
-        v.isString = true;
-    } else if (parseFiniteReal(stored, v.real)) {
-        base::appendShortest(v.stored, v.real);
-        v.isReal = true;
+    v.stored.assign(stored);
+    if (!stored.empty() && stored.front() == '"') {
+        if (base::unquote(stored, v.decoded)) {
+            v.quoted = true;
+            v.isString = true;
+            v.isReal = parseFiniteReal(v.decoded, v.real);
+        } else {
+            v.decoded.clear();
+        }
+        return v;
+    }
+    double number = 0;
+    if (base::parseReal(stored, number)) {
+        v.isReal = std::isfinite(number);
+        v.real = number;
     } else {
-        v.stored.assign(stored);
-        v.decoded.clear();
+        v.isString = !stored.empty();
     }
     return v;
 }
@@ -279,7 +288,7 @@ bool IniDocument::setString(std::string_view section, std::string_view key,
     v.stored.clear();
     base::appendQuoted(v.stored, value);
     v.decoded.assign(value);
-    v.isReal = false;
+    v.isReal = parseFiniteReal(value, v.real);
     v.isString = true;
     v.quoted = true;
     return true;

@@ -1,9 +1,13 @@
 // One INI text in parsed form, and its text. The save store keeps the save file as one of these.
 //
-// Text form: "[section]" headers and "key=value" lines. A real is stored bare in its shortest
-// exact form, a string in double quotes with \" \\ \r \n escaped. A read asks for one type; a
-// value of the other type, a malformed line or a non-finite number reads as the default.
-// Nothing in a text can crash or hang the reader.
+// Text form: "[section]" headers and "key=value" lines. What this writes: a real bare in its
+// shortest exact form, a string in double quotes with \" \\ \r \n escaped. What it reads, so
+// that files from other INI writers and from hand editing read as they say: a real bare or in
+// double quotes, with or without a fraction ("211.000000", 211, 211.0, 2.11e2); a string in
+// double quotes or bare (blanks and tabs at its ends dropped), where a bare text that is a
+// number reads as that number only and an empty bare text as nothing. A value that is neither
+// for the type asked for (a real key holding abc, a quoted string with a stray quote), or a
+// non-finite number, reads as the default. Nothing in a text can crash or hang the reader.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +25,8 @@ namespace vantor {
 // a "[name]" header nor a "key=value" line with a non-empty key (comments, junk, a header
 // missing its "]") are ignored and change nothing; keys before the first header belong to the
 // nameless section, written back as "[]". A repeated header continues its section; a repeated
-// key keeps its first place and its last value. A value that is neither a finite real nor a
-// well-formed quoted string is kept verbatim, reads as the default for both types and is
-// written back as it was.
+// key keeps its first place and its last value. A value keeps the bytes it was read with until
+// it is set again, so a save leaves every value it did not set as it found it.
 //
 // A document is a plain value: copies and moves are independent of the original. serialize()
 // brings the kept texts up to date, so one document is not serialised from two threads at once.

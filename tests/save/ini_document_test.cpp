@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -233,6 +234,103 @@ TEST(IniDocumentText, EverySaveIsWhatAFreshSerialisationGives) {
         }
     }
     EXPECT_EQ(kept.serialize(), replay(sets));
+}
+
+// [SECTION] Values as other writers store them
+
+// What a lookup finds, as a value.
+std::optional<double> realOf(const IniDocument& doc, std::string_view section,
+                             std::string_view key) {
+    const double* v = doc.findReal(section, key);
+    return v != nullptr ? std::optional(*v) : std::nullopt;
+}
+std::optional<std::string> stringOf(const IniDocument& doc, std::string_view section,
+                                    std::string_view key) {
+    const std::string* v = doc.findString(section, key);
+    return v != nullptr ? std::optional(*v) : std::nullopt;
+}
+
+struct StoredForm {
+    const char* name;
+    std::string stored;                 // the text after "="
+    std::optional<double> real;         // nullopt: no real, the reader's default
+    std::optional<std::string> string;  // nullopt: no string, the reader's default
+};
+void PrintTo(const StoredForm& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoredForms : public testing::TestWithParam<StoredForm> {};
+
+TEST_P(StoredForms, ReadAsTheValueTheyWrite) {
+    const StoredForm& c = GetParam();
+    const IniDocument doc = IniDocument::parse("[s]\nk=" + c.stored + "\n");
+    EXPECT_EQ(realOf(doc, "s", "k"), c.real);
+    EXPECT_EQ(stringOf(doc, "s", "k"), c.string);
+}
+
+// Columns: name, stored text, real read, string read.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StoredForms,
+    testing::Values(
+        // Reals: bare or quoted, with or without a fraction, in any exponent form.
+        StoredForm{"bare_whole", "211", 211, {}},
+        StoredForm{"bare_fraction_zero", "211.0", 211, {}},
+        StoredForm{"bare_exponent", "2.11e2", 211, {}},
+        StoredForm{"bare_date_time", "46090.3125", 46090.3125, {}},
+        StoredForm{"quoted_six_decimals", "\"211.000000\"", 211, "211.000000"},
+        StoredForm{"quoted_whole", "\"211\"", 211, "211"},
+        StoredForm{"quoted_exponent", "\"2.11e2\"", 211, "2.11e2"},
+        StoredForm{"quoted_date_time", "\"46090.312500\"", 46090.3125, "46090.312500"},
+        // Strings: quoted or bare.
+        StoredForm{"quoted_date", "\"4/3/2026\"", {}, "4/3/2026"},
+        StoredForm{"bare_date", "4/3/2026", {}, "4/3/2026"},
+        StoredForm{"bare_blanks_dropped", " \t4/3/2026 \t", {}, "4/3/2026"},
+        StoredForm{"bare_inner_blanks_and_quotes", "say \"hi\" twice", {}, "say \"hi\" twice"},
+        StoredForm{"quoted_escapes", "\"a\\\"b\\\\\"", {}, "a\"b\\"},
+        StoredForm{"quoted_empty", "\"\"", {}, ""},
+        // Neither, for one type or both: the reader's default.
+        StoredForm{"bare_letters", "abc", {}, "abc"},
+        StoredForm{"quoted_letters", "\"abc\"", {}, "abc"},
+        StoredForm{"quoted_blanks_around_number", "\" 211 \"", {}, " 211 "},
+        StoredForm{"comma_decimal", "1,5", {}, "1,5"}, StoredForm{"bare_empty", "", {}, {}},
+        StoredForm{"bare_nan", "nan", {}, {}}, StoredForm{"quoted_infinity", "\"inf\"", {}, "inf"},
+        StoredForm{"unterminated_quote", "\"211", {}, {}},
+        StoredForm{"stray_quote", "\"a\"b\"", {}, {}},
+        StoredForm{"unknown_escape", "\"a\\tb\"", {}, {}}),
+    [](const testing::TestParamInfo<StoredForm>& info) { return std::string(info.param.name); });
+
+// What the document writes, in its own form, reads back as it was set: a quoted string that
+// holds a number reads as that number too, as every quoted value does.
+TEST(StoredForms, WhatIsSetReadsAsTheFileWouldGiveIt) {
+    IniDocument doc;
+    ASSERT_TRUE(doc.setString("s", "date", "4/3/2026"));
+    ASSERT_TRUE(doc.setString("s", "number", "12"));
+    ASSERT_TRUE(doc.setReal("s", "real", 0.1));
+    const IniDocument back = IniDocument::parse(doc.serialize());
+    for (const IniDocument* d : {static_cast<const IniDocument*>(&doc), &back}) {
+        EXPECT_EQ(realOf(*d, "s", "date"), std::nullopt);
+        EXPECT_EQ(stringOf(*d, "s", "date"), "4/3/2026");
+        EXPECT_EQ(realOf(*d, "s", "number"), 12);
+        EXPECT_EQ(stringOf(*d, "s", "number"), "12");
+        EXPECT_EQ(realOf(*d, "s", "real"), 0.1);
+        EXPECT_EQ(stringOf(*d, "s", "real"), std::nullopt);
+    }
+}
+
+// A save writes what was set in the document's own form and every other value with the bytes
+// it was read with, whatever form another writer gave it.
+TEST(StoredForms, ValuesNeverSetKeepTheirBytes) {
+    IniDocument doc = IniDocument::parse(
+        "[save1]\nFirsttime=\"0.000000\"\nProgress = \"211.000000\"\nTotal=2.11e2\n"
+        "Nextworkout=46090.312500\n[Date]\n0=4/3/2026\n1=\"5/3/2026\"\n[Dailytotal]\n0=40.0\n");
+    ASSERT_TRUE(doc.setReal("save1", "Progress", 212));
+    ASSERT_TRUE(doc.setReal("save1", "Day", 2));
+    ASSERT_TRUE(doc.setReal("Dailytotal", "1", 42));
+    EXPECT_EQ(doc.serialize(),
+              "[save1]\nFirsttime=\"0.000000\"\nProgress=212\nTotal=2.11e2\n"
+              "Nextworkout=46090.312500\nDay=2\n[Date]\n0=4/3/2026\n1=\"5/3/2026\"\n"
+              "[Dailytotal]\n0=40.0\n1=42\n");
 }
 
 }  // namespace
