@@ -185,8 +185,8 @@ TEST(IniDocumentValue, LookupsAllocateNothing) {
 TEST(IniDocumentText, EverySaveIsWhatAFreshSerialisationGives) {
     struct Set {
         std::string section, key;
-        bool isReal;
-        double real;
+        bool isReal = false;
+        double real = 0;
         std::string string;
     };
     const std::string start = "[save1]\nDay=1\nTotal=46\n[Date]\n0=\"5/3/2026\"\n";
