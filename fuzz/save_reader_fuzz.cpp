@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/real_text.hpp"
 #include "save/ini_store.hpp"
 #include "save/save_file.hpp"
 
@@ -33,9 +34,13 @@ double readLikeTheApp(const IniDocument& doc) {
     double sum = 0;
     for (const std::string_view key :
          {save::kFirsttime, save::kProgress, save::kTotal, save::kDay, save::kNextworkout}) {
-        if (const double* v = doc.findReal(save::kSave1, key)) sum += save::logKey(*v).size();
-        FUZZ_CHECK(doc.findString(save::kSave1, key) == nullptr ||
-                   doc.findReal(save::kSave1, key) == nullptr);
+        const double* real = doc.findReal(save::kSave1, key);
+        if (real != nullptr) sum += save::logKey(*real).size();
+        // A value reads as both types only when it is a quoted number, and then as one value.
+        const std::string* string = doc.findString(save::kSave1, key);
+        double parsed = 0;
+        FUZZ_CHECK(string == nullptr || real == nullptr ||
+                   (vantor::base::parseReal(*string, parsed) && sameBits(parsed, *real)));
     }
     const double* day = doc.findReal(save::kSave1, save::kDay);
     const double newest = (day != nullptr ? *day : save::kDayDefault) - 1;

@@ -1,6 +1,8 @@
 #include "save/ini_document.hpp"
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "base/quote.hpp"
 #include "base/real_text.hpp"
@@ -29,7 +31,7 @@ bool hasOuterBlank(std::string_view s) {
 
 // The whole token must be a finite real; the reader ignores the locale and accepts no blanks,
 // no "+" and no hexadecimal.
-bool parseReal(std::string_view s, double& out) {
+bool parseFiniteReal(std::string_view s, double& out) {
     double value = 0;
     if (!base::parseReal(s, value) || !std::isfinite(value)) return false;
     out = value;
@@ -48,18 +50,117 @@ bool IniDocument::isStorableKey(std::string_view name) {
            name.front() != '#';
 }
 
-IniDocument::Section* IniDocument::sectionFor(std::string_view name) {
-    if (const auto it = sections_.find(name); it != sections_.end()) return &it->second;
-    const auto [it, inserted] = sections_.emplace(std::string(name), Section{});
-    order_.push_back(&*it);
-    return &it->second;
+// A quoted text is a string when it is well formed (no stray quote, no unknown escape), and a
+// real as well when what it holds is one: many INI writers quote every value. A bare text that
+// is a number is that number only (a real when it is finite); any other bare text but the empty
+// one is a string as it stands.
+IniDocument::Value IniDocument::readStored(std::string_view stored) {
+    Value v;
+    v.stored.assign(stored);
+    if (!stored.empty() && stored.front() == '"') {
+        if (base::unquote(stored, v.decoded)) {
+            v.quoted = true;
+            v.isString = true;
+            v.isReal = parseFiniteReal(v.decoded, v.real);
+        } else {
+            v.decoded.clear();
+        }
+        return v;
+    }
+    double number = 0;
+    if (base::parseReal(stored, number)) {
+        v.isReal = std::isfinite(number);
+        v.real = number;
+    } else {
+        v.isString = !stored.empty();
+    }
+    return v;
 }
 
-IniDocument::Value* IniDocument::valueFor(Section& section, std::string_view key) {
-    if (const auto it = section.values.find(key); it != section.values.end()) return &it->second;
-    const auto [it, inserted] = section.values.emplace(std::string(key), Value{});
-    section.order.push_back(&*it);
-    return &it->second;
+// [SECTION] Name index
+
+std::uint32_t IniDocument::NameIndex::hashOf(std::string_view name) {
+    const std::size_t h = std::hash<std::string_view>{}(name);
+    if constexpr (sizeof h > sizeof(std::uint32_t)) {
+        return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+    } else {
+        return static_cast<std::uint32_t>(h);
+    }
+}
+
+template <typename NameAt>
+std::uint32_t IniDocument::NameIndex::find(std::string_view name, std::uint32_t hash,
+                                           const NameAt& nameAt) const {
+    if (slots_.empty()) return kAbsent;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.position == kAbsent) return kAbsent;
+        if (slot.hash == hash && nameAt(slot.position) == name) return slot.position;
+    }
+}
+
+void IniDocument::NameIndex::insert(std::uint32_t hash, std::uint32_t position) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].position != kAbsent) i = (i + 1) & mask;
+    slots_[i] = {hash, position};
+    ++used_;
+}
+
+void IniDocument::NameIndex::grow() {
+    std::vector<Slot> old(slots_.empty() ? 8 : slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.position == kAbsent) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].position != kAbsent) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+void IniDocument::NameIndex::clear() {
+    slots_.clear();
+    used_ = 0;
+}
+
+// [SECTION] Document
+
+std::uint32_t IniDocument::findSection(std::string_view name, std::uint32_t hash) const {
+    return index_.find(name, hash,
+                       [this](std::uint32_t at) -> std::string_view { return sections_[at].name; });
+}
+
+std::uint32_t IniDocument::sectionAt(std::string_view name, std::uint32_t hash) {
+    if (const std::uint32_t at = findSection(name, hash); at != kAbsent) return at;
+    const auto at = static_cast<std::uint32_t>(sections_.size());
+    index_.insert(hash, at);
+    sections_.emplace_back().name.assign(name);
+    return at;
+}
+
+IniDocument::Section& IniDocument::sectionFor(std::string_view name) {
+    return sections_[sectionAt(name, NameIndex::hashOf(name))];
+}
+
+IniDocument::Value& IniDocument::valueFor(Section& section, std::string_view key) {
+    const std::uint32_t hash = NameIndex::hashOf(key);
+    const std::uint32_t at = section.index.find(
+        key, hash,
+        [&section](std::uint32_t i) -> std::string_view { return section.entries[i].key; });
+    if (at != kAbsent) {
+        if (at < section.serialised) {
+            section.text.clear();
+            section.serialised = 0;
+        }
+        return section.entries[at].value;
+    }
+    section.index.insert(hash, static_cast<std::uint32_t>(section.entries.size()));
+    Entry& entry = section.entries.emplace_back();
+    entry.key.assign(key);
+    return entry.value;
 }
 
 IniDocument IniDocument::parse(std::string_view text) {
@@ -68,8 +169,8 @@ IniDocument IniDocument::parse(std::string_view text) {
         text.remove_prefix(kByteOrderMark.size());
     }
     std::size_t entries = 0;
-    Section* current = nullptr;  // null: the nameless section, not yet created
-    std::string decoded;
+    // The position of the section key lines go to; none before the first header or key line.
+    std::uint32_t current = kAbsent;
 
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -83,113 +184,119 @@ IniDocument IniDocument::parse(std::string_view text) {
             const auto close = line.find(']');
             if (close != line.size() - 1) continue;  // missing "]" or text after it: junk
             const std::string_view name = trimmed(line.substr(1, close - 1));
-            const bool known = doc.sections_.find(name) != doc.sections_.end();
+            const std::uint32_t hash = NameIndex::hashOf(name);
+            const bool known = doc.findSection(name, hash) != kAbsent;
             if (!known && ++entries > kMaxParsedEntries) return IniDocument{};
-            current = doc.sectionFor(name);
+            current = doc.sectionAt(name, hash);
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, equals));
         if (key.empty()) continue;
-        if (current == nullptr) {
+        if (current == kAbsent) {  // the nameless section, not yet created
             if (++entries > kMaxParsedEntries) return IniDocument{};
-            current = doc.sectionFor({});
+            current = doc.sectionAt({}, NameIndex::hashOf({}));
         }
-        const std::string_view raw = trimmed(line.substr(equals + 1));
-        Value* value = nullptr;
-        if (const auto it = current->values.find(key); it != current->values.end()) {
-            value = &it->second;
-        } else {
+        Section& section = doc.sections_[current];
+        const std::uint32_t hash = NameIndex::hashOf(key);
+        std::uint32_t at = section.index.find(
+            key, hash,
+            [&section](std::uint32_t i) -> std::string_view { return section.entries[i].key; });
+        if (at == kAbsent) {
             if (++entries > kMaxParsedEntries) return IniDocument{};
-            const auto added = current->values.emplace(std::string(key), Value{}).first;
-            current->order.push_back(&*added);
-            value = &added->second;
+            at = static_cast<std::uint32_t>(section.entries.size());
+            section.index.insert(hash, at);
+            section.entries.emplace_back().key.assign(key);
         }
-        if (!raw.empty() && raw.front() == '"' && base::unquote(raw, decoded)) {
-            value->kind = Value::Kind::String;
-            value->text.swap(decoded);
-        } else if (parseReal(raw, value->real)) {
-            value->kind = Value::Kind::Real;
-            value->text.clear();
-        } else {
-            value->kind = Value::Kind::Verbatim;
-            value->text.assign(raw);
-        }
+        section.entries[at].value = readStored(trimmed(line.substr(equals + 1)));
     }
     return doc;
 }
 
-std::string IniDocument::serialize() const {
-    // One allocation for the usual line ("12=\"5/3/2026\"" or "12=23"), not one per doubling.
-    std::size_t estimate = 0;
-    for (const auto* section : order_)
-        estimate += section->first.size() + 3 + 24 * section->second.order.size();
-    std::string out;
-    out.reserve(estimate);
-    for (const auto* section : order_) {
-        out.push_back('[');
-        out += section->first;
-        out += "]\n";
-        for (const auto* entry : section->second.order) {
-            out += entry->first;
-            out.push_back('=');
-            const Value& value = entry->second;
-            switch (value.kind) {
-                case Value::Kind::Real:
-                    base::appendShortest(out, value.real);
-                    break;
-                case Value::Kind::String:
-                    base::appendQuoted(out, value.text);
-                    break;
-                case Value::Kind::Verbatim:
-                    out += value.text;
-                    break;
-            }
-            out.push_back('\n');
-        }
+void IniDocument::serialiseRest(const Section& section) {
+    if (section.serialised == 0) {
+        section.text.clear();
+        // One allocation for the usual line ("12=\"5/3/2026\"" or "12=23"), not one per doubling.
+        section.text.reserve(section.name.size() + 3 + 24 * section.entries.size());
+        section.text.push_back('[');
+        section.text += section.name;
+        section.text += "]\n";
     }
+    for (std::size_t i = section.serialised; i < section.entries.size(); ++i) {
+        const Entry& entry = section.entries[i];
+        section.text += entry.key;
+        section.text.push_back('=');
+        section.text += entry.value.stored;
+        section.text.push_back('\n');
+    }
+    section.serialised = section.entries.size();
+}
+
+std::string IniDocument::serialize() const {
+    std::size_t size = 0;
+    for (const Section& section : sections_) {
+        if (section.serialised != section.entries.size() || section.text.empty()) {
+            serialiseRest(section);
+        }
+        size += section.text.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (const Section& section : sections_) out += section.text;
     return out;
 }
 
 const IniDocument::Value* IniDocument::find(std::string_view section, std::string_view key) const {
-    const auto s = sections_.find(section);
-    if (s == sections_.end()) return nullptr;
-    const auto v = s->second.values.find(key);
-    return v == s->second.values.end() ? nullptr : &v->second;
+    const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
+    if (s == kAbsent) return nullptr;
+    const Section& found = sections_[s];
+    const std::uint32_t v = found.index.find(
+        key, NameIndex::hashOf(key),
+        [&found](std::uint32_t i) -> std::string_view { return found.entries[i].key; });
+    return v == kAbsent ? nullptr : &found.entries[v].value;
 }
 
 const double* IniDocument::findReal(std::string_view section, std::string_view key) const {
     const Value* value = find(section, key);
-    return value != nullptr && value->kind == Value::Kind::Real ? &value->real : nullptr;
+    return value != nullptr && value->isReal ? &value->real : nullptr;
 }
 
 const std::string* IniDocument::findString(std::string_view section, std::string_view key) const {
     const Value* value = find(section, key);
-    return value != nullptr && value->kind == Value::Kind::String ? &value->text : nullptr;
+    if (value == nullptr || !value->isString) return nullptr;
+    return value->quoted ? &value->decoded : &value->stored;
 }
 
 bool IniDocument::setReal(std::string_view section, std::string_view key, double value) {
     if (!isStorableSection(section) || !isStorableKey(key)) return false;
-    Value* v = valueFor(*sectionFor(section), key);
-    v->kind = Value::Kind::Real;
-    v->real = value;
-    v->text.clear();
+    Value& v = valueFor(sectionFor(section), key);
+    v.stored.clear();
+    base::appendShortest(v.stored, value);
+    v.decoded.clear();
+    v.real = value;
+    v.isReal = true;
+    v.isString = false;  // a bare number, as a reader of the file takes it
+    v.quoted = false;
     return true;
 }
 
 bool IniDocument::setString(std::string_view section, std::string_view key,
                             std::string_view value) {
     if (!isStorableSection(section) || !isStorableKey(key)) return false;
-    Value* v = valueFor(*sectionFor(section), key);
-    v->kind = Value::Kind::String;
-    v->text.assign(value);
+    Value& v = valueFor(sectionFor(section), key);
+    v.stored.clear();
+    base::appendQuoted(v.stored, value);
+    v.decoded.assign(value);
+    v.isReal = parseFiniteReal(value, v.real);
+    v.isString = true;
+    v.quoted = true;
     return true;
 }
 
 void IniDocument::clear() {
-    order_.clear();
     sections_.clear();
+    index_.clear();
 }
 
 }  // namespace vantor

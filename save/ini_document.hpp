@@ -1,17 +1,19 @@
 // One INI text in parsed form, and its text. The save store keeps the save file as one of these.
 //
-// Text form: "[section]" headers and "key=value" lines. A real is stored bare in its shortest
-// exact form, a string in double quotes with \" \\ \r \n escaped. A read asks for one type; a
-// value of the other type, a malformed line or a non-finite number reads as the default.
-// Nothing in a text can crash or hang the reader.
+// Text form: "[section]" headers and "key=value" lines. What this writes: a real bare in its
+// shortest exact form, a string in double quotes with \" \\ \r \n escaped. What it reads, so
+// that files from other INI writers and from hand editing read as they say: a real bare or in
+// double quotes, with or without a fraction ("211.000000", 211, 211.0, 2.11e2); a string in
+// double quotes or bare (blanks and tabs at its ends dropped), where a bare text that is a
+// number reads as that number only and an empty bare text as nothing. A value that is neither
+// for the type asked for (a real key holding abc, a quoted string with a stray quote), or a
+// non-finite number, reads as the default. Nothing in a text can crash or hang the reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vantor {
@@ -23,9 +25,15 @@ namespace vantor {
 // a "[name]" header nor a "key=value" line with a non-empty key (comments, junk, a header
 // missing its "]") are ignored and change nothing; keys before the first header belong to the
 // nameless section, written back as "[]". A repeated header continues its section; a repeated
-// key keeps its first place and its last value. A value that is neither a finite real nor a
-// well-formed quoted string is kept verbatim, reads as the default for both types and is
-// written back as it was.
+// key keeps its first place and its last value. A value keeps the bytes it was read with until
+// it is set again, so a save leaves every value it did not set as it found it.
+//
+// A document is a plain value: copies and moves are independent of the original. serialize()
+// brings the kept texts up to date, so one document is not serialised from two threads at once.
+//
+// Saving a large log touches little of it: each section keeps the text it last serialised to,
+// and a set only marks its section for rewriting when it changes a key already there (a new
+// key is appended to the section's text), so logging a day serialises just the lines it adds.
 class IniDocument {
   public:
     // A file with more sections and keys than this together parses as empty, as a file too
@@ -35,19 +43,13 @@ class IniDocument {
     // logged day.
     static constexpr std::size_t kMaxParsedEntries = std::size_t{1} << 18;
 
-    IniDocument() = default;
-    IniDocument(IniDocument&&) = default;
-    IniDocument& operator=(IniDocument&&) = default;
-    // Entries are referenced by address from the order lists, so a copy would dangle.
-    IniDocument(const IniDocument&) = delete;
-    IniDocument& operator=(const IniDocument&) = delete;
-
     static IniDocument parse(std::string_view text);
     // The whole text, LF line ends; parse(serialize()) holds the same entries.
     std::string serialize() const;
 
-    // The stored value of that type, or null when the section, the key or a value of that type
-    // is missing. A real written as NaN or infinity is returned as it is.
+    // The value read as that type, or null when the section or the key is missing or its text
+    // does not read as that type. A real set to NaN or infinity is returned as it is (its text
+    // reads back as no real).
     const double* findReal(std::string_view section, std::string_view key) const;
     const std::string* findString(std::string_view section, std::string_view key) const;
 
@@ -66,33 +68,68 @@ class IniDocument {
     static bool isStorableKey(std::string_view name);
 
   private:
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    template <typename T>
-    using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+    static constexpr std::uint32_t kAbsent = UINT32_MAX;
 
+    // Positions of names in a vector, found by the name's hash with open addressing. It holds
+    // positions and hashes only, never addresses, so it stays right when its owner is copied or
+    // moved; the names themselves are looked at through the owner's vector.
+    class NameIndex {
+      public:
+        static std::uint32_t hashOf(std::string_view name);
+        // The position whose name (nameAt(position)) equals `name`, or kAbsent.
+        template <typename NameAt>
+        std::uint32_t find(std::string_view name, std::uint32_t hash, const NameAt& nameAt) const;
+        // Adds a position for a name not yet in the index.
+        void insert(std::uint32_t hash, std::uint32_t position);
+        void clear();
+
+      private:
+        struct Slot {
+            std::uint32_t hash = 0;
+            std::uint32_t position = kAbsent;  // kAbsent: an empty slot
+        };
+        void grow();
+        std::vector<Slot> slots_;  // a power of two in size, at most half full
+        std::size_t used_ = 0;
+    };
+
+    // A value as its text reads. `stored` is what is written after "=": the bytes read from a
+    // file, or the canonical form of the value last set.
     struct Value {
-        enum class Kind : std::uint8_t { Real, String, Verbatim };
-        Kind kind = Kind::Verbatim;
+        std::string stored;
+        std::string decoded;  // the string a quoted `stored` holds
         double real = 0;
-        std::string text;  // the decoded string, or the verbatim text
+        bool isReal = false;    // `real` is what the text reads as
+        bool isString = false;  // the text reads as a string: `decoded` if quoted, else `stored`
+        bool quoted = false;
+    };
+    struct Entry {
+        std::string key;
+        Value value;
     };
     struct Section {
-        NameMap<Value> values;
-        // Node addresses of an unordered_map survive rehashing and moves.
-        std::vector<const NameMap<Value>::value_type*> order;
+        std::string name;
+        std::vector<Entry> entries;
+        NameIndex index;  // key -> position in entries
+        // The serialised header and first `serialised` entries: serialize() appends the rest.
+        mutable std::string text;
+        mutable std::size_t serialised = 0;
     };
 
-    Section* sectionFor(std::string_view name);
-    Value* valueFor(Section& section, std::string_view key);
+    static Value readStored(std::string_view stored);
+    std::uint32_t findSection(std::string_view name, std::uint32_t hash) const;
+    // The position of the section named so, created at the end when missing.
+    std::uint32_t sectionAt(std::string_view name, std::uint32_t hash);
+    Section& sectionFor(std::string_view name);
+    // The entry of `key`, created at the end of `section` when missing. An existing entry is
+    // about to change: when its line is already in the section's serialised text, that text is
+    // dropped and made again at the next serialize().
+    Value& valueFor(Section& section, std::string_view key);
     const Value* find(std::string_view section, std::string_view key) const;
+    static void serialiseRest(const Section& section);
 
-    NameMap<Section> sections_;
-    std::vector<const NameMap<Section>::value_type*> order_;
+    std::vector<Section> sections_;
+    NameIndex index_;  // section name -> position in sections_
 };
 
 }  // namespace vantor

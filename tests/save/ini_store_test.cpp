@@ -176,13 +176,13 @@ TEST_F(StoreTest, ValueOfTheOtherTypeReadsAsTheDefault) {
     s.writeString(save::kDate, "0", "12");
     s.writeReal(save::kDailytotal, "0", 12);
     s.writeReal(save::kSave1, save::kTotal, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(s.readReal(save::kDate, "0", -1), -1);
+    EXPECT_EQ(s.readReal(save::kDate, "0", -1), 12);  // a quoted number reads as a real too
     EXPECT_EQ(s.readString(save::kDailytotal, "0", "None"), "None");
     EXPECT_EQ(s.readReal(save::kSave1, save::kTotal, -1), -1);  // non-finite, even unsaved
     ASSERT_TRUE(s.close());
     IniStore fresh = makeStore();
     fresh.open(save::kFileName);
-    EXPECT_EQ(fresh.readReal(save::kDate, "0", -1), -1);
+    EXPECT_EQ(fresh.readReal(save::kDate, "0", -1), 12);
     EXPECT_EQ(fresh.readString(save::kDailytotal, "0", "None"), "None");
     EXPECT_EQ(fresh.readReal(save::kSave1, save::kTotal, -1), -1);
     fresh.close();
@@ -501,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         HostileCase{
             "nul_bytes", "[save1]\nTotal=7\n\0\0\0\nDay=\0\nTo\0tal=9\n"s, "save1", "Total", 7, {}},
-        HostileCase{"nul_in_value", "[save1]\nTotal=7\n\0\0\0\nDay=1\0\n"s, "save1", "Day", {}, {}},
+        HostileCase{
+            "nul_in_value", "[save1]\nTotal=7\n\0\0\0\nDay=1\0\n"s, "save1", "Day", {}, "1\0"s},
         HostileCase{"missing_bracket_keeps_next_key",
                     "[save1]\nTotal=5\n[Date\nDay=4\n",
                     "save1",
@@ -525,18 +526,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         HostileCase{"duplicate_of_other_type", "[Date]\n0=\"x\"\n0=4\n", "Date", "0", 4, {}},
         HostileCase{"largest", "[save1]\nTotal=1e308\n", "save1", "Total", 1e308, {}},
-        HostileCase{"overflow", "[save1]\nTotal=1e309\n", "save1", "Total", {}, {}},
-        HostileCase{"underflow", "[save1]\nTotal=1e-400\n", "save1", "Total", {}, {}},
+        HostileCase{"overflow", "[save1]\nTotal=1e309\n", "save1", "Total", {}, "1e309"},
+        HostileCase{"underflow", "[save1]\nTotal=1e-400\n", "save1", "Total", {}, "1e-400"},
         HostileCase{"nan", "[save1]\nTotal=nan\n", "save1", "Total", {}, {}},
         HostileCase{"NaN", "[save1]\nTotal=NaN\n", "save1", "Total", {}, {}},
         HostileCase{"inf", "[save1]\nTotal=inf\n", "save1", "Total", {}, {}},
         HostileCase{"minus_infinity", "[save1]\nTotal=-infinity\n", "save1", "Total", {}, {}},
         HostileCase{"minus_zero", "[save1]\nTotal=-0\n", "save1", "Total", -0.0, {}},
-        HostileCase{"letters", "[save1]\nTotal=abc\n", "save1", "Total", {}, {}},
-        HostileCase{"comma_decimal", "[save1]\nTotal=1,5\n", "save1", "Total", {}, {}},
-        HostileCase{"plus_sign", "[save1]\nTotal=+5\n", "save1", "Total", {}, {}},
-        HostileCase{"hexadecimal", "[save1]\nTotal=0x10\n", "save1", "Total", {}, {}},
-        HostileCase{"trailing_comment", "[save1]\nTotal=5 ; five\n", "save1", "Total", {}, {}},
+        HostileCase{"letters", "[save1]\nTotal=abc\n", "save1", "Total", {}, "abc"},
+        HostileCase{"comma_decimal", "[save1]\nTotal=1,5\n", "save1", "Total", {}, "1,5"},
+        HostileCase{"plus_sign", "[save1]\nTotal=+5\n", "save1", "Total", {}, "+5"},
+        HostileCase{"hexadecimal", "[save1]\nTotal=0x10\n", "save1", "Total", {}, "0x10"},
+        HostileCase{
+            "trailing_comment", "[save1]\nTotal=5 ; five\n", "save1", "Total", {}, "5 ; five"},
         HostileCase{"empty_value", "[save1]\nTotal=\n", "save1", "Total", {}, {}},
         HostileCase{"empty_key", "[save1]\n=5\nTotal=3\n", "save1", "Total", 3, {}},
         HostileCase{"comments", "[save1]\n; Total=5\n#Total=6\nTotal=7\n", "save1", "Total", 7, {}},
@@ -549,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "1/2/2026"},
         HostileCase{"bom", "\xEF\xBB\xBF[save1]\nTotal=4\n", "save1", "Total", 4, {}},
-        HostileCase{"quoted_read_as_real", "[save1]\nTotal=\"5\"\n", "save1", "Total", {}, "5"},
+        HostileCase{"quoted_read_as_real", "[save1]\nTotal=\"5\"\n", "save1", "Total", 5, "5"},
         HostileCase{"bare_read_as_string", "[Date]\n0=5\n", "Date", "0", 5, {}},
         HostileCase{"unterminated_quote", "[Date]\n0=\"5/3/2026\n", "Date", "0", {}, {}},
         HostileCase{"unknown_escape", "[Date]\n0=\"a\\tb\"\n", "Date", "0", {}, {}},
