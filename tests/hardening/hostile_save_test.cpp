@@ -82,7 +82,8 @@ const HostileCase kCases[] = {
     {"progress_inf", answered("Progress=inf\n"), false, 111, 0, 0, kToday},
     {"progress_minus_zero", answered("Progress=-0\n"), false, -0.0, 0, 0, kToday},
     {"progress_letters", answered("Progress=abc\n"), false, 111, 0, 0, kToday},
-    {"progress_quoted", answered("Progress=\"213\"\n"), false, 111, 0, 0, kToday},
+    // Other INI writers quote every value: a quoted real reads as its value.
+    {"progress_quoted", answered("Progress=\"213\"\n"), false, 213, 0, 0, kToday},
     {"progress_114", answered("Progress=114\n"), false, 114, 0, 0, kToday},
     {"progress_0", answered("Progress=0\n"), false, 0, 0, 0, kToday},
     {"progress_fraction", answered("Progress=211.5\n"), false, 211.5, 0, 0, kToday},
