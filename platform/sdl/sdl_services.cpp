@@ -1,14 +1,13 @@
 #include "platform/sdl/sdl_services.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <numbers>
 #include <string>
 
-#include "program/datetime.hpp"
+#include "app/local_clock.hpp"
+#include "base/random_index.hpp"
 
 namespace vantor::sdl {
 
@@ -21,16 +20,7 @@ void logLine(std::string_view text) {
 }
 
 double WallClock::now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const std::time_t t = static_cast<std::time_t>(seconds.count());
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return 0;
-    const program::CivilDateTime civil{local.tm_year + 1900, local.tm_mon + 1,
-                                       local.tm_mday,        local.tm_hour,
-                                       local.tm_min,         std::min(local.tm_sec, 59)};
-    const double fraction = std::chrono::duration<double>(since - seconds).count();
-    return program::toDateTime(civil) + fraction / 86400.0;
+    return localNow();
 }
 
 UniformRandom::UniformRandom() {
@@ -39,9 +29,10 @@ UniformRandom::UniformRandom() {
     engine_.seed(seed);
 }
 
+UniformRandom::UniformRandom(std::uint64_t seed) : engine_(seed) {}
+
 std::size_t UniformRandom::choose(std::size_t count) {
-    if (count == 0) return 0;
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine_);
+    return static_cast<std::size_t>(base::uniformIndex(engine_, count));
 }
 
 void SystemUrlOpener::open(UrlKind, std::string_view address) {

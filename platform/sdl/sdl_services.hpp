@@ -22,19 +22,23 @@ class StderrLog final : public Log {
     void line(std::string_view text) override { logLine(text); }
 };
 
-// Local wall-clock time, with the fraction of the second kept.
+// Local wall-clock time, with the fraction of the second kept (app/local_clock.hpp).
 class WallClock final : public Clock {
   public:
     double now() override;
 };
 
+// Random choices drawn as every backend draws them, base::uniformIndex over a 64-bit Mersenne
+// Twister, so that one seed makes the same choices in the window, the simulator and the browser.
 class UniformRandom final : public Random {
   public:
+    // Seeded from the system's random device.
     UniformRandom();
+    explicit UniformRandom(std::uint64_t seed);
     std::size_t choose(std::size_t count) override;
 
   private:
-    std::mt19937 engine_;
+    std::mt19937_64 engine_;
 };
 
 class ScreenSaverControl final : public PowerSaving {
