@@ -73,6 +73,13 @@ std::optional<double> parseClock(std::string_view text) {
     return program::dateTimeFromIso(text);
 }
 
+void addSimOptions(cli::CommandLine& line, SimOptions& options) {
+    line.path("--data-dir", "DIR", options.dataDir, "The app's data folder: it holds savedata.ini",
+              cli::Need::Required);
+    line.dateTime("--clock", options.clock, "The local date and time at launch (default: now)");
+    line.number("--seed", options.seed, "Fixes the random choices (default: any)");
+}
+
 Simulator::Simulator(SimOptions options, Sink out, Sink warn)
     : options_(std::move(options)), out_(std::move(out)), warn_(std::move(warn)) {
     const double start = options_.clock ? *options_.clock : localNow();

@@ -1,0 +1,42 @@
+#include "platform/sdl/sdl_screenshot.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/sdl/sdl_renderer.hpp"
+
+#ifndef VANTOR_ASSET_DIR
+#define VANTOR_ASSET_DIR "assets"
+#endif
+
+namespace vantor::sdl {
+
+bool paintPng(const DrawList& draws, const std::filesystem::path& file, std::string& error,
+              const std::filesystem::path& assetDir) {
+    // A surface and the software renderer need no SDL subsystem, so this works with or without
+    // a window open, and leaves SDL as it found it.
+    bool ok = false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* target = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (target == nullptr) {
+        error = SDL_GetError();
+    } else {
+        SDL_RenderSetLogicalSize(target, kScreenWidth, kScreenHeight);
+        {
+            SdlRenderer renderer(
+                target, assetDir.empty() ? std::filesystem::path(VANTOR_ASSET_DIR) : assetDir);
+            renderer.beginFrame();
+            drawBackground(target);
+            draws.replay(renderer);
+            SDL_RenderPresent(target);
+        }
+        ok = IMG_SavePNG(surface, file.c_str()) == 0;
+        if (!ok) error = SDL_GetError();
+        SDL_DestroyRenderer(target);
+    }
+    if (surface != nullptr) SDL_FreeSurface(surface);
+    return ok;
+}
+
+}  // namespace vantor::sdl
