@@ -1,6 +1,7 @@
 // A simulator on a fresh data folder with a fixed clock and seed, for flow tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,15 @@ inline double defaultClock() {
 }
 
 struct SimFixture {
-    explicit SimFixture(const std::string& tag = "sim", double clock = defaultClock(),
-                        std::filesystem::path dir = {})
-        : dataDir(dir.empty() ? freshDir(tag) : dir), sim({dataDir, clock, 7}) {}
+    // On a fresh data folder of its own, removed when the fixture ends.
+    explicit SimFixture(const std::string& tag = "sim", double clock = defaultClock())
+        : SimFixture(tag, clock, TempDir(tag)) {}
+    // On `dir`, which the fixture takes over.
+    SimFixture(const std::string& /*tag*/, double clock, TempDir dir)
+        : owned(std::move(dir)), dataDir(owned->path()), sim({dataDir, clock, 7}) {}
+    // On `dir`, which stays where it is when the fixture ends (another fixture's, say).
+    SimFixture(const std::string& /*tag*/, double clock, std::filesystem::path dir)
+        : dataDir(std::move(dir)), sim({dataDir, clock, 7}) {}
 
     // Runs script lines and returns the output lines they wrote.
     std::vector<std::string> run(const std::string& script) {
@@ -41,6 +48,7 @@ struct SimFixture {
     }
     std::string saveText() const { return readFile(sim.saveFile()); }
 
+    std::optional<TempDir> owned;  // the fixture's own folder; goes after the simulator ends
     std::filesystem::path dataDir;
     Simulator sim;
 };

@@ -63,9 +63,10 @@ class Actor : public Probe {
 class EngineTest : public ::testing::Test {
   protected:
     EngineTest()
-        : dir(test::freshDir("engine")),
-          platform(dir, 46086.0, 1, [this](const std::string& line) { events.push_back(line); }),
-          store(dir),
+        : dir("engine"),
+          platform(dir.path(), 46086.0, 1,
+                   [this](const std::string& line) { events.push_back(line); }),
+          store(dir.path()),
           context{engine, state, platform.platform(), store} {
         gLog = &log;
         registry.add<Probe>("start");
@@ -84,7 +85,7 @@ class EngineTest : public ::testing::Test {
 
     void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform.platform().renderer); }
 
-    std::filesystem::path dir;
+    test::TempDir dir;
     headless::HeadlessPlatform platform;
     Registry registry;
     Engine engine{registry};
