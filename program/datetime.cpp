@@ -52,6 +52,15 @@ void appendPadded(std::string& out, int value, int width) {
     out += digits;
 }
 
+// Appends "a<sep>b<sep>c", a zero-padded to `width` digits and b and c to two.
+void appendFields(std::string& out, int a, int width, char sep, int b, int c) {
+    appendPadded(out, a, width);
+    out += sep;
+    appendPadded(out, b, 2);
+    out += sep;
+    appendPadded(out, c, 2);
+}
+
 }  // namespace
 
 double toDateTime(const CivilDateTime& civil) {
@@ -100,24 +109,14 @@ std::string dateText(double dateTime) {
 std::string isoText(double dateTime) {
     const CivilDateTime c = toCivil(dateTime);
     std::string out = isoDate({c.year, c.month, c.day});
-    out.reserve(19);
     out += 'T';
-    appendPadded(out, c.hour, 2);
-    out += ':';
-    appendPadded(out, c.minute, 2);
-    out += ':';
-    appendPadded(out, c.second, 2);
+    appendFields(out, c.hour, 2, ':', c.minute, c.second);
     return out;
 }
 
 std::string isoDate(const CivilDate& date) {
     std::string out;
-    out.reserve(10);
-    appendPadded(out, date.year, 4);
-    out += '-';
-    appendPadded(out, date.month, 2);
-    out += '-';
-    appendPadded(out, date.day, 2);
+    appendFields(out, date.year, 4, '-', date.month, date.day);
     return out;
 }
 

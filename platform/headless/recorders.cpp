@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/quote.hpp"
-#include "base/random_index.hpp"
 #include "program/datetime.hpp"
 
 namespace vantor::headless {
@@ -92,10 +91,6 @@ void RecordedNotifier::schedule(double fireTime, std::string_view title, std::st
 
 void KeptNotices::notice(std::string_view title, std::string_view message) {
     kept_.emplace_back(title, message);
-}
-
-std::size_t SeededRandom::choose(std::size_t count) {
-    return static_cast<std::size_t>(base::uniformIndex(engine_, count));
 }
 
 void RecordedPowerSaving::off() {

@@ -8,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,16 +118,6 @@ class KeptNotices final : public Notices {
 
   private:
     std::vector<std::pair<std::string, std::string>> kept_;
-};
-
-// The random draw every backend uses: base::uniformIndex over a 64-bit Mersenne Twister.
-class SeededRandom final : public Random {
-  public:
-    explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
-    std::size_t choose(std::size_t count) override;
-
-  private:
-    std::mt19937_64 engine_;
 };
 
 // "powersave off"

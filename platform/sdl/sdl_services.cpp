@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/local_clock.hpp"
-#include "base/random_index.hpp"
 
 namespace vantor::sdl {
 
@@ -23,16 +22,10 @@ double WallClock::now() {
     return localNow();
 }
 
-UniformRandom::UniformRandom() {
+UniformRandom::UniformRandom() : SeededRandom(0) {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device()};
-    engine_.seed(seed);
-}
-
-UniformRandom::UniformRandom(std::uint64_t seed) : engine_(seed) {}
-
-std::size_t UniformRandom::choose(std::size_t count) {
-    return static_cast<std::size_t>(base::uniformIndex(engine_, count));
+    engine().seed(seed);
 }
 
 void SystemUrlOpener::open(UrlKind, std::string_view address) {

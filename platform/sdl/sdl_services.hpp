@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -28,17 +27,10 @@ class WallClock final : public Clock {
     double now() override;
 };
 
-// Random choices drawn as every backend draws them, base::uniformIndex over a 64-bit Mersenne
-// Twister, so that one seed makes the same choices in the window, the simulator and the browser.
-class UniformRandom final : public Random {
+// The random choice of every backend (SeededRandom), seeded from the system's random device.
+class UniformRandom final : public SeededRandom {
   public:
-    // Seeded from the system's random device.
     UniformRandom();
-    explicit UniformRandom(std::uint64_t seed);
-    std::size_t choose(std::size_t count) override;
-
-  private:
-    std::mt19937_64 engine_;
 };
 
 class ScreenSaverControl final : public PowerSaving {

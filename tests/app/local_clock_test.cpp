@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "program/datetime.hpp"
@@ -51,6 +52,7 @@ struct ClockCase {
     const char* zone;  // TZ
     std::time_t seconds;
     const char* local;  // the local date and time, as isoText
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.zone << ' ' << c.local; }
 };
 
 class LocalClockTest : public ::testing::TestWithParam<ClockCase> {};

@@ -1,11 +1,13 @@
 #!/bin/sh
 # The command lines of vantor-sim, vantor-shot and vantor, through the real programs.
-# usage: cli_test.sh TEST (the CTest name of the case), with VANTOR_SIM, VANTOR_SHOT, VANTOR_APP (the programs), VANTOR_VERSION
-# (the project's version) and VANTOR_TEST_DATA (tests/data) in the environment. Each case runs in
-# a fresh folder $d, removed when it ends; the case's status is the test's.
+# usage: cli_test.sh TEST (the CTest name of the case), with VANTOR_SIM, VANTOR_SHOT and
+# VANTOR_APP (the programs), VANTOR_VERSION (the project's version) and VANTOR_TEST_DATA
+# (tests/data) in the environment. Each case runs in a fresh folder $d, removed when it ends;
+# the case's status is the test's.
 set -u
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
+trap 'exit 1' HUP INT TERM
 # No case may reach the real user's folders.
 export HOME="$d/home" XDG_DATA_HOME=
 mkdir "$HOME"
