@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support.hpp"
@@ -13,6 +14,16 @@ namespace vantor::test {
 // 2026-03-05T07:30:00, the clock every flow test launches at unless it says otherwise.
 inline double defaultClock() {
     return *parseClock("2026-03-05T07:30:00");
+}
+
+// "@F EVENT": the output line of `event` in frame F (built by appending: GCC 12 at -O3 warns,
+// wrongly, of overlapping copies in "@" + std::to_string(...)).
+inline std::string stamped(long frame, std::string_view event = {}) {
+    std::string line = "@";
+    line += std::to_string(frame);
+    line += ' ';
+    line += event;
+    return line;
 }
 
 struct SimFixture {

@@ -109,9 +109,7 @@ TEST(Advertising, AResetsRestartKeepsTheOneController) {
     // after its arming delay, to confirm.
     f.sim.script("press 320 850\npress 320 750\nframes 16\npress 320 750\nframes 100\n");
     const Lines out = f.sim.takeOutput();
-    EXPECT_EQ(
-        std::count(out.begin(), out.end(), "@" + std::to_string(f.sim.frame() - 100) + " restart"),
-        1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), test::stamped(f.sim.frame() - 100, "restart")), 1);
     EXPECT_TRUE(adsLines(out).empty());
     EXPECT_EQ(std::count_if(out.begin(), out.end(),
                             [](const std::string& l) {

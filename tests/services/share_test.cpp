@@ -56,7 +56,7 @@ struct ShareSim : test::SimFixture {
         return sim.takeOutput();
     }
     std::string at(long frame, const std::string& event) const {
-        return "@" + std::to_string(frame) + " " + event;
+        return test::stamped(frame, event);
     }
     int running() {
         return sim.app().engine().count(kShareName) + sim.app().engine().count(kRecordShareName);
