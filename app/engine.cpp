@@ -59,16 +59,57 @@ void Controller::destroySelf() {
 Engine::Engine(const Registry& registry, EngineTrace* trace) : registry_(registry), trace_(trace) {}
 Engine::~Engine() = default;
 
+namespace {
+
+// Counts one level of handler nesting for as long as it lives, so that the count comes down
+// again also when the handler throws.
+class Nesting {
+  public:
+    explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+  private:
+    int& depth_;
+};
+
+}  // namespace
+
 template <class F>
-void Engine::handle(F&& f) {
-    ++depth_;
-    f();
-    --depth_;
-    if (depth_ == 0) applyRequests();
+void Engine::handle(const Controller* controller, const char* what, F&& f) {
+    if (depth_ > 0) {
+        // Nested: a throw goes on to the outermost handler, which answers for it.
+        Nesting nesting(depth_);
+        f();
+        return;
+    }
+    try {
+        Nesting nesting(depth_);
+        f();
+    } catch (...) {
+        reportFailure(controller, what, std::current_exception());
+    }
+    applyRequests();
+}
+
+void Engine::reportFailure(const Controller* controller, const char* what,
+                           std::exception_ptr error) {
+    std::string line = what;
+    if (controller != nullptr) line += " of " + controller->name();
+    line += " failed: ";
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        line += e.what();
+    } catch (...) {
+        line += "an exception that is not a std::exception";
+    }
+    if (context_ != nullptr) context_->platform.log.line(line);
 }
 
 void Engine::launch() {
-    handle([&] { enterRoom(Room::Start); });
+    handle(nullptr, "the launch", [&] { enterRoom(Room::Start); });
 }
 
 void Engine::adopt(std::unique_ptr<Controller> owned) {
@@ -77,7 +118,7 @@ void Engine::adopt(std::unique_ptr<Controller> owned) {
     c.ctx_ = context_;
     controllers_.push_back(std::move(owned));
     if (trace_) trace_->created(c.name());
-    handle([&] { c.onCreate(); });
+    handle(&c, "the creation handler", [&] { c.onCreate(); });
 }
 
 Controller& Engine::create(std::string_view name) {
@@ -92,7 +133,7 @@ void Engine::destroy(Controller& c) {
     c.alive_ = false;
     c.timerDue_.fill(-1);
     if (trace_) trace_->destroyed(c.name());
-    handle([&] { c.onEnd(); });
+    handle(&c, "the end handler", [&] { c.onEnd(); });
 }
 
 void Engine::destroyAll(std::string_view name) {
@@ -134,22 +175,22 @@ void Engine::enterRoom(Room room) {
 
 void Engine::applyRequests() {
     // A restart outranks a switch asked in the same handler. Entering the new room runs creation
-    // handlers, which may ask again; loop until nothing is pending.
+    // handlers, which may ask again; loop until nothing is pending. Each request is taken before
+    // it is applied, so one whose creation handler throws is not applied again.
     while (restartRequested_ || requestedRoom_) {
-        ++depth_;
-        if (restartRequested_) {
-            restartRequested_ = false;
-            requestedRoom_.reset();
+        const bool restart = restartRequested_;
+        const Room next = restart ? Room::Start : *requestedRoom_;
+        restartRequested_ = false;
+        requestedRoom_.reset();
+        try {
+            Nesting nesting(depth_);
             endScreens();
-            if (trace_) trace_->restarted();
-            enterRoom(Room::Start);
-        } else {
-            Room next = *requestedRoom_;
-            requestedRoom_.reset();
-            endScreens();
+            if (restart && trace_) trace_->restarted();
             enterRoom(next);
+        } catch (...) {
+            reportFailure(nullptr, restart ? "the restart" : "the room switch",
+                          std::current_exception());
         }
-        --depth_;
     }
 }
 
@@ -162,16 +203,18 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
             [&](const auto& event) {
                 using E = std::decay_t<decltype(event)>;
                 if constexpr (std::is_same_v<E, SocialOutcome>) {
-                    if (outcomeListener_) handle([&] { outcomeListener_(event); });
+                    if (outcomeListener_)
+                        handle(nullptr, "the social outcome", [&] { outcomeListener_(event); });
                 } else {
                     const std::size_t snapshot = controllers_.size();
                     for (std::size_t i = 0; i < snapshot; ++i) {
                         Controller& c = *controllers_[i];
                         if (!c.alive_) continue;
                         if constexpr (std::is_same_v<E, Press>) {
-                            handle([&] { c.onPress(event); });
+                            handle(&c, "the press handler", [&] { c.onPress(event); });
                         } else {
-                            handle([&] { c.onDialogAnswer(event); });
+                            handle(&c, "the dialog answer handler",
+                                   [&] { c.onDialogAnswer(event); });
                         }
                     }
                 }
@@ -187,7 +230,7 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
             auto& due = c.timerDue_[static_cast<std::size_t>(t)];
             if (due == frame_) {
                 due = -1;
-                handle([&] { c.onTimer(t); });
+                handle(&c, "the timer handler", [&] { c.onTimer(t); });
             }
         }
     }
@@ -196,12 +239,12 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
     const std::size_t updateSnapshot = controllers_.size();
     for (std::size_t i = 0; i < updateSnapshot; ++i) {
         Controller& c = *controllers_[i];
-        if (c.alive_) handle([&] { c.onUpdate(); });
+        if (c.alive_) handle(&c, "the update handler", [&] { c.onUpdate(); });
     }
     const std::size_t drawSnapshot = controllers_.size();
     for (std::size_t i = 0; i < drawSnapshot; ++i) {
         Controller& c = *controllers_[i];
-        if (c.alive_) handle([&] { c.onDraw(renderer); });
+        if (c.alive_) handle(&c, "the draw handler", [&] { c.onDraw(renderer); });
     }
 
     // 5. Sweep.

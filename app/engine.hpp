@@ -23,9 +23,18 @@
 //     returns. A switch ends the room's screen controllers and creates the new room's starting
 //     controller; a restart ends every screen controller and enters rm_start as at launch.
 //     Background controllers (roomBound() false) survive both.
+// A handler that throws:
+//   - The exception ends the outermost handler running (the nested handlers it ran, such as the
+//     creation handler of a screen it created, unwind with it). The engine logs one line through
+//     the platform's Log ("the press handler of obj_x failed: <what the exception says>") and
+//     goes on: with the room requests made so far, then with the next handler of the frame.
+//     The app does not end; the controller that threw stays alive and gets its later handlers.
+//   - The nesting count is a scope guard, so it is right again after a throw: switches and
+//     restarts requested before the throw, and every one requested later, are applied as above.
 // Everything is single-threaded and deterministic given the inputs.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -114,10 +123,13 @@ class Engine {
     void adopt(std::unique_ptr<Controller> controller);
     void enterRoom(Room room);
     void endScreens();
-    // Runs one handler of the outermost level and applies the room requests it made.
+    // Runs handler `what` of `controller` (null for the engine's own steps). At the outermost
+    // level it also applies the room requests made, and a throw is logged there (see above).
     template <class F>
-    void handle(F&& f);
+    void handle(const Controller* controller, const char* what, F&& f);
     void applyRequests();
+    // Logs that a handler threw; `error` is the exception in flight.
+    void reportFailure(const Controller* controller, const char* what, std::exception_ptr error);
     void sweep();
 
     const Registry& registry_;

@@ -1,5 +1,7 @@
 #include "app/platform.hpp"
 
+#include "base/random_index.hpp"
+
 namespace vantor {
 
 LoginStatus LoginStatus::of(State state) {
@@ -18,6 +20,10 @@ LoginStatus LoginStatus::of(State state) {
             break;
     }
     return {State::Other, ""};
+}
+
+std::size_t SeededRandom::choose(std::size_t count) {
+    return static_cast<std::size_t>(base::uniformIndex(engine_, count));
 }
 
 }  // namespace vantor

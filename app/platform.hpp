@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,6 +90,20 @@ class Random {
   public:
     virtual ~Random() = default;
     virtual std::size_t choose(std::size_t count) = 0;
+};
+
+// The random choice of every backend: base::uniformIndex over a 64-bit Mersenne Twister, so that
+// one seed makes the same choices in the window, the simulator and the browser.
+class SeededRandom : public Random {
+  public:
+    explicit SeededRandom(std::uint64_t seed) : engine_(seed) {}
+    std::size_t choose(std::size_t count) override;
+
+  protected:
+    std::mt19937_64& engine() { return engine_; }
+
+  private:
+    std::mt19937_64 engine_;
 };
 
 // Keeps the screen awake while the app runs.

@@ -1,11 +1,31 @@
-// Vantor Chest Workout in a desktop window: wires the SDL backend to the app and runs the loop.
+// Vantor Chest Workout in a desktop window: reads the command line, then either exports the
+// training-day log or wires the SDL backend to the app and runs the loop.
 #define SDL_MAIN_HANDLED
+
+#include <iostream>
 
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
+#include "shell/app_command_line.hpp"
+#include "shell/csv_export.hpp"
 
-int main() {
-    vantor::sdl::SdlBackend backend;
+int main(int argc, char** argv) {
+    vantor::AppCommand command;
+    if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
+
+    if (!command.exportCsv.empty()) {
+        const std::filesystem::path folder =
+            command.dataDir.empty() ? vantor::userDataFolder() : command.dataDir;
+        if (folder.empty()) {
+            std::cerr << "vantor: no data folder: neither XDG_DATA_HOME nor HOME is set\n";
+            return 1;
+        }
+        return vantor::exportTrainingLog(folder, command.exportCsv, std::cout, std::cerr);
+    }
+
+    vantor::sdl::SdlOptions options;
+    options.dataDir = command.dataDir;
+    vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
     app.launch();

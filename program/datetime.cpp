@@ -1,5 +1,6 @@
 #include "program/datetime.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -7,62 +8,42 @@ namespace vantor::program {
 
 namespace {
 
-using Days = std::int64_t;
+namespace chr = std::chrono;
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-// Day numbers count from 1970-01-01 in the proleptic Gregorian calendar. The calendar repeats
-// every 400 years (146097 days), so both directions split the date into a 400-year era and a
-// position inside it. Inside an era the year is taken to begin on 1 March, which puts the leap
-// day last and lets month lengths follow the fixed 153-days-per-5-months pattern.
-constexpr Days daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    const std::int64_t y = month <= 2 ? year - 1 : year;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yearOfEra = y - era * 400;                           // 0 to 399
-    const std::int64_t monthFromMarch = month > 2 ? month - 3 : month + 9;  // 0 to 11
-    const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+// The calendar is <chrono>'s proleptic Gregorian one. sys_days counts days from 1970-01-01;
+// libc++ keeps that count in an int, which holds every day of years 1 to 9999 with room to
+// spare.
+constexpr chr::sys_days daysOf(int year, int month, int day) {
+    return chr::year{year} / month / day;
 }
 
-struct CivilDate {
-    int year;
-    int month;
-    int day;
-};
+// Day 0 of the date-time value, and the range of dates that "YYYY" can write; values beyond
+// that range are clamped to its ends, so every finite or infinite value yields a real date that
+// isoText prints and parseIso reads back.
+constexpr chr::sys_days kEpoch = daysOf(1899, 12, 30);
+constexpr std::int64_t kFirstDay = (daysOf(1, 1, 1) - kEpoch).count();
+constexpr std::int64_t kLastDay = (daysOf(9999, 12, 31) - kEpoch).count();
+static_assert((daysOf(1970, 1, 1) - kEpoch).count() == 25569);
 
-// The inverse of daysFromCivil; the caller keeps the day number within years 1 to 9999.
-constexpr CivilDate civilFromDays(Days days) {
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;  // 0 to 146096
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
-    const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+// Reads the decimal digits text[from, to); false if there are none or any is not a digit.
+bool readDigits(std::string_view text, std::size_t from, std::size_t to, int& value) {
+    if (from >= to || to > text.size()) return false;
+    value = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
 }
 
-// Day 0 of the date-time value.
-constexpr Days kEpoch = daysFromCivil(1899, 12, 30);
-static_assert(kEpoch == -25569);
-static_assert(civilFromDays(kEpoch).year == 1899 && civilFromDays(kEpoch).day == 30);
-
-// The range of dates that "YYYY" can write; values beyond it are clamped to its ends, so every
-// finite or infinite value yields a real date that isoText prints and parseIso reads back.
-constexpr Days kFirstDay = daysFromCivil(1, 1, 1) - kEpoch;
-constexpr Days kLastDay = daysFromCivil(9999, 12, 31) - kEpoch;
-
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-    static constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kLengths[month - 1];
+// A real date of the years that four digits write.
+bool isRealDate(int year, int month, int day) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    return chr::year_month_day{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                               chr::day{static_cast<unsigned>(day)}}
+        .ok();
 }
 
 void appendPadded(std::string& out, int value, int width) {
@@ -71,31 +52,30 @@ void appendPadded(std::string& out, int value, int width) {
     out += digits;
 }
 
-// Reads `count` decimal digits at `pos`; false if any of them is not a digit.
-bool readDigits(const std::string& text, std::size_t pos, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t i = pos; i < pos + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
+// Appends "a<sep>b<sep>c", a zero-padded to `width` digits and b and c to two.
+void appendFields(std::string& out, int a, int width, char sep, int b, int c) {
+    appendPadded(out, a, width);
+    out += sep;
+    appendPadded(out, b, 2);
+    out += sep;
+    appendPadded(out, c, 2);
 }
 
 }  // namespace
 
 double toDateTime(const CivilDateTime& civil) {
-    const Days days = daysFromCivil(civil.year, civil.month, civil.day) - kEpoch;
+    const auto days = daysOf(civil.year, civil.month, civil.day) - kEpoch;
     const double seconds = civil.hour * 3600.0 + civil.minute * 60.0 + civil.second;
-    return static_cast<double>(days) + seconds / 86400.0;
+    return static_cast<double>(days.count()) + seconds / 86400.0;
 }
 
 CivilDateTime toCivil(double dateTime) {
     if (std::isnan(dateTime)) dateTime = 0;
-    // Clamping first keeps floor and the integer conversions inside the range of Days.
+    // Clamping first keeps floor and the integer conversions inside the range of days.
     const double clamped = std::fmin(std::fmax(dateTime, static_cast<double>(kFirstDay)),
                                      static_cast<double>(kLastDay + 1));
     const double whole = std::floor(clamped);
-    Days days = static_cast<Days>(whole);
+    auto days = static_cast<std::int64_t>(whole);
     // Rounding to the millisecond absorbs the float error of stored fractions, so 07:30:00
     // kept as 0.3125-and-a-bit does not come back as 07:29:59.
     std::int64_t ms = std::llround((clamped - whole) * static_cast<double>(kMsPerDay));
@@ -107,9 +87,14 @@ CivilDateTime toCivil(double dateTime) {
         days = kLastDay;
         ms = kMsPerDay - 1;
     }
-    const CivilDate date = civilFromDays(days + kEpoch);
-    const int second = static_cast<int>(ms / 1000);
-    return {date.year, date.month, date.day, second / 3600, second / 60 % 60, second % 60};
+    const chr::year_month_day date{kEpoch + chr::days{static_cast<int>(days)}};
+    const chr::hh_mm_ss time{chr::milliseconds{ms}};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()),
+            static_cast<int>(time.seconds().count())};
 }
 
 double plusDays(double dateTime, int days) {
@@ -123,39 +108,54 @@ std::string dateText(double dateTime) {
 
 std::string isoText(double dateTime) {
     const CivilDateTime c = toCivil(dateTime);
-    std::string out;
-    out.reserve(19);
-    appendPadded(out, c.year, 4);
-    out += '-';
-    appendPadded(out, c.month, 2);
-    out += '-';
-    appendPadded(out, c.day, 2);
+    std::string out = isoDate({c.year, c.month, c.day});
     out += 'T';
-    appendPadded(out, c.hour, 2);
-    out += ':';
-    appendPadded(out, c.minute, 2);
-    out += ':';
-    appendPadded(out, c.second, 2);
+    appendFields(out, c.hour, 2, ':', c.minute, c.second);
     return out;
 }
 
-bool parseIso(const std::string& text, CivilDateTime& out) {
+std::string isoDate(const CivilDate& date) {
+    std::string out;
+    appendFields(out, date.year, 4, '-', date.month, date.day);
+    return out;
+}
+
+bool parseIso(std::string_view text, CivilDateTime& out) {
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':') {
         return false;
     }
     CivilDateTime c{};
-    if (!readDigits(text, 0, 4, c.year) || !readDigits(text, 5, 2, c.month) ||
-        !readDigits(text, 8, 2, c.day) || !readDigits(text, 11, 2, c.hour) ||
-        !readDigits(text, 14, 2, c.minute) || !readDigits(text, 17, 2, c.second)) {
+    if (!readDigits(text, 0, 4, c.year) || !readDigits(text, 5, 7, c.month) ||
+        !readDigits(text, 8, 10, c.day) || !readDigits(text, 11, 13, c.hour) ||
+        !readDigits(text, 14, 16, c.minute) || !readDigits(text, 17, 19, c.second)) {
         return false;
     }
-    if (c.year < 1 || c.month < 1 || c.month > 12 || c.day < 1 ||
-        c.day > daysInMonth(c.year, c.month) || c.hour > 23 || c.minute > 59 || c.second > 59) {
+    if (!isRealDate(c.year, c.month, c.day) || c.hour > 23 || c.minute > 59 || c.second > 59) {
         return false;
     }
     out = c;
     return true;
+}
+
+std::optional<double> dateTimeFromIso(std::string_view text) {
+    CivilDateTime civil{};
+    if (!parseIso(text, civil)) return std::nullopt;
+    return toDateTime(civil);
+}
+
+std::optional<CivilDate> parseDateText(std::string_view text) {
+    const std::size_t first = text.find('/');
+    const std::size_t second = first == std::string_view::npos ? first : text.find('/', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    CivilDate d{};
+    // At most two digits for day and month and four for the year keep the numbers small.
+    if (first > 2 || second - first - 1 > 2 || text.size() - second - 1 > 4 ||
+        !readDigits(text, 0, first, d.day) || !readDigits(text, first + 1, second, d.month) ||
+        !readDigits(text, second + 1, text.size(), d.year) || !isRealDate(d.year, d.month, d.day)) {
+        return std::nullopt;
+    }
+    return d;
 }
 
 }  // namespace vantor::program

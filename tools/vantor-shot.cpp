@@ -1,83 +1,42 @@
 // vantor-shot --data-dir DIR --out FILE.png [--clock YYYY-MM-DDTHH:MM:SS] [--seed N]
-// Runs a vantor-sim script from standard input, then draws the last frame's draw list with the
-// window's renderer into an off-screen surface and saves it as a PNG: a deterministic
-// screenshot of any screen, with no display needed.
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <charconv>
+// Runs a vantor-sim script from standard input, then paints the last frame's draw list with the
+// window's renderer into a PNG file: a deterministic screenshot of any screen, with no display
+// needed. A bad option or script line is reported on standard error with exit status 2; a PNG
+// that cannot be painted or written, with status 1.
 #include <iostream>
 #include <string>
 
-#include "platform/sdl/sdl_assets.hpp"
-#include "platform/sdl/sdl_renderer.hpp"
+#include "platform/sdl/sdl_screenshot.hpp"
+#include "shell/command_line.hpp"
 #include "tools/sim/simulator.hpp"
-
-namespace {
-
-int usage(const std::string& why) {
-    std::cerr << "vantor-shot: " << why
-              << "\nusage: vantor-shot --data-dir DIR --out FILE.png "
-                 "[--clock YYYY-MM-DDTHH:MM:SS] [--seed N] < script\n";
-    return 2;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     vantor::SimOptions options;
-    std::string out;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string arg = argv[i], value = argv[i + 1];
-        if (arg == "--data-dir") {
-            options.dataDir = value;
-        } else if (arg == "--out") {
-            out = value;
-        } else if (arg == "--clock") {
-            options.clock = vantor::parseClock(value);
-            if (!options.clock) return usage("bad --clock " + value);
-        } else if (arg == "--seed") {
-            std::uint64_t seed = 0;
-            auto res = std::from_chars(value.data(), value.data() + value.size(), seed);
-            if (res.ec != std::errc{}) return usage("bad --seed " + value);
-            options.seed = seed;
-        } else {
-            return usage("unknown option " + arg);
-        }
-    }
-    if (options.dataDir.empty() || out.empty()) return usage("--data-dir and --out are required");
+    std::filesystem::path out;
+    vantor::cli::CommandLine line(
+        "vantor-shot",
+        "Runs a vantor-sim script from standard input and draws its last frame into a PNG file.",
+        vantor::cli::OnError::Line);
+    vantor::addSimOptions(line, options);
+    line.path("--out", "FILE.png", out, "The PNG file to write", vantor::cli::Need::Required);
+    if (const auto status = line.parse(argc, argv)) return *status;
 
     vantor::Simulator sim(
-        options, [](const std::string& line) { std::cout << line << '\n'; },
-        [](const std::string& line) { std::cerr << line << '\n'; });
-    for (std::string line; std::getline(std::cin, line);) {
+        options, [](const std::string& text) { std::cout << text << '\n'; },
+        [](const std::string& text) { std::cerr << "vantor-shot: " << text << '\n'; });
+    for (std::string text; std::getline(std::cin, text);) {
         std::string error;
-        if (!sim.run(line, error)) return usage(error);
-    }
-
-    if (SDL_Init(0) != 0) return usage(SDL_GetError());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-        0, vantor::sdl::kScreenWidth, vantor::sdl::kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* target = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-    if (!target) return usage(SDL_GetError());
-    SDL_RenderSetLogicalSize(target, vantor::sdl::kScreenWidth, vantor::sdl::kScreenHeight);
-    int status = 0;
-    {
-        vantor::sdl::SdlRenderer renderer(target, vantor::sdl::assetDir());
-        renderer.beginFrame();
-        vantor::sdl::drawBackground(target);
-        for (const auto& d : sim.platform().lastDraws()) {
-            if (d.kind == vantor::headless::DrawCommand::Kind::Text) {
-                renderer.text(d.font, d.x, d.y, d.align, d.color, d.text);
-            } else {
-                renderer.image(d.text, d.frame, d.x, d.y);
-            }
+        if (!sim.run(text, error)) {
+            std::cout.flush();
+            std::cerr << "vantor-shot: " << error << '\n';
+            return 2;
         }
-        SDL_RenderPresent(target);
-        if (IMG_SavePNG(surface, out.c_str()) != 0) status = usage(SDL_GetError());
     }
-    SDL_DestroyRenderer(target);
-    SDL_FreeSurface(surface);
-    SDL_Quit();
-    return status;
+    std::cout.flush();
+    std::string error;
+    if (!vantor::sdl::paintPng(sim.platform().lastDrawList(), out, error)) {
+        std::cerr << "vantor-shot: cannot draw " << out.string() << ": " << error << '\n';
+        return 1;
+    }
+    return 0;
 }

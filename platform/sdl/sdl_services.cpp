@@ -1,14 +1,12 @@
 #include "platform/sdl/sdl_services.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <numbers>
 #include <string>
 
-#include "program/datetime.hpp"
+#include "app/local_clock.hpp"
 
 namespace vantor::sdl {
 
@@ -21,27 +19,13 @@ void logLine(std::string_view text) {
 }
 
 double WallClock::now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const std::time_t t = static_cast<std::time_t>(seconds.count());
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return 0;
-    const program::CivilDateTime civil{local.tm_year + 1900, local.tm_mon + 1,
-                                       local.tm_mday,        local.tm_hour,
-                                       local.tm_min,         std::min(local.tm_sec, 59)};
-    const double fraction = std::chrono::duration<double>(since - seconds).count();
-    return program::toDateTime(civil) + fraction / 86400.0;
+    return localNow();
 }
 
-UniformRandom::UniformRandom() {
+UniformRandom::UniformRandom() : SeededRandom(0) {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device()};
-    engine_.seed(seed);
-}
-
-std::size_t UniformRandom::choose(std::size_t count) {
-    if (count == 0) return 0;
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine_);
+    engine().seed(seed);
 }
 
 void SystemUrlOpener::open(UrlKind, std::string_view address) {

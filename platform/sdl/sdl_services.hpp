@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -22,19 +21,16 @@ class StderrLog final : public Log {
     void line(std::string_view text) override { logLine(text); }
 };
 
-// Local wall-clock time, with the fraction of the second kept.
+// Local wall-clock time, with the fraction of the second kept (app/local_clock.hpp).
 class WallClock final : public Clock {
   public:
     double now() override;
 };
 
-class UniformRandom final : public Random {
+// The random choice of every backend (SeededRandom), seeded from the system's random device.
+class UniformRandom final : public SeededRandom {
   public:
     UniformRandom();
-    std::size_t choose(std::size_t count) override;
-
-  private:
-    std::mt19937 engine_;
 };
 
 class ScreenSaverControl final : public PowerSaving {

@@ -2,7 +2,9 @@
 // restart, frame timers and destruction, with small controllers that write what they see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,10 @@ class Actor : public Probe {
 class EngineTest : public ::testing::Test {
   protected:
     EngineTest()
-        : dir(test::freshDir("engine")),
-          platform(dir, 46086.0, 1, nullptr),
-          store(dir),
+        : dir("engine"),
+          platform(dir.path(), 46086.0, 1,
+                   [this](const std::string& line) { events.push_back(line); }),
+          store(dir.path()),
           context{engine, state, platform.platform(), store} {
         gLog = &log;
         registry.add<Probe>("start");
@@ -82,7 +85,7 @@ class EngineTest : public ::testing::Test {
 
     void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform.platform().renderer); }
 
-    std::filesystem::path dir;
+    test::TempDir dir;
     headless::HeadlessPlatform platform;
     Registry registry;
     Engine engine{registry};
@@ -90,6 +93,21 @@ class EngineTest : public ::testing::Test {
     IniStore store;
     Context context;
     std::vector<std::string> log;
+    std::vector<std::string> events;  // what the platform recorded, "@F log ..." lines included
+};
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Throws from its creation handler.
+class FailsAtBirth : public Probe {
+  public:
+    using Probe::Probe;
+    void onCreate() override {
+        Probe::onCreate();
+        throw std::runtime_error("no " + name() + " today");
+    }
 };
 
 TEST_F(EngineTest, FramePhasesRunInputsTimersUpdatesDraws) {
@@ -202,6 +220,54 @@ TEST_F(EngineTest, DestroyedControllerFinishesItsHandlerThenGetsNothing) {
     EXPECT_EQ(log, (std::vector<std::string>{"start:press", "a:press", "a:end", "a:press-done",
                                              "start:press", "start:update", "start:draw"}));
     EXPECT_EQ(engine.count("a"), 0);
+}
+
+// A handler that throws is logged and the frame goes on; the nesting count comes down again, so
+// a room switch asked later is still applied.
+TEST_F(EngineTest, ThrowingHandlerIsLoggedAndLaterSwitchesStillApply) {
+    auto& a = engine.create<Actor>("a");
+    a.onPressDo = [](Actor&) { throw std::runtime_error("boom"); };
+    log.clear();
+    run({Press{}});
+    EXPECT_EQ(events, (std::vector<std::string>{"@0 log \"the press handler of a failed: boom\""}));
+    EXPECT_EQ(log, (std::vector<std::string>{"start:press", "a:press", "start:update", "a:update",
+                                             "start:draw", "a:draw"}));
+    a.onPressDo = [&](Actor&) { engine.switchRoom(Room::Record); };
+    run({Press{}});
+    EXPECT_EQ(*engine.room(), Room::Record);
+    EXPECT_EQ(engine.count("record"), 1);
+}
+
+// A throw in a nested handler ends the outermost one, which the log names; the request that
+// handler made before the throw is applied when it ends.
+TEST_F(EngineTest, ThrowInANestedHandlerEndsTheOutermostAndItsRequestsApply) {
+    registry.add<FailsAtBirth>("fragile");
+    auto& a = engine.create<Actor>("a");
+    a.onPressDo = [&](Actor&) {
+        engine.switchRoom(Room::Setting);
+        engine.create("fragile");
+    };
+    log.clear();
+    run({Press{}});
+    EXPECT_TRUE(has(events, "@0 log \"the press handler of a failed: no fragile today\""));
+    EXPECT_FALSE(has(log, "a:press-done"));
+    EXPECT_EQ(*engine.room(), Room::Setting);
+    EXPECT_EQ(engine.count("setting"), 1);
+}
+
+// A room whose starting controller throws is still entered; the next request applies too.
+TEST_F(EngineTest, ThrowWhileEnteringARoomIsLoggedAndTheNextSwitchApplies) {
+    registry.add<FailsAtBirth>("training");
+    auto& a = engine.create<Actor>("a");
+    a.onPressDo = [&](Actor&) { engine.switchRoom(Room::Training); };
+    run({Press{}});
+    EXPECT_TRUE(has(events, "@0 log \"the room switch failed: no training today\""));
+    EXPECT_EQ(*engine.room(), Room::Training);
+    engine.create<Actor>("b").onPressDo = [&](Actor&) { engine.restart(); };
+    run({Press{}});
+    EXPECT_EQ(*engine.room(), Room::Start);
+    EXPECT_EQ(engine.count("start"), 1);
+    EXPECT_EQ(engine.count("training"), 0);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_P(HostileSave, EveryScreenReadsItSafelyAndShowsTheRules) {
     // The overview, after the fitness test is cancelled where it is asked.
     tap(320, 637);
     ASSERT_TRUE(live("obj_training_control"));
-    EXPECT_EQ(f_->sim.platform().dialogOpen(), c.asks);
+    EXPECT_EQ(f_->sim.platform().dialogs().dialogOpen(), c.asks);
     if (c.asks) f_->sim.cancel();
     const std::string level = "Progress of Level " + std::to_string(w.level);
     EXPECT_TRUE(shows(textLine(2, 320, 300, level))) << f_->sim.show();
@@ -252,7 +252,7 @@ TEST_P(DialogLimits, AnswerIsClampedAndPlacesTheUser) {
     const LimitCase& c = GetParam();
     test::SimFixture f("limits");
     f.sim.script("frames 20\npress 320 637\nframes 1");
-    ASSERT_TRUE(f.sim.platform().dialogOpen());
+    ASSERT_TRUE(f.sim.platform().dialogs().dialogOpen());
     f.sim.script(c.line);
     f.sim.frames(1);
     EXPECT_NE(f.sim.stateText().find("beginningset " + numberText(c.beginningset) + "\n"),
@@ -262,7 +262,7 @@ TEST_P(DialogLimits, AnswerIsClampedAndPlacesTheUser) {
     ASSERT_TRUE(file.ok()) << file.error;
     EXPECT_EQ(file.find(save::kSave1, save::kFirsttime)->real, 0);
     EXPECT_EQ(file.find(save::kSave1, save::kProgress)->real, c.code);
-    EXPECT_FALSE(f.sim.platform().dialogOpen());
+    EXPECT_FALSE(f.sim.platform().dialogs().dialogOpen());
 }
 
 // Columns: name, answering script line, the number placed by, the code stored.
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DialogBackend, ClampsANegativeAnswer) {
     test::SimFixture f("limits");
     f.sim.script("frames 20\npress 320 637\nframes 1");
-    ASSERT_TRUE(f.sim.platform().dialogOpen());
+    ASSERT_TRUE(f.sim.platform().dialogs().dialogOpen());
     f.sim.answer(-40);
     f.sim.frames(1);
     EXPECT_NE(f.sim.stateText().find("beginningset 0\n"), std::string::npos);

@@ -114,8 +114,8 @@ class Walk {
     }
 
     void act() {
-        const bool dialog = sim_.platform().dialogOpen();
-        const bool box = sim_.platform().messageBoxesOpen() > 0;
+        const bool dialog = sim_.platform().dialogs().dialogOpen();
+        const bool box = sim_.platform().dialogs().messageBoxesOpen() > 0;
         const int roll = uniform(0, 99);
         if (dialog && roll < 40) return step(answerLine());
         if (dialog && roll < 65) return step("cancel");
@@ -146,7 +146,8 @@ class Walk {
         const long before = sim_.frame();
         // An open dialog or message box takes the press; otherwise it reaches the one screen,
         // which clicks once whatever it does with it.
-        const bool covered = sim_.platform().dialogOpen() || sim_.platform().messageBoxesOpen() > 0;
+        const bool covered = sim_.platform().dialogs().dialogOpen() ||
+                             sim_.platform().dialogs().messageBoxesOpen() > 0;
         const int clicks = line.rfind("press ", 0) == 0 && !covered ? 1 : 0;
         std::string error;
         if (!sim_.run(line, error)) {
@@ -225,7 +226,7 @@ class Walk {
         // A day logged in this frame carries today's date, and the next training day is
         // tomorrow at this time.
         if (feedbacks > 0 && day != nullptr && broken.empty()) {
-            const double now = sim_.platform().now();
+            const double now = sim_.platform().clock().now();
             const SaveValue* date = file.find(save::kDate, save::logKey(day->real - 1));
             const SaveValue* next = file.find(save::kSave1, save::kNextworkout);
             if (date->text != program::dateText(now))

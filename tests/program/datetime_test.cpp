@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vantor::program {
 
@@ -21,13 +24,22 @@ void PrintTo(const CivilDateTime& c, std::ostream* os) {
 
 namespace {
 
-bool isLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+namespace chr = std::chrono;
+
+// <chrono>'s calendar is the oracle: whether a date is real, and which day follows which.
+bool isRealDate(int y, int m, int d) {
+    return chr::year_month_day{chr::year{y}, chr::month{static_cast<unsigned>(m)},
+                               chr::day{static_cast<unsigned>(d)}}
+        .ok();
 }
 
-int monthLength(int y, int m) {
-    const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : lengths[m - 1];
+CivilDateTime civilOf(chr::year_month_day date) {
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            0,
+            0,
+            0};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -77,24 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Round trips
 
-// Every day of four centuries, which covers the 400-year cycle with all its leap-year rules:
-// consecutive values are consecutive calendar days, and each converts back to itself.
-TEST(DateTimeRoundTrip, EveryDayOfFourCenturies) {
-    CivilDateTime expected{1800, 1, 1, 0, 0, 0};
-    const double first = toDateTime(expected);
-    for (int i = 0; i < 146097; ++i) {
-        const double value = first + i;
+// Every day from 0001-01-01 to 9999-12-31, as <chrono> counts them: each value is the number of
+// days since 1899-12-30 and converts to that day and back.
+TEST(DateTimeRoundTrip, EveryDayOfEveryYearAgreesWithChrono) {
+    const chr::sys_days epoch = chr::year{1899} / 12 / 30;
+    const chr::sys_days last = chr::year{9999} / 12 / 31;
+    for (chr::sys_days day = chr::year{1} / 1 / 1; day <= last; day += chr::days{1}) {
+        const double value = static_cast<double>((day - epoch).count());
+        const CivilDateTime expected = civilOf(chr::year_month_day{day});
         ASSERT_EQ(toCivil(value), expected) << value;
         ASSERT_EQ(toDateTime(expected), value);
-        if (++expected.day > monthLength(expected.year, expected.month)) {
-            expected.day = 1;
-            if (++expected.month > 12) {
-                expected.month = 1;
-                ++expected.year;
-            }
-        }
     }
-    EXPECT_EQ(expected.year, 2200);
 }
 
 // Every second of a day comes back as itself, also after the value has been moved by whole
@@ -192,6 +197,48 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2026-03-05T-7:30:00", false}, ParseCase{"2026/03/05T07:30:00", false},
         ParseCase{"", false}));
 
+// Over four centuries and the ends of the range, parseIso takes exactly the dates <chrono> calls
+// real, day 0 and day 32 of every month included.
+TEST(ParseIso, AcceptsTheDatesChronoCallsReal) {
+    std::vector<int> years{1, 2, 9998, 9999};
+    for (int y = 1800; y < 2200; ++y) years.push_back(y);
+    for (int y : years) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 0; d <= 32; ++d) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02dT12:00:00", y, m, d);
+                CivilDateTime out{};
+                ASSERT_EQ(parseIso(text, out), isRealDate(y, m, d)) << text;
+            }
+        }
+    }
+}
+
+// Date texts as the training-day log holds them ("d/m/yyyy"), read back as a calendar date.
+struct DateTextCase {
+    const char* text;  // as stored
+    const char* iso;   // the date it names as isoDate, or "" when it names none
+};
+
+class DateTextTest : public ::testing::TestWithParam<DateTextCase> {};
+
+TEST_P(DateTextTest, ReadsRealDatesOnly) {
+    const auto date = parseDateText(GetParam().text);
+    EXPECT_EQ(date ? isoDate(*date) : "", GetParam().iso) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DateTextTest,
+    ::testing::Values(
+        DateTextCase{"5/3/2026", "2026-03-05"}, DateTextCase{"29/2/2024", "2024-02-29"},
+        DateTextCase{"05/03/2026", "2026-03-05"}, DateTextCase{"1/1/1", "0001-01-01"},
+        DateTextCase{"31/12/9999", "9999-12-31"}, DateTextCase{"29/2/2023", ""},
+        DateTextCase{"31/4/2026", ""}, DateTextCase{"0/3/2026", ""}, DateTextCase{"5/13/2026", ""},
+        DateTextCase{"5/3/0", ""}, DateTextCase{"5/3/10000", ""}, DateTextCase{"005/3/2026", ""},
+        DateTextCase{"5/3/2026/1", ""}, DateTextCase{"5-3-2026", ""}, DateTextCase{"5/3/", ""},
+        DateTextCase{"/3/2026", ""}, DateTextCase{" 5/3/2026", ""}, DateTextCase{"5/+3/2026", ""},
+        DateTextCase{"None", ""}, DateTextCase{"", ""}));
+
 // ---------------------------------------------------------------------------------------------
 // Values no clock gives
 
@@ -202,10 +249,7 @@ TEST_P(AbsurdValueTest, GivesSomeRealDate) {
     const CivilDateTime c = toCivil(GetParam());
     EXPECT_GE(c.year, 1);
     EXPECT_LE(c.year, 9999);
-    ASSERT_GE(c.month, 1);
-    ASSERT_LE(c.month, 12);
-    EXPECT_GE(c.day, 1);
-    EXPECT_LE(c.day, monthLength(c.year, c.month));
+    EXPECT_TRUE(isRealDate(c.year, c.month, c.day)) << c.year << '-' << c.month << '-' << c.day;
     EXPECT_GE(c.hour, 0);
     EXPECT_LE(c.hour, 23);
     EXPECT_GE(c.minute, 0);

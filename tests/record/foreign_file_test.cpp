@@ -66,7 +66,7 @@ TEST(ForeignFile, QuotedEverythingOpensWithItsProgressTotalsAndLog) {
     // The fitness test was answered, and the overview stands at code 221.
     f.tap(320, 850);  // Continue: back to the main menu
     f.tap(320, 637);  // Training
-    EXPECT_FALSE(f.sim.platform().dialogOpen());
+    EXPECT_FALSE(f.sim.platform().dialogs().dialogOpen());
     EXPECT_EQ(f.textAt(Font::Heading, 320, 300), "Progress of Level 2");
     const program::Workout w = *program::workoutFor(221);
     EXPECT_EQ(f.textAt(Font::Heading, 62, 520), std::to_string(w.set1) + "x");

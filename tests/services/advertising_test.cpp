@@ -63,12 +63,12 @@ class NotReady : public ::testing::TestWithParam<std::string> {};
 TEST_P(NotReady, ShowsNothingAndKeepsAsking) {
     SimFixture f("ads");
     f.sim.takeOutput();
-    f.sim.platform().setInterstitialStatus(interstitialStatusFrom(GetParam()));
+    f.sim.platform().ads().setInterstitialStatus(interstitialStatusFrom(GetParam()));
     f.sim.frames(90);
     EXPECT_TRUE(adsLines(f.sim.takeOutput()).empty());
     EXPECT_EQ(f.sim.app().state().inter, 0);
     // Still asking: the frame after the status turns "Ready" shows it.
-    f.sim.platform().setInterstitialStatus(InterstitialStatus::Ready);
+    f.sim.platform().ads().setInterstitialStatus(InterstitialStatus::Ready);
     f.sim.frames(1);
     EXPECT_EQ(adsLines(f.sim.takeOutput()), Lines{"@91 ads show"});
 }
@@ -109,9 +109,7 @@ TEST(Advertising, AResetsRestartKeepsTheOneController) {
     // after its arming delay, to confirm.
     f.sim.script("press 320 850\npress 320 750\nframes 16\npress 320 750\nframes 100\n");
     const Lines out = f.sim.takeOutput();
-    EXPECT_EQ(
-        std::count(out.begin(), out.end(), "@" + std::to_string(f.sim.frame() - 100) + " restart"),
-        1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), test::stamped(f.sim.frame() - 100, "restart")), 1);
     EXPECT_TRUE(adsLines(out).empty());
     EXPECT_EQ(std::count_if(out.begin(), out.end(),
                             [](const std::string& l) {

@@ -42,9 +42,9 @@ TEST(RecordShareButton, PostsOneFrameAfterThePressAndAnnouncesTheFrameAfter) {
     f.sim.press(320, 750);
     f.sim.frames(2);
     const Lines out = f.sim.takeOutput();
-    const std::string p = "@" + std::to_string(pressed) + " ";
-    const std::string p1 = "@" + std::to_string(pressed + 1) + " ";
-    const std::string p2 = "@" + std::to_string(pressed + 2) + " ";
+    const std::string p = test::stamped(pressed);
+    const std::string p1 = test::stamped(pressed + 1);
+    const std::string p2 = test::stamped(pressed + 2);
     EXPECT_EQ(count(out, p + "create obj_Facebook_Init_record"), 1);
     EXPECT_EQ(countStarting(out, p1 + "graph POST \"me/feed\" message=\"I have done a total of 44 "
                                       "push ups in 3 training days.\""),

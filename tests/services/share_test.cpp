@@ -48,13 +48,15 @@ struct ShareSim : test::SimFixture {
     // Starts a share controller the way a share button does: in the current frame, outside any
     // other handler.
     void share(const char* kind) { sim.app().engine().create(kind); }
-    void status(const std::string& s) { sim.platform().setSocialStatus(loginStatusFrom(s)); }
+    void status(const std::string& s) {
+        sim.platform().social().setLoginStatus(loginStatusFrom(s));
+    }
     Lines frames(int n) {
         sim.frames(n);
         return sim.takeOutput();
     }
     std::string at(long frame, const std::string& event) const {
-        return "@" + std::to_string(frame) + " " + event;
+        return test::stamped(frame, event);
     }
     int running() {
         return sim.app().engine().count(kShareName) + sim.app().engine().count(kRecordShareName);
@@ -213,7 +215,7 @@ TEST(SharePost, TwoControllersWhileAuthorisedPostTwice) {
     EXPECT_EQ(test::SimFixture::withoutStamps(linesOf(out, "messagebox")),
               (Lines{kPosted, kPosted}));
     EXPECT_EQ(f.running(), 0);
-    EXPECT_EQ(f.sim.platform().messageBoxesOpen(), 2);
+    EXPECT_EQ(f.sim.platform().dialogs().messageBoxesOpen(), 2);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #include "tools/sim/simulator.hpp"
 
 #include <charconv>
-#include <ctime>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/engine.hpp"
+#include "app/local_clock.hpp"
 #include "app/screen.hpp"
 #include "app/state.hpp"
 #include "program/datetime.hpp"
@@ -16,14 +16,6 @@
 namespace vantor {
 
 namespace {
-
-double localNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return program::toDateTime(
-        {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
-}
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -78,9 +70,14 @@ InterstitialStatus interstitialStatusFrom(std::string_view text) {
 }
 
 std::optional<double> parseClock(std::string_view text) {
-    program::CivilDateTime civil{};
-    if (!program::parseIso(std::string(text), civil)) return std::nullopt;
-    return program::toDateTime(civil);
+    return program::dateTimeFromIso(text);
+}
+
+void addSimOptions(cli::CommandLine& line, SimOptions& options) {
+    line.path("--data-dir", "DIR", options.dataDir, "The app's data folder: it holds savedata.ini",
+              cli::Need::Required);
+    line.dateTime("--clock", options.clock, "The local date and time at launch (default: now)");
+    line.number("--seed", options.seed, "Fixes the random choices (default: any)");
 }
 
 Simulator::Simulator(SimOptions options, Sink out, Sink warn)
@@ -89,7 +86,7 @@ Simulator::Simulator(SimOptions options, Sink out, Sink warn)
     const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
     platform_ = std::make_unique<headless::HeadlessPlatform>(
         options_.dataDir, start, seed, [this](const std::string& line) { emit(line); });
-    app_ = std::make_unique<App>(platform_->platform(), platform_.get());
+    app_ = std::make_unique<App>(platform_->platform(), &platform_->trace());
     platform_->setFrame(0);
     platform_->beginFrame();
     app_->launch();
@@ -131,17 +128,19 @@ void Simulator::press(double x, double y) {
 }
 
 void Simulator::answer(int value) {
-    if (!platform_->answer(value) && warn_) warn_("warning: answer: no integer dialog is open");
+    if (!platform_->dialogs().answer(value) && warn_)
+        warn_("warning: answer: no integer dialog is open");
     step();
 }
 
 void Simulator::cancel() {
-    if (!platform_->cancel() && warn_) warn_("warning: cancel: no integer dialog is open");
+    if (!platform_->dialogs().cancel() && warn_)
+        warn_("warning: cancel: no integer dialog is open");
     step();
 }
 
 void Simulator::dismiss() {
-    if (!platform_->dismiss() && warn_) warn_("warning: dismiss: no message box is open");
+    if (!platform_->dialogs().dismiss() && warn_) warn_("warning: dismiss: no message box is open");
     step();
 }
 
@@ -225,14 +224,14 @@ bool Simulator::run(std::string_view line, std::string& error) {
         dismiss();
     } else if (verb == "social") {
         if (!arity(1)) return bad("expected social STATUS");
-        platform_->setSocialStatus(loginStatusFrom(w[1]));
+        platform_->social().setLoginStatus(loginStatusFrom(w[1]));
     } else if (verb == "social-result") {
         if (!arity(1) || (w[1] != "ok" && w[1] != "fail"))
             return bad("expected social-result ok|fail");
-        platform_->setSocialResult(w[1] == "ok" ? RequestOutcome::Sent : RequestOutcome::Failed);
+        platform_->social().setResult(w[1] == "ok" ? RequestOutcome::Sent : RequestOutcome::Failed);
     } else if (verb == "interstitial") {
         if (!arity(1)) return bad("expected interstitial STATUS");
-        platform_->setInterstitialStatus(interstitialStatusFrom(w[1]));
+        platform_->ads().setInterstitialStatus(interstitialStatusFrom(w[1]));
     } else if (verb == "show") {
         if (!arity(0)) return bad("show takes nothing");
         std::istringstream lines(show());

@@ -17,6 +17,7 @@
 
 #include "platform/headless/headless_platform.hpp"
 #include "shell/app.hpp"
+#include "shell/command_line.hpp"
 
 namespace vantor {
 
@@ -77,5 +78,9 @@ InterstitialStatus interstitialStatusFrom(std::string_view text);
 
 // Parses "YYYY-MM-DDTHH:MM:SS" into a date-time value.
 std::optional<double> parseClock(std::string_view text);
+
+// The options vantor-sim and vantor-shot share: --data-dir DIR (required), --clock
+// YYYY-MM-DDTHH:MM:SS and --seed N.
+void addSimOptions(cli::CommandLine& line, SimOptions& options);
 
 }  // namespace vantor

@@ -1,0 +1,27 @@
+#include "shell/app_command_line.hpp"
+
+#include "shell/command_line.hpp"
+
+#ifndef VANTOR_VERSION
+#error "VANTOR_VERSION is the project's version, set by the build"
+#endif
+
+namespace vantor {
+
+const char* appVersionText() {
+    return "Vantor Chest Workout " VANTOR_VERSION;
+}
+
+std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& command,
+                                      std::ostream& out, std::ostream& err) {
+    cli::CommandLine line("vantor", "Vantor Chest Workout: an eight-level chest push-up coach.",
+                          cli::OnError::LineAndUsage);
+    line.path("--data-dir", "DIR", command.dataDir,
+              "Keep every file of the app in DIR instead of the user's data folder");
+    line.path("--export-csv", "FILE", command.exportCsv,
+              "Write the training-day log as CSV to FILE (- for standard output) and exit");
+    line.version(appVersionText());
+    return line.parse(argc, argv, out, err);
+}
+
+}  // namespace vantor

@@ -1,0 +1,31 @@
+// The window app's command line:
+//
+//   vantor [--data-dir DIR] [--export-csv FILE] [--help] [--version]
+//
+// --data-dir keeps every file of the app in DIR (created 0700 if missing) instead of the user's
+// XDG data folder: a portable install, or a second profile. --export-csv writes the training-day
+// log as CSV to FILE ("-" for standard output) without opening a window (shell/csv_export.hpp).
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+namespace vantor {
+
+// What the app was asked to do; an empty path was not given.
+struct AppCommand {
+    std::filesystem::path dataDir;    // empty: the XDG data folder
+    std::filesystem::path exportCsv;  // empty: run the app in its window
+};
+
+// "Vantor Chest Workout 1.0": the app's name and the project's version.
+const char* appVersionText();
+
+// Reads the command line into `command`. Nothing: go on. A number: end with it (0 after --help
+// and --version, printed on `out`; 2 after an error, which names the option and is followed by
+// the usage on `err`).
+std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& command,
+                                      std::ostream& out = std::cout, std::ostream& err = std::cerr);
+
+}  // namespace vantor

@@ -1,0 +1,40 @@
+// The training-day log for a spreadsheet: `vantor --export-csv FILE` reads the save file and
+// writes the log as CSV, without opening a window and without writing anything else.
+//
+// The CSV has the header "day,date,push_ups" and one row per logged training day, oldest
+// first, so the newest is last:
+//   day       the training day's number, N + 1 for log key N (1 for the first day ever logged);
+//   date      its date text ("Date"/N, "d/m/yyyy") as ISO 8601 YYYY-MM-DD; a text that is not a
+//             real date in that form is written as it is stored, so nothing the file holds is
+//             lost; "None" (no date, as the record pages read it) is an empty field;
+//   push_ups  its push-ups ("Dailytotal"/N, 0 when missing) as the record pages show them.
+// Rows are the log keys 0, 1, ... below "Day", as the record pages list them; a key with
+// neither a date nor a count in the file has no row. A field holding a comma, a double quote,
+// CR or LF is enclosed in double quotes with its quotes doubled, and every line ends in CR LF
+// (RFC 4180).
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace vantor {
+
+class IniDocument;
+
+// The CSV of the log that `save` holds.
+std::string trainingLogCsv(const IniDocument& save);
+
+// Where the window keeps its files when no --data-dir is given, found without creating
+// anything: $XDG_DATA_HOME/Vantor/ChestWorkout (an empty XDG_DATA_HOME counts as unset), else
+// $HOME/.local/share/Vantor/ChestWorkout. Empty when neither variable is set.
+std::filesystem::path userDataFolder();
+
+// Reads savedata.ini in `folder` and writes the CSV of its log to `file`, or to `out` when
+// `file` is "-". Returns the exit status: 0; or 1, with one line on `err` and `file` untouched,
+// when the save file is there but cannot be read. No save file is an empty log: the header
+// alone.
+int exportTrainingLog(const std::filesystem::path& folder, const std::filesystem::path& file,
+                      std::ostream& out, std::ostream& err);
+
+}  // namespace vantor

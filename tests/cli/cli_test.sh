@@ -1,0 +1,158 @@
+#!/bin/sh
+# The command lines of vantor-sim, vantor-shot and vantor, through the real programs.
+# usage: cli_test.sh TEST (the CTest name of the case), with VANTOR_SIM, VANTOR_SHOT and
+# VANTOR_APP (the programs), VANTOR_VERSION (the project's version) and VANTOR_TEST_DATA
+# (tests/data) in the environment. Each case runs in a fresh folder $d, removed when it ends;
+# the case's status is the test's.
+set -u
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+trap 'exit 1' HUP INT TERM
+# No case may reach the real user's folders.
+export HOME="$d/home" XDG_DATA_HOME=
+mkdir "$HOME"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# expect_status WANT GOT WHAT
+expect_status() {
+  [ "$2" -eq "$1" ] || fail "$3: status $2, expected $1; stderr:$(cat "$d/err" 2>/dev/null)"
+}
+
+# bad_option PROGRAM ARGS...: status 2, nothing on standard output, exactly one line on standard
+# error that starts with the program's name, and no data folder made.
+bad_option() {
+  program=$1
+  shift
+  "$program" "$@" </dev/null >"$d/out" 2>"$d/err"
+  expect_status 2 $? "$*"
+  [ ! -s "$d/out" ] || fail "$*: wrote to standard output"
+  [ "$(wc -l <"$d/err")" -eq 1 ] || fail "$*: not one line on standard error: $(cat "$d/err")"
+  grep -q "^$(basename "$program"): " "$d/err" || fail "$*: $(cat "$d/err")"
+  [ ! -e "$d/data" ] || fail "$*: made the data folder"
+}
+
+# The tools' option errors: each of these is refused before the app starts.
+tool_bad_options() {
+  tool=$1
+  shift  # the options the tool needs besides --data-dir
+  bad_option "$tool" --data-dir "$d/data" "$@" --seed 12abc
+  bad_option "$tool" --data-dir "$d/data" "$@" --seed -1
+  bad_option "$tool" --data-dir "$d/data" "$@" --clock
+  bad_option "$tool" --data-dir "$d/data" "$@" --clock 2026-02-30T07:30:00
+  bad_option "$tool" --data-dir "$d/data" "$@" --bogus
+  bad_option "$tool" "$@"
+  bad_option "$tool" --data-dir "" "$@"
+}
+
+case "$1" in
+  # A bad script line ends the run with status 2 and a message on standard error.
+  sim_cli.bad_line_exits_2)
+    printf 'frames 1\nbogus 3\n' | "$VANTOR_SIM" --data-dir "$d" >/dev/null 2>"$d/err"
+    rc=$?
+    grep -q bogus "$d/err" && expect_status 2 $rc "bogus line"
+    ;;
+  sim_cli.malformed_number_exits_2)
+    printf 'press 1 x\n' | "$VANTOR_SIM" --data-dir "$d" >/dev/null 2>&1
+    expect_status 2 $? "press 1 x"
+    ;;
+  # answer/cancel/dismiss with nothing open only warn, and the frame still runs.
+  sim_cli.warning_still_runs_the_frame)
+    printf 'dismiss\nanswer 3\nframes 13\npress 320 640\n' |
+      "$VANTOR_SIM" --data-dir "$d" 2>"$d/err" | grep -q '^@16 room rm_training$' &&
+      grep -q warning "$d/err"
+    ;;
+  sim_cli.bad_clock_exits_2)
+    "$VANTOR_SIM" --data-dir "$d" --clock 2026-02-30T07:30:00 </dev/null 2>/dev/null
+    expect_status 2 $? "--clock 2026-02-30T07:30:00"
+    ;;
+  sim_cli.bad_options_are_one_line_with_status_2)
+    tool_bad_options "$VANTOR_SIM"
+    ;;
+  shot_cli.bad_options_are_one_line_with_status_2)
+    tool_bad_options "$VANTOR_SHOT" --out "$d/shot.png"
+    bad_option "$VANTOR_SHOT" --data-dir "$d/data"
+    [ ! -e "$d/shot.png" ] || fail "wrote the picture"
+    ;;
+  shot_cli.draws_the_last_frame)
+    printf 'frames 20\n' |
+      "$VANTOR_SHOT" --data-dir "$d/data" --out "$d/menu.png" --clock 2026-03-05T07:30:00 \
+        --seed 3 >/dev/null 2>"$d/err"
+    expect_status 0 $? "a main menu picture"
+    [ "$(head -c 8 "$d/menu.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+      fail "not a PNG file"
+    ;;
+  app_cli.help)
+    "$VANTOR_APP" --help >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--help"
+    grep -q '^Usage: vantor ' "$d/out" && grep -q -- '--export-csv FILE' "$d/out" &&
+      [ ! -s "$d/err" ] || fail "--help: $(cat "$d/out" "$d/err")"
+    ;;
+  app_cli.version)
+    "$VANTOR_APP" --version >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--version"
+    [ "$(cat "$d/out")" = "Vantor Chest Workout $VANTOR_VERSION" ] && [ ! -s "$d/err" ] ||
+      fail "--version: $(cat "$d/out" "$d/err")"
+    ;;
+  # An unknown option or a missing value: a line naming it, the usage, status 2, nothing made.
+  app_cli.bad_options_exit_2)
+    for args in "--bogus" "--data-dir" "--export-csv"; do
+      (cd "$d" && "$VANTOR_APP" --data-dir "$d/data" $args </dev/null >"$d/out" 2>"$d/err")
+      expect_status 2 $? "$args"
+      [ ! -s "$d/out" ] || fail "$args: wrote to standard output"
+      head -n 1 "$d/err" | grep -q -- "^vantor: .*$args" || fail "$args: $(cat "$d/err")"
+      grep -q '^Usage: vantor ' "$d/err" || fail "$args: no usage: $(cat "$d/err")"
+      [ -z "$(ls -A "$HOME")" ] && [ ! -e "$d/data" ] || fail "$args: made a folder"
+      [ "$(ls -A "$d")" = "$(printf 'err\nhome\nout')" ] || fail "$args: wrote $(ls -A "$d")"
+    done
+    ;;
+  # The window keeps its files in the folder given, made 0700, and leaves the XDG folder alone.
+  app_cli.data_dir_is_made_private)
+    "$VANTOR_APP" --data-dir "$d/new/data" 2>"$d/err" &
+    pid=$!
+    i=0
+    while [ ! -d "$d/new/data" ] && [ $i -lt 100 ]; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    sleep 0.2
+    kill -TERM $pid
+    wait $pid
+    [ -d "$d/new/data" ] || fail "no data folder; stderr: $(cat "$d/err")"
+    [ "$(stat -c %a "$d/new/data")" = 700 ] || fail "mode $(stat -c %a "$d/new/data")"
+    [ -z "$(ls -A "$HOME")" ] || fail "touched HOME: $(ls -A "$HOME")"
+    ;;
+  # The log of a save file as CSV, to a file and to standard output, and nothing else written.
+  app_cli.export_csv)
+    mkdir "$d/data"
+    cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/data/"
+    "$VANTOR_APP" --data-dir "$d/data" --export-csv "$d/log.csv" >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--export-csv FILE"
+    cmp -s "$d/log.csv" "$VANTOR_TEST_DATA/csv/log.csv" || fail "log.csv: $(cat "$d/log.csv")"
+    "$VANTOR_APP" --export-csv - --data-dir "$d/data" >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--export-csv -"
+    cmp -s "$d/out" "$VANTOR_TEST_DATA/csv/log.csv" || fail "standard output: $(cat "$d/out")"
+    cmp -s "$d/data/savedata.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "changed the save"
+    [ "$(ls -A "$d/data")" = savedata.ini ] || fail "wrote in the data folder: $(ls -A "$d/data")"
+    [ -z "$(ls -A "$HOME")" ] || fail "touched HOME: $(ls -A "$HOME")"
+    ;;
+  # Without --data-dir the export reads the window's own folder, and makes nothing there.
+  app_cli.export_csv_reads_the_user_folder)
+    mkdir -p "$HOME/.local/share/Vantor/ChestWorkout"
+    cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$HOME/.local/share/Vantor/ChestWorkout/"
+    "$VANTOR_APP" --export-csv - >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--export-csv -"
+    cmp -s "$d/out" "$VANTOR_TEST_DATA/csv/log.csv" || fail "standard output: $(cat "$d/out")"
+    rm -rf "$HOME/.local"
+    "$VANTOR_APP" --export-csv - >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--export-csv - with no folder"
+    [ "$(cat "$d/out")" = "$(printf 'day,date,push_ups\r')" ] || fail "$(cat "$d/out")"
+    [ -z "$(ls -A "$HOME")" ] || fail "made $(ls -A "$HOME")"
+    ;;
+  *)
+    fail "no case $1"
+    ;;
+esac
