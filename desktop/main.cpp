@@ -17,5 +17,6 @@ int main() {
         inputs.clear();
         backend.waitNextFrame();
     }
+    app.quit();
     return 0;
 }

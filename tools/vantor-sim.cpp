@@ -3,6 +3,7 @@
 // standard output. A bad script line is reported on standard error with exit status 2.
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "tools/sim/simulator.hpp"
@@ -43,9 +44,16 @@ int main(int argc, char** argv) {
     if (!haveDir) return usage("--data-dir is required");
 
     std::ios::sync_with_stdio(false);
-    vantor::Simulator sim(
-        options, [](const std::string& line) { std::cout << line << '\n'; },
-        [](const std::string& line) { std::cerr << "vantor-sim: " << line << '\n'; });
+    std::optional<vantor::Simulator> running;
+    try {
+        running.emplace(
+            options, [](const std::string& line) { std::cout << line << '\n'; },
+            [](const std::string& line) { std::cerr << "vantor-sim: " << line << '\n'; });
+    } catch (const vantor::FolderInUse& busy) {
+        std::cerr << "vantor-sim: " << busy.what() << '\n';
+        return 1;
+    }
+    vantor::Simulator& sim = *running;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::string error;

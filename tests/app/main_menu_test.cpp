@@ -93,11 +93,15 @@ TEST(MainMenu, BandsEnterTheirRooms) {
 }
 
 TEST(MainMenu, ReadsNextWorkoutOrTheClockAsDefault) {
-    SimFixture f;
-    f.sim.frames(1);
-    EXPECT_NE(f.sim.stateText().find("nextworkout 46086.3125"), std::string::npos);
-    test::writeFile(f.dataDir / "savedata.ini", "[save1]\nNextworkout=46090.5\n");
-    SimFixture again("menu", test::defaultClock(), f.dataDir);
+    std::filesystem::path dir;
+    {
+        SimFixture f;  // one running copy per data folder: this one ends first
+        f.sim.frames(1);
+        EXPECT_NE(f.sim.stateText().find("nextworkout 46086.3125"), std::string::npos);
+        dir = f.dataDir;
+    }
+    test::writeFile(dir / "savedata.ini", "[save1]\nNextworkout=46090.5\n");
+    SimFixture again("menu", test::defaultClock(), dir);
     EXPECT_NE(again.sim.stateText().find("nextworkout 46090.5"), std::string::npos);
 }
 
