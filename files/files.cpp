@@ -312,6 +312,17 @@ Status appendLine(const std::filesystem::path& path, std::string_view line, cons
     return status;
 }
 
+Removed removeFile(const std::filesystem::path& path, const Ops& ops) {
+    Removed result;
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT) result.status = Status::failure("not removed", errno);
+        return result;
+    }
+    result.removed = true;
+    result.status = syncFolder(folderOf(path), ops);
+    return result;
+}
+
 // [SECTION] Readers
 
 FileRead readWhole(const std::filesystem::path& path, std::size_t limit, const Ops& ops) {

@@ -155,6 +155,15 @@ struct SetAside {
 };
 SetAside setAside(const std::filesystem::path& path, const Ops& ops = {});
 
+// Removes what stands at `path` (a link itself, not what it leads to) and syncs the folder.
+// `removed` is true once it is gone, even when the folder's sync failed (`status` says so); a
+// missing file is no error and removes nothing.
+struct Removed {
+    Status status;
+    bool removed = false;
+};
+Removed removeFile(const std::filesystem::path& path, const Ops& ops = {});
+
 // Creates every missing folder on the way to `folder` 0700; existing ones are left as they are.
 Status makeFolders(const std::filesystem::path& folder);
 

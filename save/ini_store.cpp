@@ -1,7 +1,6 @@
 #include "save/ini_store.hpp"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -354,13 +353,11 @@ void IniStore::deleteFile(std::string_view fileName) {
         blocked_ = false;
         pendingText_.reset();
     }
-    const std::string path = (folder_ / std::string(fileName)).string();
-    if (::unlink(path.c_str()) != 0) {
-        if (errno != ENOENT) reportFor(fileName, "not deleted", errno);
-        return;
-    }
-    if (const files::Status synced = files::syncFolder(folder_, ops_); !synced) {
-        reportFor(fileName, "deleted, but " + synced.message(), 0);
+    const files::Removed removed = files::removeFile(folder_ / std::string(fileName), ops_);
+    if (!removed.removed && !removed.status) {
+        reportFor(fileName, "not deleted", removed.status.error);
+    } else if (!removed.status) {
+        reportFor(fileName, "deleted, but " + removed.status.message(), 0);
     }
 }
 

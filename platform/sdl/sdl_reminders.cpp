@@ -1,7 +1,5 @@
 #include "platform/sdl/sdl_reminders.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -261,8 +259,11 @@ void ReminderBook::migrateLegacy(int& dropped) {
     }
     dropped += bad;
     // The old file goes only once the new one holds its reminders.
-    if (save() && ::unlink(legacy.c_str()) == 0)
-        (void)files::syncFolder(legacy.parent_path(), ops_);
+    if (save()) {
+        if (const files::Removed gone = files::removeFile(legacy, ops_); !gone.status) {
+            log_.line("the old reminder file " + legacy.string() + ": " + gone.status.message());
+        }
+    }
 }
 
 void ReminderBook::add(Reminder reminder) {
