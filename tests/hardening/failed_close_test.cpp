@@ -216,6 +216,33 @@ TEST(ReadOnlyDataFolder, OpensTheAppOnTheFileAsReadAndSaysOnceThatNothingCanBeSa
     fs::remove_all(dir);
 }
 
+// A waiting save lands without a later close: within one retry period once the disk has room,
+// or when the app quits.
+TEST(WaitingSave, LandsByItselfWithinARetryPeriodAndAtQuit) {
+    for (const bool quit : {false, true}) {
+        const fs::path dir = test::freshDir("waiting");
+        test::writeFile(dir / "savedata.ini", kBefore);
+        {
+            test::SimFixture f("waiting", test::defaultClock(), dir);
+            f.run(kToOverview);
+            files::Ops ops;
+            ops.write = &fullDisk;
+            f.sim.app().store().setFileOps(ops);
+            f.run(kDay);
+            ASSERT_TRUE(f.sim.app().store().pending());
+            f.sim.app().store().setFileOps({});
+            if (!quit) {
+                f.sim.frames(App::kSaveRetryFrames);
+                EXPECT_FALSE(f.sim.app().store().pending());
+            }
+        }  // the simulator's run ends as the window's loop does: App::quit()
+        const test::SaveText file = test::parseSaveText(test::readFile(dir / "savedata.ini"));
+        ASSERT_TRUE(file.ok()) << file.error;
+        EXPECT_EQ(file.find(save::kSave1, save::kDay)->real, 3) << (quit ? "at quit" : "by timer");
+        fs::remove_all(dir);
+    }
+}
+
 // Deleting the data folder while the app runs loses no later save: the next close makes the
 // folder (private) and the file again.
 TEST(DataFolderDeleted, LaterSavesLandInAFolderMadeAgain) {
