@@ -253,6 +253,7 @@ TEST(DataFolderDeleted, LaterSavesLandInAFolderMadeAgain) {
     f.run("press 320 850\nframes 16\npress 320 857\nframes 1\npress 224 600\nframes 1");
     EXPECT_EQ(test::readFile(f.sim.saveFile()), "[save1]\nProgress=311\n");
     EXPECT_EQ(fs::status(f.dataDir).permissions(), fs::perms::owner_all);
+    fs::remove_all(f.dataDir);
 }
 
 // One running copy per data folder: a second one finds the folder taken and touches nothing,
@@ -279,6 +280,7 @@ TEST(SingleInstance, ASecondCopyOnTheFolderStopsAndTouchesNothing) {
                       first.dataDir.string());
     }
     EXPECT_EQ(listing(), before);
+    fs::remove_all(first.dataDir);
 }
 
 }  // namespace
