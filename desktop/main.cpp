@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
         inputs.clear();
         backend.waitNextFrame();
     }
+    app.quit();
     return 0;
 }

@@ -2,11 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace vantor::files {
@@ -22,9 +27,10 @@ std::int64_t realTimeNs() {
 }
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr std::string_view kTemporaryTemplate = ".tmp-XXXXXX";
+constexpr std::size_t kTemporaryLetters = 6;
 // What earlier versions of the save store named their temporaries: "<file>.ini.tmpXXXXXX".
 constexpr std::string_view kLegacyMark = ".ini.tmp";
+constexpr std::string_view kAsideMark = ".unreadable-";
 
 // Keeps errno across a cleanup call.
 template <class F>
@@ -56,6 +62,15 @@ int System::stat(const char* path, struct stat* info) const {
 std::int64_t System::nowNs() const {
     return ops.nowNs ? ops.nowNs() : realTimeNs();
 }
+int System::open(const char* path, int flags, mode_t mode) const {
+    return ops.open ? ops.open(path, flags, mode) : ::open(path, flags, mode);
+}
+ssize_t System::read(int fd, void* data, std::size_t size) const {
+    return ops.read ? ops.read(fd, data, size) : ::read(fd, data, size);
+}
+int System::fstat(int fd, struct stat* info) const {
+    return ops.fstat ? ops.fstat(fd, info) : ::fstat(fd, info);
+}
 
 std::string Status::message() const {
     if (ok) return "ok";
@@ -65,6 +80,29 @@ std::string Status::message() const {
         out += std::generic_category().message(error);
     }
     return out;
+}
+
+bool isTransient(int error) {
+    switch (error) {
+        case EIO:
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case EINTR:
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+        case ENOBUFS:
+        case ENOLCK:
+        case ESTALE:
+        case ETIMEDOUT:
+        case EBUSY:
+        case ENOTDIR:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // [SECTION] Folders
@@ -81,24 +119,54 @@ Status makeFolders(const std::filesystem::path& folder) {
     return {};
 }
 
+bool canWriteIn(const std::filesystem::path& folder) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return true;
+    return errno == ENOENT;
+}
+
+namespace {
+
+// A temporary of a crashed replacement: "<file>.tmp-XXXXXX", or an earlier version's
+// "<file>.ini.tmpXXXXXX".
+bool isStaleTemporaryName(std::string_view name) {
+    const auto mark = name.rfind(kTemporaryMark);
+    const auto legacy = name.rfind(kLegacyMark);
+    const bool ours = mark != std::string_view::npos && mark > 0 &&
+                      name.size() == mark + kTemporaryMark.size() + kTemporaryLetters;
+    const bool earlier = legacy != std::string_view::npos && legacy > 0 &&
+                         name.size() == legacy + kLegacyMark.size() + 6;
+    return ours || earlier;
+}
+
+// Only regular files are removed; what a link points to is never touched.
 void removeStaleTemporaries(const std::filesystem::path& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        const auto mark = name.rfind(kTemporaryMark);
-        const auto legacy = name.rfind(kLegacyMark);
-        const bool ours = mark != std::string_view::npos && mark > 0 &&
-                          name.size() == mark + kTemporaryTemplate.size();
-        const bool earlier = legacy != std::string_view::npos && legacy > 0 &&
-                             name.size() == legacy + kLegacyMark.size() + 6;
-        if (!ours && !earlier) continue;
+        if (!isStaleTemporaryName(name)) continue;
         const std::string path = (folder / std::string(name)).string();
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
     }
     ::closedir(dir);
 }
+
+// Makes an existing data folder private (0700). Only a folder this process owns is changed; a
+// regular file or a link at the path is left alone, and a folder that cannot be changed (a
+// read-only one) is used as it is.
+void makePrivate(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) != 0700) {
+        (void)::fchmod(fd, 0700);
+    }
+    ::close(fd);
+}
+
+}  // namespace
 
 // [SECTION] Writers
 
@@ -120,6 +188,41 @@ Status writeAll(const System& sys, int fd, std::string_view text) {
     return {};
 }
 
+// Six letters that no other temporary of this process has had, and that another process is
+// unlikely to draw at the same moment (its clock and counter differ).
+std::string temporaryLetters(const System& sys) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t x = static_cast<std::uint64_t>(sys.nowNs()) ^
+                      (counter.fetch_add(1) * 0x9e3779b97f4a7c15ull) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40);
+    // splitmix64's finaliser spreads every input bit over the letters.
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    std::string out;
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+        out += kLetters[x % (sizeof kLetters - 1)];
+        x /= sizeof kLetters - 1;
+    }
+    return out;
+}
+
+// Creates a new private temporary next to `path`; -1 with errno set when none can be made.
+int createTemporary(const System& sys, const std::filesystem::path& path, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = path.string();
+        name += kTemporaryMark;
+        name += temporaryLetters(sys);
+        const int fd = sys.open(
+            name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 Status syncFolder(const std::filesystem::path& folder, const Ops& ops) {
@@ -134,13 +237,10 @@ Status syncFolder(const std::filesystem::path& folder, const Ops& ops) {
 Replaced replaceFile(const std::filesystem::path& path, std::string_view text, const Ops& ops) {
     const System sys(ops);
     Replaced result;
-    std::string temporary = path.string();
-    temporary += kTemporaryTemplate;
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600
+    std::string temporary;
+    int fd = createTemporary(sys, path, temporary);
     if (fd < 0 && errno == ENOENT && makeFolders(folderOf(path))) {
-        temporary = path.string();
-        temporary += kTemporaryTemplate;
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        fd = createTemporary(sys, path, temporary);
     }
     if (fd < 0) {
         result.status = Status::failure("cannot create a temporary file", errno);
@@ -174,28 +274,33 @@ Replaced replaceFile(const std::filesystem::path& path, std::string_view text, c
 
 Status appendLine(const std::filesystem::path& path, std::string_view line, const Ops& ops) {
     const System sys(ops);
-    int fd = ::open(path.c_str(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // Read as well as write: the last byte says whether a newline must go first.
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = sys.open(path.c_str(), kFlags, 0600);
     if (fd < 0 && errno == ENOENT && makeFolders(folderOf(path))) {
-        fd = ::open(path.c_str(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        fd = sys.open(path.c_str(), kFlags, 0600);
     }
     if (fd < 0) return Status::failure("cannot open", errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (sys.fstat(fd, &info) != 0) {
         const Status failed = Status::failure("cannot open", errno);
         ::close(fd);
         return failed;
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Status::failure("not a regular file", EINVAL);
+        return Status::failure("not a regular file", 0);
     }
     const off_t oldSize = info.st_size;
     std::string text;
     if (oldSize > 0) {
         char last = '\n';
-        if (::pread(fd, &last, 1, oldSize - 1) == 1 && last != '\n') text.push_back('\n');
+        if (::pread(fd, &last, 1, oldSize - 1) != 1) {
+            const Status failed = Status::failure("cannot read its end", errno);
+            ::close(fd);
+            return failed;
+        }
+        if (last != '\n') text.push_back('\n');
     }
     text.append(line);
     Status status = writeAll(sys, fd, text);
@@ -207,12 +312,24 @@ Status appendLine(const std::filesystem::path& path, std::string_view line, cons
     return status;
 }
 
-// [SECTION] Reader
+Removed removeFile(const std::filesystem::path& path, const Ops& ops) {
+    Removed result;
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT) result.status = Status::failure("not removed", errno);
+        return result;
+    }
+    result.removed = true;
+    result.status = syncFolder(folderOf(path), ops);
+    return result;
+}
 
-FileRead readWhole(const std::filesystem::path& path, std::size_t limit) {
+// [SECTION] Readers
+
+FileRead readWhole(const std::filesystem::path& path, std::size_t limit, const Ops& ops) {
+    const System sys(ops);
     FileRead result;
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int fd = sys.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
             result.error = errno;
             result.outcome =
@@ -220,7 +337,7 @@ FileRead readWhole(const std::filesystem::path& path, std::size_t limit) {
             return result;
         }
         struct stat before {};
-        if (::fstat(fd, &before) != 0) {
+        if (sys.fstat(fd, &before) != 0) {
             result.error = errno;
             result.outcome = ReadOutcome::Failed;
             ::close(fd);
@@ -243,7 +360,7 @@ FileRead readWhole(const std::filesystem::path& path, std::size_t limit) {
         std::size_t got = 0;
         int error = 0;
         while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            const ssize_t n = sys.read(fd, text.data() + got, text.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) error = errno;
             if (n <= 0) break;
@@ -251,7 +368,7 @@ FileRead readWhole(const std::filesystem::path& path, std::size_t limit) {
         }
         text.resize(got);
         struct stat after {};
-        const bool steady = ::fstat(fd, &after) == 0 && after.st_ino == before.st_ino &&
+        const bool steady = sys.fstat(fd, &after) == 0 && after.st_ino == before.st_ino &&
                             after.st_dev == before.st_dev && after.st_size == before.st_size &&
                             after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
                             after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
@@ -274,6 +391,203 @@ FileRead readWhole(const std::filesystem::path& path, std::size_t limit) {
             return result;
         }
     }
+}
+
+namespace {
+
+Found failedWith(Found found, int error) {
+    found.error = error;
+    if (isTransient(error)) {
+        found.state = Found::State::Transient;
+    } else {
+        found.state = Found::State::Unusable;
+    }
+    found.why = std::generic_category().message(error);
+    return found;
+}
+
+Found unusable(Found found, std::string why) {
+    found.state = Found::State::Unusable;
+    found.why = std::move(why);
+    return found;
+}
+
+}  // namespace
+
+Found replacementTarget(const std::filesystem::path& path) {
+    Found found;
+    found.target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return found;  // Missing
+        return failedWith(std::move(found), errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr) {
+            if (errno == ENOENT) return unusable(std::move(found), "a link to nothing");
+            return failedWith(std::move(found), errno);
+        }
+        found.target = resolved;
+        if (::stat(resolved, &st) != 0) return failedWith(std::move(found), errno);
+    }
+    if (!S_ISREG(st.st_mode)) return unusable(std::move(found), "not a regular file");
+    found.state = Found::State::Read;  // a regular file stands there (nothing read yet)
+    return found;
+}
+
+Found find(const std::filesystem::path& path, std::size_t limit, const Ops& ops) {
+    Found found = replacementTarget(path);
+    if (found.state != Found::State::Read) return found;
+    FileRead read = readWhole(found.target, limit, ops);
+    found.info = read.info;
+    switch (read.outcome) {
+        case ReadOutcome::Read:
+        case ReadOutcome::Unsteady:
+            found.unsteady = read.outcome == ReadOutcome::Unsteady;
+            found.text = std::move(read.text);
+            return found;
+        case ReadOutcome::Missing:  // gone since it was looked at
+            found.state = Found::State::Missing;
+            found.target = path;
+            return found;
+        case ReadOutcome::NotRegular:
+            return unusable(std::move(found), "not a regular file");
+        case ReadOutcome::TooLarge:
+            return unusable(std::move(found), "larger than " + std::to_string(limit) + " bytes");
+        case ReadOutcome::Failed:
+            break;
+    }
+    return failedWith(std::move(found), read.error);
+}
+
+SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
+    const System sys(ops);
+    const std::int64_t ns = sys.nowNs();
+    const time_t seconds = static_cast<time_t>(ns / 1'000'000'000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    std::array<char, 32> stamp{};
+    std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%S", &local);
+    const std::string base = path.string() + std::string(kAsideMark) + stamp.data();
+    SetAside result;
+    for (int n = 1; n < 1000; ++n) {
+        result.to = n == 1 ? base : base + "-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(result.to.c_str(), &st) == 0) continue;  // taken: never overwritten
+        if (sys.rename(path.c_str(), result.to.c_str()) != 0) {
+            result.status = Status::failure("cannot move it aside", errno);
+            return result;
+        }
+        result.moved = true;
+        result.status = syncFolder(folderOf(path), ops);
+        return result;
+    }
+    result.status = Status::failure("cannot move it aside", EEXIST);
+    return result;
+}
+
+// [SECTION] The data folder's lock
+
+FolderLock FolderLock::take(const std::filesystem::path& folder) {
+    FolderLock lock;
+    lock.folder_ = folder;
+    if (Status made = makeFolders(folder); !made) {
+        // A read-only parent: the folder may still be there to be read.
+        if (::access(folder.c_str(), F_OK) != 0) {
+            lock.error_ = std::move(made);
+            return lock;
+        }
+    }
+    const std::filesystem::path file = folder / std::string(kFileName);
+    // A copy that releases the lock removes its file; a lock taken on a file that was removed
+    // meanwhile is on no path, so it is taken again on the file that is there now.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        bool onFile = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            // Cannot be created or written here: a lock file left earlier, or the folder itself.
+            fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            onFile = fd >= 0;
+            if (fd < 0) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            lock.error_ = Status::failure("cannot lock the data folder " + folder.string(), errno);
+            return lock;
+        }
+        struct stat mine {};
+        if (::fstat(fd, &mine) != 0 || (onFile && !S_ISREG(mine.st_mode))) {
+            lock.error_ = Status::failure("cannot lock the data folder " + folder.string(),
+                                          onFile ? EINVAL : errno);
+            ::close(fd);
+            return lock;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK || error == EAGAIN) {
+                lock.outcome_ = Outcome::Busy;
+                return lock;
+            }
+            lock.error_ = Status::failure("cannot lock the data folder " + folder.string(), error);
+            return lock;
+        }
+        struct stat there {};
+        if (onFile && (::lstat(file.c_str(), &there) != 0 || there.st_ino != mine.st_ino ||
+                       there.st_dev != mine.st_dev)) {
+            ::close(fd);
+            continue;
+        }
+        lock.fd_ = fd;
+        lock.onFile_ = onFile;
+        lock.outcome_ = Outcome::Held;
+        makePrivate(folder);
+        removeStaleTemporaries(folder);
+        return lock;
+    }
+    lock.error_ = Status::failure("cannot lock the data folder " + folder.string(), EAGAIN);
+    return lock;
+}
+
+std::string FolderLock::busyLine() const {
+    return "Vantor Chest Workout is already running with the data folder " + folder_.string();
+}
+
+void FolderLock::release() {
+    if (fd_ < 0) return;
+    // Removed while still held, so that no other copy can be holding this very file.
+    if (onFile_) ::unlink((folder_ / std::string(kFileName)).c_str());
+    ::close(fd_);
+    fd_ = -1;
+    outcome_ = Outcome::Unavailable;
+}
+
+FolderLock::~FolderLock() {
+    release();
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : outcome_(other.outcome_),
+      error_(std::move(other.error_)),
+      folder_(std::move(other.folder_)),
+      fd_(other.fd_),
+      onFile_(other.onFile_) {
+    other.fd_ = -1;
+    other.outcome_ = Outcome::Unavailable;
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        outcome_ = other.outcome_;
+        error_ = std::move(other.error_);
+        folder_ = std::move(other.folder_);
+        fd_ = other.fd_;
+        onFile_ = other.onFile_;
+        other.fd_ = -1;
+        other.outcome_ = Outcome::Unavailable;
+    }
+    return *this;
 }
 
 }  // namespace vantor::files

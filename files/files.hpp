@@ -1,12 +1,17 @@
 // The app's private files, one rule for each step: replacing a whole file so that a crash cannot
-// tear it, appending a line, reading a whole file, the private folder they live in and the
-// temporaries a crash leaves behind. The save store, the reminders, the outbox and the asset
-// loader all go through here. Files are private to the user (0600), folders too (0700).
+// tear it, appending a line, reading a whole file, finding what stands at a file's path and
+// setting aside what is no file of ours, the data folder's lock and the temporaries a crash
+// leaves behind. The save store, the reminders, the outbox and the asset loader all go through
+// here. Files are private to the user (0600), folders too (0700).
 //
 // Replacement writes the new text to "<file>.tmp-XXXXXX" in the same folder, loops over short
 // writes, syncs it, checks its close, renames it over the file and syncs the folder. Until the
 // rename the old file is whole; after it the new one is. A failed fsync is final: the attempt
 // ends there, since trying again could report success over pages the kernel already dropped.
+//
+// Every file is opened with O_NONBLOCK and O_CLOEXEC and checked with fstat to be a regular file
+// before it is read or appended to, so that a FIFO or a device in a file's place cannot stall
+// the app.
 #pragma once
 
 #include <sys/stat.h>
@@ -29,6 +34,10 @@ struct Ops {
     int (*rename)(const char* from, const char* to) = nullptr;
     int (*stat)(const char* path, struct stat* info) = nullptr;
     std::int64_t (*nowNs)() = nullptr;  // the real-time clock, in nanoseconds
+    // Every file opened: read, appended to, or a new temporary (O_CREAT | O_EXCL).
+    int (*open)(const char* path, int flags, mode_t mode) = nullptr;
+    ssize_t (*read)(int fd, void* data, std::size_t size) = nullptr;
+    int (*fstat)(int fd, struct stat* info) = nullptr;
 };
 
 // The POSIX calls behind a possibly partial Ops.
@@ -40,6 +49,9 @@ struct System {
     int rename(const char* from, const char* to) const;
     int stat(const char* path, struct stat* info) const;
     std::int64_t nowNs() const;
+    int open(const char* path, int flags, mode_t mode = 0) const;
+    ssize_t read(int fd, void* data, std::size_t size) const;
+    int fstat(int fd, struct stat* info) const;
     Ops ops;
 };
 
@@ -55,6 +67,11 @@ struct Status {
     std::string message() const;
 };
 
+// Errors that say nothing about the file itself and may be gone at the next try: EIO, EMFILE,
+// ENFILE, ENOMEM, EINTR, EAGAIN, and ENOBUFS, ENOLCK, ESTALE, ETIMEDOUT, EBUSY, ENOTDIR (a folder
+// on the way is, for now, something else). A file that fails so is neither used nor replaced.
+bool isTransient(int error);
+
 // The outcome of a replacement. `inPlace` is true once the rename happened: the file holds the
 // new text even when a later step (the folder's sync) failed. `device` and `inode` name the file
 // written.
@@ -66,12 +83,15 @@ struct Replaced {
 };
 
 // Replaces `path` with `text` crash-safely (above). The folder is created (0700) when it is
-// missing, so a data folder removed while the app runs is made again by the next save.
+// missing, so a data folder removed while the app runs is made again by the next save. `path`
+// must name a regular file or nothing: a symbolic link would be replaced, not followed (find()
+// gives the file a link leads to).
 Replaced replaceFile(const std::filesystem::path& path, std::string_view text, const Ops& ops = {});
 
 // Appends `line` (which carries its own newline) to `path`, creating the file 0600; synced
 // before it returns. When the file does not end in a newline, one goes first. A failed append
-// is cut back to the old length, so the file never keeps half a line.
+// is cut back to the old length, so the file never keeps half a line. The folder is created
+// (0700) when it is missing. Step "not a regular file" when something else stands there.
 Status appendLine(const std::filesystem::path& path, std::string_view line, const Ops& ops = {});
 
 enum class ReadOutcome {
@@ -93,7 +113,56 @@ struct FileRead {
 // Reads a whole regular file of at most `limit` bytes. It is opened without blocking (a FIFO in
 // its place cannot stall the read) and checked to be a regular file before anything is read; a
 // file that changes while it is read is read again, up to three times.
-FileRead readWhole(const std::filesystem::path& path, std::size_t limit);
+FileRead readWhole(const std::filesystem::path& path, std::size_t limit, const Ops& ops = {});
+
+// What a private file's path holds, for a reader that must never destroy what it cannot read.
+struct Found {
+    enum class State {
+        Read,       // `text` is the file's content, `info` its stat
+        Missing,    // there is no file: start afresh
+        Transient,  // it could not be read now (isTransient): use nothing, replace nothing
+        Unusable,   // something stands there that is no file of ours: set it aside (`why`)
+    };
+    State state = State::Missing;
+    // The file to read and replace: the path itself, or the regular file a symbolic link at the
+    // path leads to (so that a replacement keeps the link and reaches its target).
+    std::filesystem::path target;
+    std::string text;
+    struct stat info {};
+    bool unsteady = false;  // Read, but the file kept changing: `text` is one reading of it
+    int error = 0;
+    std::string why;  // "not a regular file", "a link to nothing", "Permission denied", ...
+};
+
+// Finds and reads the file at `path` (at most `limit` bytes; larger is Unusable). A symbolic
+// link is followed to its end; a link to nothing or to something other than a regular file is
+// Unusable, as are a FIFO, folder or device, and a file that cannot be opened for lack of
+// permission.
+Found find(const std::filesystem::path& path, std::size_t limit, const Ops& ops = {});
+
+// Where replacing `path` must write: `path` itself, or the regular file a symbolic link there
+// leads to. Missing when nothing is there; Unusable and Transient as for find().
+Found replacementTarget(const std::filesystem::path& path);
+
+// Moves what stands at `path` (a file, folder, FIFO or link) aside to
+// "<path>.unreadable-YYYYMMDDTHHMMSS" (local time; "-2", "-3", ... added when that name is
+// taken) in the same folder, where it stays; it is never deleted. `moved` is true once the
+// rename happened, even when the folder's sync after it failed (`status` says so).
+struct SetAside {
+    Status status;
+    bool moved = false;
+    std::filesystem::path to;
+};
+SetAside setAside(const std::filesystem::path& path, const Ops& ops = {});
+
+// Removes what stands at `path` (a link itself, not what it leads to) and syncs the folder.
+// `removed` is true once it is gone, even when the folder's sync failed (`status` says so); a
+// missing file is no error and removes nothing.
+struct Removed {
+    Status status;
+    bool removed = false;
+};
+Removed removeFile(const std::filesystem::path& path, const Ops& ops = {});
 
 // Creates every missing folder on the way to `folder` 0700; existing ones are left as they are.
 Status makeFolders(const std::filesystem::path& folder);
@@ -101,9 +170,49 @@ Status makeFolders(const std::filesystem::path& folder);
 // Syncs the folder itself, so that a rename or removal in it is on disk.
 Status syncFolder(const std::filesystem::path& folder, const Ops& ops = {});
 
-// Removes, in `folder`, the temporaries that crashed replacements left: regular files named
-// "<file>.tmp-XXXXXX", and "<file>.ini.tmpXXXXXX" as earlier versions of the save store named
-// them. A temporary that never reached its rename holds nothing the file lacks.
-void removeStaleTemporaries(const std::filesystem::path& folder);
+// Whether this process may create files in `folder`: false on a read-only file system, without
+// write permission, or when something other than a folder stands there. A folder that does not
+// exist yet counts as writable (the first save creates it).
+bool canWriteIn(const std::filesystem::path& folder);
+
+// One running app per data folder: an advisory lock (flock) on the file "lock" in the folder,
+// held while this object lives. In a folder where that file cannot be created (a read-only
+// one) the folder itself is locked instead. Taking it creates the folder (0700) when missing
+// and, once the lock is held, makes the folder private and removes the temporaries of crashed
+// replacements, which only the holder may do: a temporary in a folder someone else holds may
+// be in the middle of its rename. A copy that finds the lock taken changes nothing.
+class FolderLock {
+  public:
+    enum class Outcome {
+        Held,         // this process holds the folder
+        Busy,         // another running copy holds it
+        Unavailable,  // the folder cannot be had (`error` says why); nothing is held
+    };
+    static constexpr std::string_view kFileName = "lock";
+
+    FolderLock() = default;
+    static FolderLock take(const std::filesystem::path& folder);
+    ~FolderLock();
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    Outcome outcome() const { return outcome_; }
+    bool held() const { return outcome_ == Outcome::Held; }
+    const Status& error() const { return error_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    // The one line a second launch prints: "... is already running with the data folder DIR".
+    std::string busyLine() const;
+
+  private:
+    void release();
+
+    Outcome outcome_ = Outcome::Unavailable;
+    Status error_;
+    std::filesystem::path folder_;
+    int fd_ = -1;
+    bool onFile_ = false;  // the lock is on the lock file (removed at release), not the folder
+};
 
 }  // namespace vantor::files

@@ -1,36 +1,32 @@
 #include "save/ini_store.hpp"
 
-#include "files/files.hpp"
-
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
+
+#include "files/files.hpp"
 
 namespace vantor {
 
-// [SECTION] The store
-
 namespace {
 
-// A file larger than this is no save file of ours; it reads as empty and the next close
-// replaces it.
+// A file larger than this is no save file of ours: it is set aside like any unusable file.
 constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
 // Many kernels stamp file times from a clock that advances once per tick (1 to 10 ms), and
-// inodes are reused at once, so two changes within one tick may leave the identity alike. A copy
-// is trusted by identity alone once the file's change time lies this far behind the moment the
-// identity was taken; before that the file's bytes are compared with the copy's.
-constexpr std::int64_t kSettleNs = 50'000'000;
+// inodes are reused at once, so two changes within one tick may leave the identity alike.
+// Where the file system keeps whole seconds only (stamps without a fraction, as the browser
+// build's stat() gives), two changes within one second may. A copy read from the file is
+// trusted by identity alone once its change time lies this far behind a moment at which its
+// bytes were seen to match.
+constexpr std::int64_t kTickNs = 50'000'000;
+constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 std::int64_t nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    return static_cast<std::int64_t>(t.tv_sec) * kSecondNs + t.tv_nsec;
 }
 
 }  // namespace
@@ -40,13 +36,9 @@ IniStore::FileOps IniStore::posixFileOps() {
 }
 
 IniStore::IniStore(std::filesystem::path folder, ErrorSink onError)
-    : folder_(std::move(folder)), onError_(std::move(onError)) {
-    if (const files::Status made = files::makeFolders(folder_); !made) {
-        report("cannot create the save folder", made.error);
-        return;
-    }
-    files::removeStaleTemporaries(folder_);
-}
+    : folder_(std::move(folder)), onError_(std::move(onError)) {}
+
+// [SECTION] Reports
 
 void IniStore::report(std::string_view what, int error) const {
     reportFor(fileName_, what, error);
@@ -64,6 +56,20 @@ void IniStore::reportFor(std::string_view fileName, std::string_view what, int e
     onError_(line);
 }
 
+void IniStore::reportOnce(const std::string& what) {
+    if (what == lastTrouble_) return;
+    lastTrouble_ = what;
+    report(what);
+}
+
+void IniStore::changeSaving(Saving saving) {
+    if (saving == saving_) return;
+    saving_ = saving;
+    if (onSaving_) onSaving_(saving);
+}
+
+// [SECTION] Opening and reading the file
+
 bool IniStore::isPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
@@ -71,9 +77,16 @@ bool IniStore::isPlainFileName(std::string_view name) {
 
 void IniStore::selectFile(std::string_view fileName) {
     if (fileName == fileName_) return;
+    if (pendingText_ && !retry()) {
+        report("writes that could not be saved were dropped: another file was opened");
+        pendingText_.reset();
+    }
     fileName_.assign(fileName);
     path_ = (folder_ / fileName_).string();
     cached_ = false;
+    unknown_ = false;
+    blocked_ = false;
+    lastTrouble_.clear();
     doc_.clear();
 }
 
@@ -86,13 +99,22 @@ IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
             nanoseconds(st.st_ctim)};
 }
 
-void IniStore::settle() {
-    settled_ = !identity_.exists || identity_.ctimeNs < files::System(ops_).nowNs() - kSettleNs;
-    if (settled_) std::string().swap(text_);
+bool IniStore::settledAt(std::int64_t nowNs) const {
+    if (!identity_.exists) return true;
+    const bool wholeSeconds =
+        identity_.mtimeNs % kSecondNs == 0 && identity_.ctimeNs % kSecondNs == 0;
+    const std::int64_t resolution = wholeSeconds ? kSecondNs + kTickNs : kTickNs;
+    return nowNs - identity_.ctimeNs > resolution;
 }
 
 void IniStore::open(std::string_view fileName) {
-    if (inAccess_ && dirty_) cached_ = false;  // an access left without close: drop its writes
+    if (inAccess_ && dirty_) {  // an access left without close: drop its writes
+        if (pendingText_) {
+            doc_ = IniDocument::parse(*pendingText_);
+        } else {
+            cached_ = false;
+        }
+    }
     inAccess_ = false;
     dirty_ = false;
     if (!isPlainFileName(fileName)) {
@@ -101,82 +123,110 @@ void IniStore::open(std::string_view fileName) {
     }
     selectFile(fileName);
     inAccess_ = true;
+    // Until a failed save lands, its document is the current one.
+    if (!pendingText_) refresh();
+}
 
-    struct stat st {};
-    if (files::System(ops_).stat(path_.c_str(), &st) != 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        if (missing && cached_ && !identity_.exists) return;
-        adopt(missing ? ReadOutcome::Missing : ReadOutcome::Unreadable, {}, {});
-        return;
-    }
-    std::string text;
-    FileIdentity identity;
-    if (cached_ && identity_ == identityOf(st)) {
-        if (settled_) return;
-        // Too recent to rule out a change within the same timestamp tick: compare the bytes.
-        const ReadOutcome outcome = readWhole(text, identity);
-        if (outcome == ReadOutcome::Read && identity == identity_ && text == text_) {
-            settle();
-            return;
+void IniStore::refresh() {
+    const files::System sys(ops_);
+    if (cached_) {
+        struct stat st {};
+        if (sys.stat(path_.c_str(), &st) == 0) {
+            if (identityOf(st) == identity_) {
+                if (settled_) return;
+                // Too recent to rule out a change within the same time stamp: compare the bytes.
+                const std::int64_t now = sys.nowNs();
+                files::Found found = files::find(path_, kMaxFileBytes, ops_);
+                if (found.state == files::Found::State::Read && !found.unsteady &&
+                    identityOf(found.info) == identity_ && found.text == text_) {
+                    settled_ = settledAt(now);
+                    if (settled_) std::string().swap(text_);
+                    return;
+                }
+            }
+        } else if (errno == ENOENT && !identity_.exists) {
+            struct stat link {};
+            if (::lstat(path_.c_str(), &link) != 0) return;  // still no file, nor a link to none
         }
-        adopt(outcome, std::move(text), identity);
-        return;
     }
-    const ReadOutcome outcome = readWhole(text, identity);
-    adopt(outcome, std::move(text), identity);
+    readFile();
 }
 
-IniStore::ReadOutcome IniStore::readWhole(std::string& text, FileIdentity& identity) const {
-    files::FileRead read = files::readWhole(path_, kMaxFileBytes);
-    switch (read.outcome) {
-        case files::ReadOutcome::Read:
-            identity = identityOf(read.info);
-            text = std::move(read.text);
-            return ReadOutcome::Read;
-        case files::ReadOutcome::Unsteady:
-            text = std::move(read.text);
-            return ReadOutcome::Unsteady;
-        case files::ReadOutcome::TooLarge:
-            identity = identityOf(read.info);
-            return ReadOutcome::TooLarge;
-        case files::ReadOutcome::Missing:
-            return ReadOutcome::Missing;
-        case files::ReadOutcome::NotRegular:
-        case files::ReadOutcome::Failed:
-            break;
-    }
-    return ReadOutcome::Unreadable;
-}
-
-void IniStore::adopt(ReadOutcome outcome, std::string&& text, const FileIdentity& identity) {
+void IniStore::readFile() {
+    const std::int64_t now = files::System(ops_).nowNs();
+    files::Found found = files::find(path_, kMaxFileBytes, ops_);
     std::string().swap(text_);
     doc_.clear();
-    switch (outcome) {
-        case ReadOutcome::Missing:
-            identity_ = FileIdentity{};
-            cached_ = true;
-            settled_ = true;
-            break;
-        case ReadOutcome::TooLarge:  // reads as empty whatever it holds
-            identity_ = identity;
-            cached_ = true;
-            settled_ = true;
-            break;
-        case ReadOutcome::Unreadable:
-            cached_ = false;
-            break;
-        case ReadOutcome::Read:
-            doc_ = IniDocument::parse(text);
-            identity_ = identity;
-            cached_ = true;
-            text_ = std::move(text);
-            settle();
-            break;
-        case ReadOutcome::Unsteady:  // served for this access only
-            doc_ = IniDocument::parse(text);
-            cached_ = false;
+    cached_ = false;
+    switch (found.state) {
+        case files::Found::State::Missing:
+            adoptMissing();
+            return;
+        case files::Found::State::Transient:
+            unknown_ = true;
+            unknownWhy_ = found.why;
+            reportOnce("could not be read (" + found.why + "); defaults stand in until it can be");
+            return;
+        case files::Found::State::Unusable:
+            if (setAsideUnusable(found.why)) adoptMissing();
+            return;
+        case files::Found::State::Read:
             break;
     }
+    doc_ = IniDocument::parse(found.text);
+    unknown_ = false;
+    if (found.unsteady) return;  // served for this access only
+    if (isOverEntryLimit(found.text)) {
+        doc_.clear();
+        if (setAsideUnusable("more than " + std::to_string(IniDocument::kMaxParsedEntries) +
+                             " sections and keys")) {
+            adoptMissing();
+        }
+        return;
+    }
+    blocked_ = false;
+    lastTrouble_.clear();
+    identity_ = identityOf(found.info);
+    cached_ = true;
+    settled_ = settledAt(now);
+    if (!settled_) text_ = std::move(found.text);
+}
+
+void IniStore::adoptMissing() {
+    doc_.clear();
+    identity_ = FileIdentity{};
+    cached_ = true;
+    settled_ = true;
+    unknown_ = false;
+    blocked_ = false;
+    lastTrouble_.clear();
+    std::string().swap(text_);
+}
+
+// A parse past the entry limit comes back empty; only a text with that many "[" and "=" can
+// have been one.
+bool IniStore::isOverEntryLimit(std::string_view text) const {
+    if (!doc_.empty()) return false;
+    std::size_t marks = 0;
+    for (char c : text) marks += c == '=' || c == '[';
+    return marks > IniDocument::kMaxParsedEntries;
+}
+
+bool IniStore::setAsideUnusable(std::string_view why) {
+    const files::SetAside aside = files::setAside(path_, ops_);
+    if (aside.moved) {
+        std::string line = "could not be used (" + std::string(why) + "): moved aside from " +
+                           path_ + " to " + aside.to.string();
+        if (!aside.status) line += ", but " + aside.status.message();
+        report(line);
+        blocked_ = false;
+        return true;
+    }
+    blocked_ = true;
+    blockedWhy_ = why;
+    reportOnce("could not be used (" + std::string(why) +
+               ") and cannot be moved aside, so nothing replaces it: " + aside.status.message());
+    return false;
 }
 
 double IniStore::readReal(std::string_view section, std::string_view key, double fallback) {
@@ -190,6 +240,8 @@ std::string IniStore::readString(std::string_view section, std::string_view key,
     const std::string* value = inAccess_ ? doc_.findString(section, key) : nullptr;
     return value != nullptr ? *value : std::string(fallback);
 }
+
+// [SECTION] Writing and saving
 
 void IniStore::writeReal(std::string_view section, std::string_view key, double value) {
     if (!inAccess_) {
@@ -216,21 +268,61 @@ bool IniStore::close() {
     inAccess_ = false;
     dirty_ = false;
     if (!wrote) return true;
-    // Until the new text is on disk the copy holds writes the file lacks.
-    cached_ = false;
-    return store(doc_.serialize());
+    if (unknown_) {
+        // The writes were made over defaults that stood in for a file that could not be read;
+        // storing them would write over that file.
+        report("not saved: the file could not be read (" + unknownWhy_ +
+               "), so nothing is written over it");
+        doc_.clear();
+        cached_ = false;
+        changeSaving(Saving::Failing);
+        return false;
+    }
+    return save(doc_.serialize(), false);
 }
 
-bool IniStore::store(std::string text) {
-    const files::Replaced replaced = files::replaceFile(path_, text, ops_);
-    if (!replaced.inPlace) {
-        report("not saved: " + replaced.status.message());
+bool IniStore::retry() {
+    if (!pendingText_) return true;
+    if (inAccess_) return false;
+    std::string text = *pendingText_;
+    save(std::move(text), true);
+    return !pendingText_;
+}
+
+bool IniStore::save(std::string text, bool quietIfUnchanged) {
+    cached_ = false;
+    const auto fail = [&](const std::string& why) {
+        pendingText_ = std::move(text);
+        const std::string line = "not saved: " + why;
+        if (!quietIfUnchanged || line != lastTrouble_) {
+            lastTrouble_ = line;
+            report(line);
+        }
+        changeSaving(Saving::Failing);
         return false;
+    };
+    // Clear the way: nothing this store could not read is written over.
+    if (blocked_ && !setAsideUnusable(blockedWhy_)) {
+        return fail("the file in its place cannot be used nor moved aside");
     }
-    if (!replaced.status) {
-        report("saved, but " + replaced.status.message());
-        return false;
+    files::Found target = files::replacementTarget(path_);
+    switch (target.state) {
+        case files::Found::State::Missing:
+        case files::Found::State::Read:
+            break;
+        case files::Found::State::Transient:
+            return fail("cannot tell what stands in its place (" + target.why + ")");
+        case files::Found::State::Unusable:
+            if (!setAsideUnusable(target.why)) {
+                return fail("the file in its place cannot be used nor moved aside");
+            }
+            target.target = path_;
+            break;
     }
+    const files::Replaced replaced = files::replaceFile(target.target, text, ops_);
+    if (!replaced.inPlace) return fail(replaced.status.message());
+    pendingText_.reset();
+    lastTrouble_.clear();
     // The copy now matches the file, unless another writer replaced it since the rename.
     struct stat st {};
     if (files::System(ops_).stat(path_.c_str(), &st) == 0 &&
@@ -238,10 +330,12 @@ bool IniStore::store(std::string text) {
         static_cast<std::uint64_t>(st.st_dev) == replaced.device) {
         identity_ = identityOf(st);
         cached_ = true;
-        text_ = std::move(text);
-        settle();
+        settled_ = true;
+        std::string().swap(text_);
     }
-    return true;
+    if (!replaced.status) report("saved, but " + replaced.status.message());
+    changeSaving(Saving::Working);
+    return replaced.status.ok;
 }
 
 void IniStore::deleteFile(std::string_view fileName) {
@@ -250,18 +344,20 @@ void IniStore::deleteFile(std::string_view fileName) {
         return;
     }
     if (fileName == fileName_) {
-        // Reads of an access still open on this file see it empty from now on.
+        // Reads of an access still open on this file see it empty from now on, and what waited
+        // to be saved is gone with it.
         doc_.clear();
         dirty_ = false;
         cached_ = false;
+        unknown_ = false;
+        blocked_ = false;
+        pendingText_.reset();
     }
-    const std::string path = (folder_ / std::string(fileName)).string();
-    if (::unlink(path.c_str()) != 0) {
-        if (errno != ENOENT) reportFor(fileName, "not deleted", errno);
-        return;
-    }
-    if (const files::Status synced = files::syncFolder(folder_, ops_); !synced) {
-        reportFor(fileName, "deleted, but " + synced.message(), 0);
+    const files::Removed removed = files::removeFile(folder_ / std::string(fileName), ops_);
+    if (!removed.removed && !removed.status) {
+        reportFor(fileName, "not deleted", removed.status.error);
+    } else if (!removed.status) {
+        reportFor(fileName, "deleted, but " + removed.status.message(), 0);
     }
 }
 

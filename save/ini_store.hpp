@@ -1,12 +1,32 @@
 // The INI store behind the save file. One access is open, reads and writes, close, all inside
 // one handler; writes reach the disk at close. The text form is IniDocument's.
 //
-// Close is crash-safe: the whole new text goes to a private temporary file in the same folder,
-// which is synced and renamed over the old file, and the folder is synced. A crash or failure at
-// any point leaves the old file or the new one. A parsed copy serves reads only while the file's
-// identity (size, modification and change times, inode, device) is what it was when the copy
-// was made; in the first moments after a change, while that identity could still repeat, the
-// file's bytes are compared with the copy's as well.
+// Close is crash-safe (files::replaceFile): the whole new text goes to a private temporary file
+// in the same folder, which is synced and renamed over the old file, and the folder is synced.
+// A crash or failure at any point leaves the old file or the new one.
+//
+// Nothing the store cannot read is ever overwritten:
+// - A file that is there but is no save file of ours (no read permission, a folder, FIFO or
+//   device in its place, a link to nothing, over the size or entry limit) is moved aside to
+//   "<file>.unreadable-YYYYMMDDTHHMMSS" before anything is written, with one line naming both
+//   paths, and the store goes on as with no file. While it cannot be moved aside, no save
+//   replaces it.
+// - A read that fails for a passing reason (files::isTransient: EIO, EMFILE, ...) gives the
+//   defaults for that access, and a close that would write over the unread file fails instead;
+//   the file is read again at the next access.
+// - A symbolic link is followed: reads and replacements go to the regular file it leads to, in
+//   that file's folder, and the link stays.
+//
+// A save that fails keeps its document as the current one: every later access reads it, every
+// later close that writes stores it along with the new writes, and retry() stores it on its
+// own. The owner is told when saving starts to fail and when it works again.
+//
+// A parsed copy serves reads only while the file's identity (size, modification and change
+// times, inode, device) is what it was when the copy was made. A copy made by reading a file
+// that changed only moments before, while a later change could still leave the same time
+// stamps, is also checked against the file's bytes until the file system's time resolution
+// has passed (whole seconds where its stamps have no fraction). After the store's own write the
+// identity alone is trusted: the store knows the bytes it wrote.
 #pragma once
 
 #include <sys/types.h>
@@ -15,11 +35,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "files/files.hpp"
 #include "save/ini_document.hpp"
@@ -30,14 +48,20 @@ class IniStore {
   public:
     using ErrorSink = std::function<void(std::string_view)>;
 
-    // The system calls the store makes (writes, syncs, renames, stat and the clock), replaceable
-    // so that tests can make any of them fail. The defaults are the POSIX calls.
+    // Whether the store's saves land. Failing from the first save that fails until one lands.
+    enum class Saving { Working, Failing };
+    using SavingSink = std::function<void(Saving)>;
+
+    // The system calls the store makes (opens, reads, writes, syncs, renames, stat and the
+    // clock), replaceable so that tests can make any of them fail. The defaults are the POSIX
+    // calls.
     using FileOps = files::Ops;
     static FileOps posixFileOps();
 
-    // `folder` is created (0700) if missing; stale temporary files of earlier crashed closes are
-    // removed. `onError` receives one line for every failed close or delete, and for an open or
-    // write the store refuses (a bad file name, a name that cannot be stored, no open access).
+    // Touches nothing on disk: the folder is created by the first close that writes. `onError`
+    // receives one line for every failed close or delete, for a file set aside, and for an open
+    // or write the store refuses (a bad file name, a name that cannot be stored, no open
+    // access).
     explicit IniStore(std::filesystem::path folder, ErrorSink onError = {});
 
     void open(std::string_view fileName);
@@ -46,15 +70,25 @@ class IniStore {
                            std::string_view fallback);
     void writeReal(std::string_view section, std::string_view key, double value);
     void writeString(std::string_view section, std::string_view key, std::string_view value);
-    // Ends the access. When something was written, stores the whole file now (0600); returns
-    // false, reports and keeps the previous file when that fails.
+    // Ends the access. When something was written, stores the whole document now (0600) with
+    // every write not yet stored; returns false, reports and keeps the writes pending when that
+    // fails.
     bool close();
-    // Removes the file; a missing file is no error.
+    // Removes the file; a missing file is no error. Writes still pending for it are dropped.
     void deleteFile(std::string_view fileName);
+
+    // Whether writes wait for a save that failed.
+    bool pending() const { return pendingText_.has_value(); }
+    // Tries the pending save again (outside an access); true when nothing is pending afterwards.
+    // A retry that fails for the reason already reported reports nothing more.
+    bool retry();
+    Saving saving() const { return saving_; }
+    // Hears every change of saving().
+    void onSaving(SavingSink sink) { onSaving_ = std::move(sink); }
 
     const std::filesystem::path& folder() const { return folder_; }
 
-    // Test seam for fault injection on the write path.
+    // Test seam for fault injection.
     void setFileOps(const FileOps& ops) { ops_ = ops; }
 
   private:
@@ -69,20 +103,26 @@ class IniStore {
         bool operator==(const FileIdentity&) const = default;
     };
 
-    enum class ReadOutcome { Missing, Unreadable, TooLarge, Read, Unsteady };
-
     static FileIdentity identityOf(const struct stat& st);
     static bool isPlainFileName(std::string_view name);
     void report(std::string_view what, int error = 0) const;
     void reportFor(std::string_view fileName, std::string_view what, int error) const;
+    // Reports `what` unless it is the trouble reported last (a file read every frame must not
+    // repeat its trouble every frame).
+    void reportOnce(const std::string& what);
     void selectFile(std::string_view fileName);
-    ReadOutcome readWhole(std::string& text, FileIdentity& identity) const;
-    void adopt(ReadOutcome outcome, std::string&& text, const FileIdentity& identity);
-    void settle();
-    bool store(std::string text);
+    void refresh();
+    void readFile();
+    void adoptMissing();
+    bool setAsideUnusable(std::string_view why);
+    bool isOverEntryLimit(std::string_view text) const;
+    bool settledAt(std::int64_t nowNs) const;
+    bool save(std::string text, bool quietIfUnchanged);
+    void changeSaving(Saving saving);
 
     std::filesystem::path folder_;
     ErrorSink onError_;
+    SavingSink onSaving_;
     FileOps ops_{};
 
     std::string fileName_;  // the file the parsed copy and the path belong to
@@ -90,8 +130,15 @@ class IniStore {
     IniDocument doc_;
     FileIdentity identity_;
     bool cached_ = false;   // doc_ is the content of the file with identity_
-    bool settled_ = false;  // identity_ is old enough that a later change must alter it
-    std::string text_;      // the file's bytes, kept only until the copy settles
+    bool settled_ = false;  // identity_ alone tells every later change
+    std::string text_;      // the bytes read, kept only until the copy settles
+    bool unknown_ = false;  // the last read failed for a passing reason: doc_ is not the file
+    std::string unknownWhy_;
+    bool blocked_ = false;  // an unusable file could not be set aside: nothing may replace it
+    std::string blockedWhy_;
+    std::optional<std::string> pendingText_;  // the document a failed save could not store
+    std::string lastTrouble_;
+    Saving saving_ = Saving::Working;
     bool inAccess_ = false;
     bool dirty_ = false;
 };

@@ -5,6 +5,7 @@
 #include "app/engine.hpp"
 #include "app/rooms.hpp"
 #include "app/state.hpp"
+#include "files/files.hpp"
 #include "record/record_pages.hpp"
 #include "save/ini_store.hpp"
 #include "services/services.hpp"
@@ -28,6 +29,13 @@ Registry makeRegistry() {
     return registry;
 }
 
+// What the user is told about saving, outside the screens.
+constexpr std::string_view kNoticeTitle = "Vantor Chest Workout";
+constexpr std::string_view kSavingFails =
+    "Your progress could not be saved. It is kept while the app runs and saved as soon as it "
+    "can be.";
+constexpr std::string_view kSavingWorks = "Your progress is saved again.";
+
 }  // namespace
 
 struct App::Impl {
@@ -40,6 +48,38 @@ struct App::Impl {
         engine.setContext(&context);
         engine.setOutcomeListener(
             [this](const SocialOutcome& outcome) { showShareOutcome(platform, outcome); });
+        store.onSaving([this](IniStore::Saving saving) { tellSaving(saving); });
+        if (!files::canWriteIn(p.dataDir)) {
+            // Every save will fail: said once now, and not again at the first failure.
+            const std::string text =
+                "Nothing can be saved: the data folder " + p.dataDir.string() +
+                " cannot be written. Your progress is kept while the app runs.";
+            platform.log.line(text);
+            platform.notices.notice(kNoticeTitle, text);
+            toldFailing = true;
+        }
+    }
+
+    // One notice (and a log line) when saving starts to fail, one when it works again.
+    void tellSaving(IniStore::Saving saving) {
+        const bool failing = saving == IniStore::Saving::Failing;
+        if (failing == toldFailing) return;
+        toldFailing = failing;
+        const std::string_view text = failing ? kSavingFails : kSavingWorks;
+        platform.log.line(failing ? "saving fails: progress is kept in memory until it can be saved"
+                                  : "saving works again");
+        platform.notices.notice(kNoticeTitle, text);
+    }
+
+    // Counts frames while a failed save waits; the store retries when it reaches the period.
+    void retryWhenDue() {
+        if (!store.pending()) {
+            framesWaiting = 0;
+            return;
+        }
+        if (++framesWaiting < kSaveRetryFrames) return;
+        framesWaiting = 0;
+        store.retry();
     }
 
     Platform& platform;
@@ -48,6 +88,8 @@ struct App::Impl {
     AppState state;
     IniStore store;
     Context context;
+    bool toldFailing = false;
+    int framesWaiting = 0;
 };
 
 App::App(Platform& platform, EngineTrace* trace) : impl_(std::make_unique<Impl>(platform, trace)) {}
@@ -60,6 +102,11 @@ void App::launch() {
 
 void App::frame(const InputEvents& inputs) {
     impl_->engine.runFrame(inputs, impl_->platform.renderer);
+    impl_->retryWhenDue();
+}
+
+void App::quit() {
+    impl_->store.retry();
 }
 
 Engine& App::engine() {
@@ -67,6 +114,9 @@ Engine& App::engine() {
 }
 AppState& App::state() {
     return impl_->state;
+}
+IniStore& App::store() {
+    return impl_->store;
 }
 
 }  // namespace vantor

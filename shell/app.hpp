@@ -1,6 +1,7 @@
 // The whole app on one platform: the engine with every screen registered, the app state record
-// and the save store. A backend builds one App over its Platform, calls launch() once and then
-// frame() once per frame with the inputs that arrived since the last one.
+// and the save store. A backend builds one App over its Platform, calls launch() once, then
+// frame() once per frame with the inputs that arrived since the last one, and quit() once when
+// its loop ends.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@ namespace vantor {
 
 class Engine;
 class EngineTrace;
+class IniStore;
 struct AppState;
 
 class App {
@@ -24,11 +26,18 @@ class App {
 
     // Enters rm_start with the main menu and starts the advertising controller (frame 0).
     void launch();
-    // Runs one frame: inputs, frame timers, updates, draws (see app/engine.hpp).
+    // Runs one frame: inputs, frame timers, updates, draws (see app/engine.hpp). While a failed
+    // save waits, the store tries it again every kSaveRetryFrames frames.
     void frame(const InputEvents& inputs);
+    // The loop has ended: a save still waiting gets one last try.
+    void quit();
+
+    // Five seconds at 30 frames a second.
+    static constexpr int kSaveRetryFrames = 150;
 
     Engine& engine();
     AppState& state();
+    IniStore& store();
 
   private:
     struct Impl;

@@ -2,6 +2,7 @@
 // Runs the app headless, reading a script from standard input and writing one line per event to
 // standard output. A bad option or script line is reported on standard error with exit status 2.
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "shell/command_line.hpp"
@@ -18,9 +19,16 @@ int main(int argc, char** argv) {
     if (const auto status = line.parse(argc, argv)) return *status;
 
     std::ios::sync_with_stdio(false);
-    vantor::Simulator sim(
-        options, [](const std::string& text) { std::cout << text << '\n'; },
-        [](const std::string& text) { std::cerr << "vantor-sim: " << text << '\n'; });
+    std::optional<vantor::Simulator> running;
+    try {
+        running.emplace(
+            options, [](const std::string& text) { std::cout << text << '\n'; },
+            [](const std::string& text) { std::cerr << "vantor-sim: " << text << '\n'; });
+    } catch (const vantor::FolderInUse& busy) {
+        std::cerr << "vantor-sim: " << busy.what() << '\n';
+        return 1;
+    }
+    vantor::Simulator& sim = *running;
     std::string text;
     while (std::getline(std::cin, text)) {
         std::string error;

@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_backend.hpp"
 
 #include <SDL_image.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,22 +21,22 @@ constexpr std::uint64_t kReminderCheckMs = 1000;
 // [SECTION] Data folder
 
 std::filesystem::path userDataDir(std::string& error) {
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home != nullptr && *home == '\0') {
-        ::unsetenv("XDG_DATA_HOME");
-    }
-    char* pref = SDL_GetPrefPath("Vantor", "ChestWorkout");
-    if (pref == nullptr) {
-        error = SDL_GetError();
+    // Where SDL's preference path lies on this desktop, without letting SDL make the folder:
+    // files/ alone makes folders, 0700 each.
+    std::filesystem::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
+        base = data;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        error = "neither XDG_DATA_HOME nor HOME is set";
         return {};
     }
-    std::string text(pref);
-    SDL_free(pref);
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    if (::chmod(text.c_str(), 0700) != 0) {
-        error = "cannot make " + text + " private";
-        return {};
-    }
-    return text;
+    // A folder that cannot be made (a read-only home) is no reason not to start: start() runs
+    // the app on what it can read, and nothing is saved.
+    const std::filesystem::path dir = base / "Vantor" / "ChestWorkout";
+    (void)files::makeFolders(dir);
+    return dir;
 }
 
 // [SECTION] Start and end
@@ -60,6 +59,27 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::start() {
+    // The data folder first: a second copy on the same folder stops here, having touched
+    // nothing, not even the display.
+    std::string error;
+    dataDir_ = options_.dataDir.empty() ? userDataDir(error) : options_.dataDir;
+    if (dataDir_.empty()) {
+        log_.line("no data folder: " + error);
+        return false;
+    }
+    lock_ = files::FolderLock::take(dataDir_);
+    switch (lock_.outcome()) {
+        case files::FolderLock::Outcome::Held:
+            break;
+        case files::FolderLock::Outcome::Busy:
+            log_.line(lock_.busyLine());
+            return false;
+        case files::FolderLock::Outcome::Unavailable:
+            // Nothing can be saved there; the app still runs on what it can read.
+            log_.line(lock_.error().message());
+            break;
+    }
+
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A frame is a few pre-rasterised textures blitted 1:1, repainted only when it changes, so
@@ -73,20 +93,6 @@ bool SdlBackend::start() {
         return false;
     }
     sdlInit_ = true;
-
-    std::string error;
-    if (options_.dataDir.empty()) {
-        dataDir_ = userDataDir(error);
-    } else {
-        dataDir_ = options_.dataDir;
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir_, ec);
-        if (ec || ::chmod(dataDir_.c_str(), 0700) != 0) error = "cannot use " + dataDir_.string();
-    }
-    if (!error.empty()) {
-        log_.line("no data folder: " + error);
-        return false;
-    }
 
     window_ = SDL_CreateWindow("Vantor Chest Workout", SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, kInitialWindowW, kInitialWindowH,
@@ -111,7 +117,8 @@ bool SdlBackend::start() {
     urls_ = std::make_unique<SystemUrlOpener>(log_);
     auto emit = [this](InputEvent event) { queued_.push_back(std::move(event)); };
     dialogs_ = std::make_unique<DesktopDialogs>(overlays_, emit);
-    reminders_ = std::make_unique<ReminderBook>(dataDir_ / "reminders.tsv", log_);
+    reminders_ =
+        std::make_unique<ReminderBook>(dataDir_ / std::string(ReminderBook::kFileName), log_);
     std::error_code ec;
     const std::filesystem::path icon = assets / "images" / "icon.svg";
     notifier_ = std::make_unique<DesktopNotifier>(

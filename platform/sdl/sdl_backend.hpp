@@ -24,6 +24,7 @@
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
+#include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
@@ -34,9 +35,11 @@
 
 namespace vantor::sdl {
 
-// The app's private folder: SDL's preference path for Vantor / ChestWorkout, with an empty
-// XDG_DATA_HOME treated as unset (SDL would otherwise put the folder at the root of the file
-// system). Made private to the user (0700). Empty, with `error` set, when it cannot be had.
+// The app's private folder, where SDL's preference path for Vantor / ChestWorkout lies:
+// $XDG_DATA_HOME/Vantor/ChestWorkout, or ~/.local/share/Vantor/ChestWorkout when XDG_DATA_HOME
+// is unset or empty (SDL would put an empty one's folder at the root of the file system).
+// Missing folders on the way are created 0700; start() makes the folder itself private once it
+// holds the folder's lock. Empty, with `error` set, when it cannot be had.
 std::filesystem::path userDataDir(std::string& error);
 
 // What the backend is started with; every field has a working default. Tests fill them in.
@@ -56,8 +59,11 @@ class SdlBackend {
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    // Opens the window and the services; false (with a log line) when that is impossible.
-    // Reminders that fell due while the app was closed are shown here.
+    // Takes the data folder (files::FolderLock), opens the window and the services; false (with
+    // a log line) when that is impossible. A data folder another running copy holds ends it
+    // with the one line that says so, before anything is touched. A data folder that cannot be
+    // written (read-only) does not: the app runs on what it can read. Reminders that fell due
+    // while the app was closed are shown here.
     bool start();
     Platform& platform() { return *platform_; }
 
@@ -93,6 +99,7 @@ class SdlBackend {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::filesystem::path dataDir_;
+    files::FolderLock lock_;
 
     StderrLog log_;
     WallClock clock_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "files/files.hpp"
@@ -20,34 +21,43 @@ namespace vantor::sdl {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr std::size_t kMaxFileBytes = 1u << 20;
-constexpr std::string_view kHeader =
-    "# Vantor reminders: R, fire time (days since 1899-12-30, local time), title, message, data\n";
 // Date-time values from year 100 to year 9999.
 constexpr double kEarliest = -657434;
 constexpr double kLatest = 2958466;
 
-void escapeInto(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (u < 0x20 || u == 0x7f) {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        } else {
-            out += c;
-        }
-    }
+bool possibleTime(double t) {
+    return std::isfinite(t) && t >= kEarliest && t < kLatest;
 }
+
+std::string dumped(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD, as the file will
+// hold it.
+std::string validUtf8(std::string_view text) {
+    return Json::parse(dumped(Json(std::string(text)))).get<std::string>();
+}
+
+// Splits `text` into lines and hands each non-blank one to `take`, which says whether it was
+// well formed; returns how many were not.
+template <class Take>
+int eachLine(std::string_view text, Take&& take) {
+    int dropped = 0;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        if (!take(line)) ++dropped;
+    }
+    return dropped;
+}
+
+// [SECTION] The tab-separated file of earlier versions, read once
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -55,7 +65,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool unescape(std::string_view text, std::string& out) {
+bool unescapeLegacy(std::string_view text, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -94,7 +104,8 @@ bool unescape(std::string_view text, std::string& out) {
     return true;
 }
 
-bool parseLine(std::string_view line, Reminder& out) {
+// "R", fire time, title, message, data, separated by tabs; "#" starts a comment line.
+bool parseLegacyLine(std::string_view line, Reminder& out) {
     std::vector<std::string_view> fields;
     while (true) {
         const std::size_t tab = line.find('\t');
@@ -105,27 +116,75 @@ bool parseLine(std::string_view line, Reminder& out) {
     if (fields.size() != 5 || fields[0] != "R") return false;
     const std::string_view time = fields[1];
     const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), out.fireTime);
-    if (ec != std::errc() || end != time.data() + time.size() || !std::isfinite(out.fireTime) ||
-        out.fireTime < kEarliest || out.fireTime >= kLatest) {
+    if (ec != std::errc() || end != time.data() + time.size() || !possibleTime(out.fireTime)) {
         return false;
     }
-    return unescape(fields[2], out.title) && unescape(fields[3], out.message) &&
-           unescape(fields[4], out.data);
+    if (!unescapeLegacy(fields[2], out.title) || !unescapeLegacy(fields[3], out.message) ||
+        !unescapeLegacy(fields[4], out.data)) {
+        return false;
+    }
+    out.title = validUtf8(out.title);
+    out.message = validUtf8(out.message);
+    out.data = validUtf8(out.data);
+    return true;
 }
 
 }  // namespace
 
-ReminderBook::ReminderBook(std::filesystem::path file, Log& log)
-    : file_(std::move(file)), log_(log) {
-    files::removeStaleTemporaries(file_.parent_path());
-    files::FileRead read = files::readWhole(file_, kMaxFileBytes);
-    if (read.outcome != files::ReadOutcome::Read) {
-        if (read.outcome != files::ReadOutcome::Missing)
-            log_.line("the reminder file is unreadable; starting afresh");
-        return;
+// [SECTION] The reminder file
+
+std::string ReminderBook::format(const std::vector<Reminder>& reminders) {
+    std::string out;
+    for (const Reminder& r : reminders) {
+        Json line = Json::object();
+        line["fireTime"] = r.fireTime;
+        line["title"] = r.title;
+        line["message"] = r.message;
+        line["data"] = r.data;
+        out += dumped(line);
+        out += '\n';
     }
+    return out;
+}
+
+std::vector<Reminder> ReminderBook::parse(std::string_view text, int& dropped) {
+    std::vector<Reminder> out;
+    dropped = eachLine(text, [&](std::string_view line) {
+        const Json j = Json::parse(line.begin(), line.end(), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return false;
+        const auto time = j.find("fireTime");
+        const auto title = j.find("title");
+        const auto message = j.find("message");
+        const auto data = j.find("data");
+        if (time == j.end() || !time->is_number() || title == j.end() || !title->is_string() ||
+            message == j.end() || !message->is_string() || data == j.end() || !data->is_string()) {
+            return false;
+        }
+        Reminder r{time->get<double>(), title->get<std::string>(), message->get<std::string>(),
+                   data->get<std::string>()};
+        if (!possibleTime(r.fireTime)) return false;
+        out.push_back(std::move(r));
+        return true;
+    });
+    return out;
+}
+
+std::vector<Reminder> ReminderBook::parseLegacy(std::string_view text, int& dropped) {
+    std::vector<Reminder> out;
+    dropped = eachLine(text, [&](std::string_view line) {
+        if (line[0] == '#') return true;
+        Reminder r;
+        if (!parseLegacyLine(line, r)) return false;
+        out.push_back(std::move(r));
+        return true;
+    });
+    return out;
+}
+
+ReminderBook::ReminderBook(std::filesystem::path file, Log& log, const files::Ops& ops)
+    : file_(std::move(file)), log_(log), ops_(ops) {
     int dropped = 0;
-    pending_ = parse(read.text, dropped);
+    if (load(dropped)) migrateLegacy(dropped);
     if (pending_.size() > kMaxReminders) {
         pending_.erase(pending_.begin(),
                        pending_.end() - static_cast<std::ptrdiff_t>(kMaxReminders));
@@ -136,49 +195,85 @@ ReminderBook::ReminderBook(std::filesystem::path file, Log& log)
     }
 }
 
-std::string ReminderBook::format(const std::vector<Reminder>& reminders) {
-    std::string out(kHeader);
-    for (const Reminder& r : reminders) {
-        char number[64];
-        const auto [end, ec] = std::to_chars(number, number + sizeof number, r.fireTime);
-        if (ec != std::errc()) continue;
-        out += "R\t";
-        out.append(number, end);
-        out += '\t';
-        escapeInto(out, r.title);
-        out += '\t';
-        escapeInto(out, r.message);
-        out += '\t';
-        escapeInto(out, r.data);
-        out += '\n';
-    }
-    return out;
-}
-
-std::vector<Reminder> ReminderBook::parse(std::string_view text, int& dropped) {
-    std::vector<Reminder> out;
-    dropped = 0;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (line.empty() || line[0] == '#') continue;
-        Reminder r;
-        if (parseLine(line, r)) {
-            out.push_back(std::move(r));
-        } else {
-            ++dropped;
+bool ReminderBook::load(int& dropped) {
+    files::Found found = files::find(file_, kMaxFileBytes, ops_);
+    switch (found.state) {
+        case files::Found::State::Missing:
+            break;
+        case files::Found::State::Transient: {
+            const std::string line = "the reminder file could not be read (" + found.why +
+                                     "); new reminders wait until it can be";
+            if (line != lastTrouble_) log_.line(line);
+            lastTrouble_ = line;
+            return false;
+        }
+        case files::Found::State::Unusable: {
+            const files::SetAside aside = files::setAside(file_, ops_);
+            if (!aside.moved) {
+                const std::string line = "the reminder file could not be used (" + found.why +
+                                         ") nor moved aside: " + aside.status.message();
+                if (line != lastTrouble_) log_.line(line);
+                lastTrouble_ = line;
+                return false;
+            }
+            log_.line("the reminder file could not be used (" + found.why + "): moved aside from " +
+                      file_.string() + " to " + aside.to.string());
+            break;
+        }
+        case files::Found::State::Read: {
+            int bad = 0;
+            std::vector<Reminder> read = parse(found.text, bad);
+            dropped += bad;
+            // Reminders added while the file could not be read come after the file's own.
+            read.insert(read.end(), std::make_move_iterator(pending_.begin()),
+                        std::make_move_iterator(pending_.end()));
+            pending_ = std::move(read);
+            break;
         }
     }
-    return out;
+    loaded_ = true;
+    lastTrouble_.clear();
+    return true;
+}
+
+void ReminderBook::migrateLegacy(int& dropped) {
+    const std::filesystem::path legacy = file_.parent_path() / std::string(kLegacyFileName);
+    files::Found found = files::find(legacy, kMaxFileBytes, ops_);
+    if (found.state == files::Found::State::Missing ||
+        found.state == files::Found::State::Transient) {
+        return;  // nothing to migrate, or it waits for the next launch
+    }
+    if (found.state == files::Found::State::Unusable) {
+        const files::SetAside aside = files::setAside(legacy, ops_);
+        if (aside.moved) {
+            log_.line("the old reminder file could not be used (" + found.why +
+                      "): moved aside from " + legacy.string() + " to " + aside.to.string());
+        }
+        return;
+    }
+    int bad = 0;
+    for (Reminder& r : parseLegacy(found.text, bad)) {
+        if (std::find(pending_.begin(), pending_.end(), r) == pending_.end()) {
+            pending_.push_back(std::move(r));
+        }
+    }
+    dropped += bad;
+    // The old file goes only once the new one holds its reminders.
+    if (save()) {
+        if (const files::Removed gone = files::removeFile(legacy, ops_); !gone.status) {
+            log_.line("the old reminder file " + legacy.string() + ": " + gone.status.message());
+        }
+    }
 }
 
 void ReminderBook::add(Reminder reminder) {
-    if (!std::isfinite(reminder.fireTime) || reminder.fireTime < kEarliest ||
-        reminder.fireTime >= kLatest) {
+    if (!possibleTime(reminder.fireTime)) {
         log_.line("a reminder with an impossible time was not scheduled");
         return;
     }
+    reminder.title = validUtf8(reminder.title);
+    reminder.message = validUtf8(reminder.message);
+    reminder.data = validUtf8(reminder.data);
     pending_.push_back(std::move(reminder));
     if (pending_.size() > kMaxReminders) pending_.erase(pending_.begin());
     save();
@@ -199,10 +294,28 @@ std::vector<Reminder> ReminderBook::takeDue(double now) {
     return due;
 }
 
-void ReminderBook::save() {
-    if (const files::Replaced saved = files::replaceFile(file_, format(pending_)); !saved.status) {
-        log_.line("could not save the reminders: " + saved.status.message());
+bool ReminderBook::save() {
+    if (!loaded_) {
+        int dropped = 0;
+        if (!load(dropped)) return false;  // what the file holds is not known: not written over
     }
+    files::Found target = files::replacementTarget(file_);
+    if (target.state == files::Found::State::Unusable) {
+        int dropped = 0;
+        loaded_ = false;
+        if (!load(dropped)) return false;  // sets it aside, or says why it cannot
+        target.target = file_;
+    } else if (target.state == files::Found::State::Transient) {
+        log_.line("could not save the reminders: " + target.why);
+        return false;
+    }
+    const files::Replaced saved = files::replaceFile(target.target, format(pending_), ops_);
+    if (!saved.inPlace) {
+        log_.line("could not save the reminders: " + saved.status.message());
+    } else if (!saved.status) {
+        log_.line("saved the reminders, but " + saved.status.message());
+    }
+    return saved.inPlace;
 }
 
 DesktopNotifier::DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, ShowFn show,

@@ -1,7 +1,7 @@
 // The desktop's local notifications. Scheduled reminders wait in a small private file of the
-// data folder, so they survive the app being closed; while the app runs, each due one is shown
-// through the desktop's notification service (libnotify) once and then removed. Reminders that
-// fell due while the app was closed are shown at the next launch.
+// data folder (JSON Lines), so they survive the app being closed; while the app runs, each due
+// one is shown through the desktop's notification service (libnotify) once and then removed.
+// Reminders that fell due while the app was closed are shown at the next launch.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/platform.hpp"
+#include "files/files.hpp"
 
 namespace vantor::sdl {
 
@@ -22,30 +23,51 @@ struct Reminder {
     bool operator==(const Reminder&) const = default;
 };
 
-// The pending reminders and their file. Every change is written at once, crash-safely. Lines
-// of the file that are not a well-formed reminder are dropped when it is read.
+// The pending reminders and their file, reminders.jsonl in the data folder: one JSON object a
+// line, {"fireTime":..,"title":..,"message":..,"data":..}. Every change is written at once,
+// crash-safely. Lines that are not a well-formed reminder are dropped when it is read; a text
+// that is not UTF-8 has its bad bytes replaced by U+FFFD when the reminder is added. The
+// reminders.tsv of earlier versions is read once: its reminders join the book, and it is
+// removed once the new file holds them. What stands at the file's path but is no file of ours
+// (a FIFO, a folder, a file that cannot be opened) is moved aside as the save store does it; a
+// file that cannot be read for a passing reason is not written over, and new reminders wait in
+// memory until it can be read.
 class ReminderBook {
   public:
-    ReminderBook(std::filesystem::path file, Log& log);
+    static constexpr std::string_view kFileName = "reminders.jsonl";
+    static constexpr std::string_view kLegacyFileName = "reminders.tsv";
+
+    // `ops` stand in for the system calls of the file's reads and writes (tests make them fail).
+    ReminderBook(std::filesystem::path file, Log& log, const files::Ops& ops = {});
 
     void add(Reminder reminder);
     // Removes and returns the reminders due at `now` (fire time <= now), oldest first.
     std::vector<Reminder> takeDue(double now);
     const std::vector<Reminder>& pending() const { return pending_; }
 
+    // The file's text: one JSON line per reminder.
     static std::string format(const std::vector<Reminder>& reminders);
     // The well-formed reminders of a file's text; `dropped` counts the other lines.
     static std::vector<Reminder> parse(std::string_view text, int& dropped);
+    // The same for the tab-separated text of an earlier version's reminders.tsv.
+    static std::vector<Reminder> parseLegacy(std::string_view text, int& dropped);
 
     // The oldest reminders give way beyond this many.
     static constexpr std::size_t kMaxReminders = 256;
 
   private:
-    void save();
+    // Reads the file into the book; false while it cannot be read.
+    bool load(int& dropped);
+    void migrateLegacy(int& dropped);
+    // Writes the book; false when it is not in place.
+    bool save();
 
     std::filesystem::path file_;
     Log& log_;
+    files::Ops ops_;
     std::vector<Reminder> pending_;
+    bool loaded_ = false;  // the file was read, or there was none: a save may replace it
+    std::string lastTrouble_;
 };
 
 // Reminders and the app's own notices, both as desktop notifications.

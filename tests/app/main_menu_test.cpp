@@ -93,11 +93,15 @@ TEST(MainMenu, BandsEnterTheirRooms) {
 }
 
 TEST(MainMenu, ReadsNextWorkoutOrTheClockAsDefault) {
-    SimFixture f;
-    f.sim.frames(1);
-    EXPECT_NE(f.sim.stateText().find("nextworkout 46086.3125"), std::string::npos);
-    test::writeFile(f.dataDir / "savedata.ini", "[save1]\nNextworkout=46090.5\n");
-    SimFixture again("menu", test::defaultClock(), f.dataDir);
+    const test::TempDir dir("menu");
+    {
+        // One running copy per data folder: this one ends before the next starts.
+        SimFixture f("menu", test::defaultClock(), dir.path());
+        f.sim.frames(1);
+        EXPECT_NE(f.sim.stateText().find("nextworkout 46086.3125"), std::string::npos);
+    }
+    test::writeFile(dir.path() / "savedata.ini", "[save1]\nNextworkout=46090.5\n");
+    SimFixture again("menu", test::defaultClock(), dir.path());
     EXPECT_NE(again.sim.stateText().find("nextworkout 46090.5"), std::string::npos);
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <random>
 
+#include "files/files.hpp"
 #include "hardening_support.hpp"
 #include "save/ini_store.hpp"
 #include "test_support.hpp"
@@ -51,7 +52,10 @@ void storeState(IniStore& store, long n) {
 }
 
 [[noreturn]] void storeForever(const fs::path& folder, ChildProgress* progress) {
-    IniStore store(folder);  // also clears the temporary of a close killed earlier
+    // As the app starts: the folder's lock, whose holder clears the temporary of a close killed
+    // earlier.
+    const files::FolderLock lock = files::FolderLock::take(folder);
+    IniStore store(folder);
     store.open(save::kFileName);
     long n = static_cast<long>(store.readReal(save::kSave1, save::kTotal, 0));
     store.close();
@@ -167,7 +171,7 @@ TEST(CrashKill, EveryKillLeavesExactlyOneStoredState) {
     // The kills must land both between and inside closes for the test to mean anything.
     EXPECT_GT(advanced, kKills / 10);
     EXPECT_GT(torn, 0);
-    IniStore cleaner(folder);
+    { const files::FolderLock cleaner = files::FolderLock::take(folder); }
     EXPECT_EQ(entries(folder), std::vector<std::string>{std::string(save::kFileName)});
     fs::remove_all(folder.parent_path());
     ::munmap(shared, sizeof(ChildProgress));

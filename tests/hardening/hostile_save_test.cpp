@@ -11,12 +11,17 @@
 #include <limits>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/screen.hpp"
+#include "files/files.hpp"
 #include "hardening_support.hpp"
 #include "program/datetime.hpp"
 #include "program/workout.hpp"
 #include "save/ini_store.hpp"
 #include "sim_support.hpp"
+#include "unprivileged.hpp"
 
 namespace vantor {
 namespace {
@@ -214,9 +219,163 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileSave, testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
-// A file with more junk keys than the reader keeps, ahead of the app's own section, reads as
-// empty and the next close replaces it: what the app stores then reads back after a relaunch
-// (a reader that kept the first entries would drop "save1" again at every launch).
+// Things in the save file's place that are no save file of ours, and a file that cannot be read
+// for a while: through the record page, a whole training day and the record page again. Nothing
+// the app cannot read is written over: what is no file of ours is moved aside whole (never
+// deleted) and the day goes to a fresh file; a link leads the day to its target and stays; a
+// file that fails to read for a passing reason shows the defaults, keeps its bytes, and is read
+// again once it can be.
+const char* const kStored =
+    "[save1]\nFirsttime=0\nProgress=112\nTotal=40\nDay=2\nNextworkout=46086.3125\n"
+    "[Date]\n0=\"3/3/2026\"\n1=\"4/3/2026\"\n[Dailytotal]\n0=20\n1=20\n";
+
+int gReadError = 0;
+ssize_t failingRead(int fd, void* data, std::size_t size) {
+    if (gReadError != 0) {
+        errno = gReadError;
+        return -1;
+    }
+    return ::read(fd, data, size);
+}
+
+struct KindCase {
+    const char* name;
+    std::function<void(const fs::path& dir)> make;  // puts it at dir/savedata.ini
+    bool unprivileged;                              // permissions do not stop root
+    bool readFails;                                 // reads fail with EIO until the day is done
+    double shownTotal, shownDay;                    // record page 1 before the day
+    double code;                                    // the code the day is trained at
+    bool setAside;   // the thing is moved aside whole and the day starts a fresh file
+    bool dayStored;  // the day is in the file (the link's target, or the fresh file)
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+fs::path saveIn(const fs::path& dir) {
+    return dir / "savedata.ini";
+}
+
+// Columns: name, what stands there, run as nobody, reads fail, record page's total and day,
+// code of the day, moved aside, day stored.
+const KindCase kKinds[] = {
+    {"fifo", [](const fs::path& d) { ::mkfifo(saveIn(d).c_str(), 0600); }, false, false, 0, 0, 111,
+     true, true},
+    {"folder",
+     [](const fs::path& d) {
+         fs::create_directory(saveIn(d));
+         test::writeFile(saveIn(d) / "notes.txt", "mine");
+     },
+     false, false, 0, 0, 111, true, true},
+    {"link_to_a_file_elsewhere",
+     [](const fs::path& d) {
+         fs::create_directories(d.string() + ".synced");
+         test::writeFile(d.string() + ".synced/mine.ini", kStored);
+         fs::create_symlink(d.string() + ".synced/mine.ini", saveIn(d));
+     },
+     false, false, 40, 2, 112, false, true},
+    {"link_to_nothing", [](const fs::path& d) { fs::create_symlink("gone.ini", saveIn(d)); }, false,
+     false, 0, 0, 111, true, true},
+    {"unreadable",
+     [](const fs::path& d) {
+         test::writeFile(saveIn(d), kStored);
+         fs::permissions(saveIn(d), fs::perms::none);
+     },
+     true, false, 0, 0, 111, true, true},
+    {"over_64_mib",
+     [](const fs::path& d) {
+         test::writeFile(saveIn(d), kStored);
+         fs::resize_file(saveIn(d), std::uintmax_t{65} << 20);
+     },
+     false, false, 0, 0, 111, true, true},
+    {"read_fails_for_a_while", [](const fs::path& d) { test::writeFile(saveIn(d), kStored); },
+     false, true, 0, 0, 111, false, false},
+};
+
+class HostileKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(HostileKind, NothingUnreadIsWrittenOverAndTheDayGoesWhereItCan) {
+    const KindCase& c = GetParam();
+    const fs::path dir = test::freshDir("kind");
+    c.make(dir);
+    const std::string original = fs::is_regular_file(saveIn(dir)) && !c.unprivileged
+                                     ? test::readFile(saveIn(dir))
+                                     : std::string(kStored);
+    const program::Workout w = *program::workoutFor(c.code);
+    const double daily = w.set1 + w.set2 + w.set3;
+    const auto shows = [](test::SimFixture& f, double total, double day) {
+        const std::string page = f.sim.show();
+        EXPECT_NE(page.find(textLine(3, 510, 330, numberText(total))), std::string::npos) << page;
+        EXPECT_NE(page.find(textLine(3, 510, 360, numberText(day))), std::string::npos) << page;
+    };
+    const auto body = [&] {
+        test::SimFixture f("kind", test::defaultClock(), dir);
+        if (c.readFails) {
+            files::Ops ops;
+            ops.read = &failingRead;
+            f.sim.app().store().setFileOps(ops);
+            gReadError = EIO;
+        }
+        f.run("frames 20\npress 320 780\nframes 16");
+        shows(f, c.shownTotal, c.shownDay);
+        f.run("press 320 850\nframes 16\npress 320 637\nframes 16");
+        if (f.sim.platform().dialogs().dialogOpen()) f.sim.cancel();
+        f.run(
+            "frames 16\npress 320 750\nframes 16\npress 320 850\nframes 16\npress 320 850\n"
+            "frames 16\npress 320 850\nframes 16\npress 320 850\nframes 16\npress 320 850\n"
+            "frames 16\npress 320 750\nframes 16\npress 320 850\nframes 16");
+        ASSERT_EQ(f.sim.app().engine().count("obj_record_control"), 1);
+        if (c.readFails) {
+            shows(f, 0, 0);  // still the defaults: the day was not stored over the file
+            gReadError = 0;
+            f.run("press 320 850\nframes 16\npress 320 780\nframes 16");
+            shows(f, 40, 2);  // read again once it can be
+        } else {
+            shows(f, c.shownTotal + daily, c.shownDay + 1);
+        }
+    };
+    if (c.unprivileged) {
+        test::asUnprivileged({dir}, body);
+    } else {
+        body();
+    }
+
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind("savedata.ini.unreadable-", 0) == 0) {
+            aside.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), c.setAside ? 1u : 0u);
+    if (c.setAside && fs::is_regular_file(fs::symlink_status(aside[0]))) {
+        fs::permissions(aside[0], fs::perms::owner_read);
+        EXPECT_TRUE(test::readFile(aside[0]).substr(0, original.size()) == original);
+    }
+    if (c.name == std::string("link_to_a_file_elsewhere")) {
+        EXPECT_TRUE(fs::is_symlink(saveIn(dir)));
+    }
+    const std::string text = test::readFile(saveIn(dir));
+    if (!c.dayStored) {
+        EXPECT_EQ(text, original);
+    } else {
+        test::SaveInvariants invariants;
+        EXPECT_EQ(invariants.check(text, false), "") << text;
+        const test::SaveText file = test::parseSaveText(text);
+        EXPECT_EQ(file.find(save::kSave1, save::kTotal)->real, c.shownTotal + daily);
+        EXPECT_EQ(file.find(save::kSave1, save::kDay)->real, c.shownDay + 1);
+    }
+    fs::remove_all(dir);
+    fs::remove_all(dir.string() + ".synced");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileKind, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A file with more junk keys than the reader keeps, ahead of the app's own section, is moved
+// aside and the next close makes a fresh file: what the app stores then reads back after a
+// relaunch (a reader that kept the first entries would drop "save1" again at every launch).
 TEST(HostileSaveCap, WhatTheAppStoresReadsBackAfterARelaunch) {
     const fs::path dir = test::freshDir("cap");
     std::string text = "[Junk]\n";

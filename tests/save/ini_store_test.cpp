@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "files/files.hpp"
 #include "save/ini_store.hpp"
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -256,7 +258,7 @@ TEST_F(StoreTest, DeleteInsideAnAccessEmptiesIt) {
 enum class Op { None, Write, Fsync, Close, Rename };
 struct FaultPlan {
     Op op = Op::None;
-    int failAt = 0;  // the index of the call of `op` that fails, from 0
+    int failAt = 0;  // the index of the call of `op` that fails, from 0; -1 for every call
     int error = 0;
     std::size_t maxChunk = 0;  // writes take at most this many bytes; 0 for all
     bool interrupt = false;    // every other write call fails with EINTR first
@@ -269,7 +271,8 @@ int gRenames = 0;
 
 bool failsNow(Op op, int& counter) {
     const int call = counter++;
-    if (gPlan.op != op || call != gPlan.failAt) return false;
+    // failAt -1: every call fails.
+    if (gPlan.op != op || (gPlan.failAt >= 0 && call != gPlan.failAt)) return false;
     errno = gPlan.error;
     return true;
 }
@@ -336,14 +339,20 @@ TEST_P(FailedClose, LeavesTheOldFileWholeAndTheStoreUsable) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"savedata.ini"});  // no temporary left
     EXPECT_LE(gFsyncs, 1);  // a failed fsync is never tried again
 
+    // The writes that failed stay the current document and land with the next close.
     s.setFileOps(IniStore::posixFileOps());
+    EXPECT_TRUE(s.pending());
     s.open(save::kFileName);
-    EXPECT_EQ(s.readReal(save::kSave1, save::kTotal, 0), 5);  // not the write that failed
-    EXPECT_EQ(s.readString(save::kDate, "1", "None"), "None");
+    EXPECT_EQ(s.readReal(save::kSave1, save::kTotal, 0), 99);
+    EXPECT_EQ(s.readString(save::kDate, "1", "None"), std::string(100, 'x'));
     s.writeReal(save::kSave1, save::kTotal, 6);
     EXPECT_TRUE(s.close());
+    EXPECT_FALSE(s.pending());
     IniStore fresh = makeStore();
     EXPECT_EQ(readOnce(fresh, save::kSave1, save::kTotal, 0), 6);
+    fresh.open(save::kFileName);
+    EXPECT_EQ(fresh.readString(save::kDate, "1", "None"), std::string(100, 'x'));
+    fresh.close();
 }
 
 // Columns: name, fault plan {failing call, its index, errno, write chunk, EINTR}, reported text.
@@ -397,13 +406,18 @@ TEST_F(StoreTest, FolderIsCreatedPrivateAndTheFileToo) {
 
 TEST_F(StoreTest, StartUpRemovesOnlyStaleTemporaries) {
     fs::create_directories(folder_);
-    for (const char* name : {"savedata.ini", "savedata.ini.tmpAb12Cd", "other.ini.tmpZZZZZZ",
-                             "savedata.ini.tmp", "notes.txt.tmpabcdef", "outbox.json"}) {
+    for (const char* name :
+         {"savedata.ini", "savedata.ini.tmpAb12Cd", "other.ini.tmpZZZZZZ", "savedata.ini.tmp",
+          "notes.txt.tmpabcdef", "outbox.json", "reminders.jsonl.tmp-aB3xY9",
+          "savedata.ini.unreadable-20260305T073000"}) {
         std::ofstream(folder_ / name) << "x=1\n";
     }
+    // The app's start-up: the folder's lock, whose holder alone removes them.
+    { const vantor::files::FolderLock lock = vantor::files::FolderLock::take(folder_); }
     IniStore s = makeStore();
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"notes.txt.tmpabcdef", "outbox.json",
-                                                         "savedata.ini", "savedata.ini.tmp"}));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{
+                                   "notes.txt.tmpabcdef", "outbox.json", "savedata.ini",
+                                   "savedata.ini.tmp", "savedata.ini.unreadable-20260305T073000"}));
 }
 
 // [SECTION] The parsed copy
@@ -588,22 +602,328 @@ TEST_F(StoreTest, OversizedFileReadsAsEmptyAndIsReplaced) {
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 0);
     ASSERT_TRUE(store(s, save::kDay, 1));
     EXPECT_EQ(readFile(), "[save1]\nDay=1\n");
+    // The oversized file is kept beside it, whole.
+    const std::vector<std::string> names = folderEntries();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(fs::file_size(folder_ / names[1]), std::uintmax_t{65} << 20);
 }
 
+// Something that is no file of ours in the file's place is moved aside before anything is
+// written; the next save makes a fresh file.
 TEST_F(StoreTest, SomethingElseInTheFilesPlace) {
     fs::create_directories(folder_);
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
     IniStore s = makeStore();
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 3), 3);  // no hang on a FIFO
-    ASSERT_TRUE(store(s, save::kTotal, 4));                    // replaced by a file
+    ASSERT_TRUE(store(s, save::kTotal, 4));
     EXPECT_EQ(readFile(), "[save1]\nTotal=4\n");
 
     fs::remove(file());
     fs::create_directory(file());
+    std::ofstream(file() / "kept.txt") << "kept\n";
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 3), 3);
-    EXPECT_FALSE(store(s, save::kTotal, 5));
-    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(store(s, save::kTotal, 5));
+    EXPECT_EQ(readFile(), "[save1]\nTotal=5\n");
+    const std::vector<std::string> names = folderEntries();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(fs::is_fifo(folder_ / names[1])) << names[1];
+    EXPECT_TRUE(fs::exists(folder_ / names[2] / "kept.txt")) << names[2];
+    // One line for each, naming both paths.
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(errors_[1],
+              "savedata.ini: could not be used (not a regular file): moved aside from " +
+                  file().string() + " to " + (folder_ / names[2]).string());
+}
+
+// [SECTION] Saves that wait
+
+TEST_F(FaultTest, AFailedSaveIsReadBackRetriedAndToldOnceEachWay) {
+    IniStore s = makeStore();
+    std::vector<IniStore::Saving> told;
+    s.onSaving([&](IniStore::Saving saving) { told.push_back(saving); });
+    ASSERT_TRUE(store(s, save::kTotal, 5));
+
+    arm({Op::Write, -1, ENOSPC});  // the disk is full
+    s.setFileOps(faulty());
+    EXPECT_FALSE(store(s, save::kTotal, 6));
+    EXPECT_FALSE(store(s, save::kDay, 1));  // every close that writes tries again
+    EXPECT_FALSE(s.retry());
+    EXPECT_FALSE(s.retry());
+    EXPECT_EQ(errors_.size(), 2u);  // retries that fail alike add nothing
+    EXPECT_EQ(told, std::vector<IniStore::Saving>{IniStore::Saving::Failing});
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 6);
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kDay, 0), 1);
+    EXPECT_EQ(readFile(), "[save1]\nTotal=5\n");
+
+    arm({});  // space freed
+    EXPECT_TRUE(s.retry());
+    EXPECT_FALSE(s.pending());
+    EXPECT_EQ(readFile(), "[save1]\nTotal=6\nDay=1\n");
+    EXPECT_EQ(told, (std::vector<IniStore::Saving>{IniStore::Saving::Failing,
+                                                   IniStore::Saving::Working}));
+    EXPECT_EQ(errors_.size(), 2u);
+}
+
+TEST_F(FaultTest, AnAccessLeftOpenDropsOnlyItsOwnWritesFromThePendingOnes) {
+    IniStore s = makeStore();
+    arm({Op::Write, -1, EIO});
+    s.setFileOps(faulty());
+    EXPECT_FALSE(store(s, save::kTotal, 6));
+    s.open(save::kFileName);
+    s.writeReal(save::kSave1, save::kTotal, 9);  // never closed
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 6);
+}
+
+// [SECTION] Files that cannot be read
+
+// Counts the files the store opens; fails the reads with `gReadError` while it is set.
+int gOpened = 0;
+int gReadError = 0;
+int countingOpen(const char* path, int flags, mode_t mode) {
+    ++gOpened;
+    return ::open(path, flags, mode);
+}
+ssize_t failingRead(int fd, void* data, std::size_t size) {
+    if (gReadError != 0) {
+        errno = gReadError;
+        return -1;
+    }
+    return ::read(fd, data, size);
+}
+int gOpenError = 0;
+int failingOpen(const char* path, int flags, mode_t mode) {
+    if (gOpenError != 0 && (flags & O_CREAT) == 0) {
+        errno = gOpenError;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+TEST_F(StoreTest, APassingReadErrorShowsDefaultsAndWritesNothingOverTheFile) {
+    IniStore writer = makeStore();
+    writer.open(save::kFileName);
+    writer.writeReal(save::kSave1, save::kTotal, 500);
+    writer.writeReal(save::kSave1, save::kDay, 12);
+    ASSERT_TRUE(writer.close());
+    const std::string before = readFile();
+
+    IniStore s = makeStore();
+    IniStore::FileOps ops;
+    ops.read = &failingRead;
+    s.setFileOps(ops);
+    gReadError = EIO;
+    s.open(save::kFileName);
+    const double total = s.readReal(save::kSave1, save::kTotal, 0);
+    EXPECT_EQ(total, 0);
+    s.writeReal(save::kSave1, save::kTotal, total + 7);  // a set done over the default
+    EXPECT_FALSE(s.close());
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kDay, 0), 0);  // read again: still failing
+    EXPECT_EQ(readFile(), before);
+    EXPECT_EQ(errors_,
+              (std::vector<std::string>{
+                  "savedata.ini: could not be read (Input/output error); defaults stand in until "
+                  "it can be",
+                  "savedata.ini: not saved: the file could not be read (Input/output error), so "
+                  "nothing is written over it"}));
+
+    gReadError = 0;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 500);
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kDay, 0), 12);
+    EXPECT_FALSE(s.pending());
+}
+
+struct UnusableCase {
+    const char* name;
+    // Puts something that is no save file of ours at `file` (folder `folder`).
+    std::function<void(const fs::path& folder, const fs::path& file)> make;
+    int openError;  // injected into every open that reads, 0 for none
+    const char* why;
+};
+void PrintTo(const UnusableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnusableFile : public StoreTest, public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableFile, IsMovedAsideWholeAndTheNextSaveMakesAFreshFile) {
+    const UnusableCase& c = GetParam();
+    fs::create_directories(folder_);
+    c.make(folder_, file());
+    const std::string text = fs::is_regular_file(file()) ? readFile() : "";
+    IniStore s = makeStore();
+    IniStore::FileOps ops;
+    ops.open = &failingOpen;
+    s.setFileOps(ops);
+    gOpenError = c.openError;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, -1), -1);
+    gOpenError = 0;
+    ASSERT_EQ(errors_.size(), 1u);
+    const std::vector<std::string> names = folderEntries();
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path aside = folder_ / names[0];
+    EXPECT_EQ(names[0].rfind("savedata.ini.unreadable-", 0), 0u) << names[0];
+    EXPECT_EQ(errors_[0], "savedata.ini: could not be used (" + std::string(c.why) +
+                              "): moved aside from " + file().string() + " to " + aside.string());
+    if (!text.empty()) {
+        EXPECT_EQ(vantor::test::readFile(aside), text);
+    }
+
+    ASSERT_TRUE(store(s, save::kDay, 1));
+    EXPECT_EQ(readFile(), "[save1]\nDay=1\n");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+}
+
+std::string entryLimitText() {
+    std::string text = "[Junk]\n";
+    for (std::size_t i = 0; i < vantor::IniDocument::kMaxParsedEntries; ++i) {
+        text += "k" + std::to_string(i) + "=1\n";
+    }
+    return text + "[save1]\nTotal=5\n";
+}
+
+// Columns: name, what stands in the file's place, errno of opens that read, reason logged.
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableFile,
+                         testing::Values(UnusableCase{"link_to_nothing",
+                                                      [](const fs::path&, const fs::path& f) {
+                                                          fs::create_symlink("gone.ini", f);
+                                                      },
+                                                      0, "a link to nothing"},
+                                         UnusableCase{"link_to_a_folder",
+                                                      [](const fs::path& d, const fs::path& f) {
+                                                          fs::create_symlink(d.parent_path(), f);
+                                                      },
+                                                      0, "not a regular file"},
+                                         UnusableCase{"no_read_permission",
+                                                      [](const fs::path&, const fs::path& f) {
+                                                          std::ofstream(f) << "[save1]\nTotal=5\n";
+                                                      },
+                                                      EACCES, "Permission denied"},
+                                         UnusableCase{"over_the_entry_limit",
+                                                      [](const fs::path&, const fs::path& f) {
+                                                          std::ofstream(f, std::ios::binary)
+                                                              << entryLimitText();
+                                                      },
+                                                      0, "more than 262144 sections and keys"}),
+                         [](const testing::TestParamInfo<UnusableCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(FaultTest, WhatCannotBeMovedAsideIsNeverReplaced) {
+    fs::create_directories(folder_);
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    IniStore s = makeStore();
+    std::vector<IniStore::Saving> told;
+    s.onSaving([&](IniStore::Saving saving) { told.push_back(saving); });
+    arm({Op::Rename, -1, EACCES});
+    s.setFileOps(faulty());
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 3), 3);
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 3), 3);
+    EXPECT_FALSE(store(s, save::kTotal, 4));
+    EXPECT_TRUE(fs::is_fifo(file()));
+    EXPECT_TRUE(s.pending());
+    EXPECT_EQ(told, std::vector<IniStore::Saving>{IniStore::Saving::Failing});
+    EXPECT_EQ(errors_.size(), 2u) << testing::PrintToString(errors_);
+
+    arm({});
+    EXPECT_TRUE(s.retry());
+    EXPECT_EQ(readFile(), "[save1]\nTotal=4\n");
+    EXPECT_EQ(folderEntries().size(), 2u);  // the FIFO, moved aside, and the new file
+}
+
+// A person keeps the save file in a synced folder and links it into the data folder: every
+// save reaches the file the link leads to, crash-safely in that file's folder, and the link
+// stays.
+TEST_F(StoreTest, ALinkedFileIsReplacedAtItsTargetAndTheLinkStays) {
+    const fs::path synced = root_ / "synced";
+    fs::create_directories(synced);
+    fs::create_directories(folder_);
+    std::ofstream(synced / "mine.ini") << "[save1]\nTotal=5\n";
+    fs::create_symlink(synced / "mine.ini", file());
+    IniStore s = makeStore();
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 5);
+    ASSERT_TRUE(store(s, save::kTotal, 6));
+    ASSERT_TRUE(store(s, save::kTotal, 7));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(vantor::test::readFile(synced / "mine.ini"), "[save1]\nTotal=7\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 1);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"savedata.ini"});
+    IniStore fresh = makeStore();
+    EXPECT_EQ(readOnce(fresh, save::kSave1, save::kTotal, 0), 7);
+    EXPECT_TRUE(errors_.empty());
+}
+
+// [SECTION] The parsed copy on a coarse file system
+
+// A file system that keeps whole seconds only, as the browser build's stat() reports them.
+void wholeSeconds(struct stat* st) {
+    st->st_mtim.tv_nsec = 0;
+    st->st_ctim.tv_nsec = 0;
+    st->st_atim.tv_nsec = 0;
+}
+int coarseStat(const char* path, struct stat* st) {
+    const int result = ::stat(path, st);
+    if (result == 0) wholeSeconds(st);
+    return result;
+}
+int coarseFstat(int fd, struct stat* st) {
+    const int result = ::fstat(fd, st);
+    if (result == 0) wholeSeconds(st);
+    return result;
+}
+std::int64_t gClockNs = 0;
+std::int64_t testClock() {
+    return gClockNs;
+}
+
+TEST_F(StoreTest, SeesASameSizeChangeWithinOneSecondOfACoarseFileSystem) {
+    // Both writes below must fall in one second of the file system's clock.
+    while (std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1) >
+           std::chrono::milliseconds(700)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    writeFile("[save1]\nTotal=11\n");  // another program writes the file
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    const std::int64_t stamp = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000;
+
+    IniStore s = makeStore();
+    IniStore::FileOps ops;
+    ops.stat = &coarseStat;
+    ops.fstat = &coarseFstat;
+    ops.nowNs = &testClock;
+    ops.open = &countingOpen;
+    s.setFileOps(ops);
+    gClockNs = stamp + 300'000'000;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 11);
+
+    // And changes it again in place, same size, within the same second.
+    const int fd = ::open(file().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "22", 2, std::string("[save1]\nTotal=").size()), 2);
+    ::close(fd);
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    ASSERT_EQ(static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000, stamp)
+        << "the second ran out";
+    gClockNs = stamp + 500'000'000;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 22);
+
+    // Once the second has passed and the bytes were seen to match, stat() alone is trusted.
+    gClockNs = stamp + 2'000'000'000;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 22);
+    gOpened = 0;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 22);
+    EXPECT_EQ(gOpened, 0);
+}
+
+TEST_F(StoreTest, ReopeningAfterItsOwnWriteReadsNothing) {
+    IniStore s = makeStore();
+    IniStore::FileOps ops;
+    ops.open = &countingOpen;
+    s.setFileOps(ops);
+    ASSERT_TRUE(store(s, save::kTotal, 5));
+    gOpened = 0;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 5);
+    EXPECT_EQ(gOpened, 0);
 }
 
 // [SECTION] Locale

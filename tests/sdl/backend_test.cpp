@@ -391,7 +391,7 @@ TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {
     EXPECT_EQ(shown_[0].data, "daily_reward");
     ASSERT_EQ(backend().reminders().pending().size(), 1u);
     EXPECT_EQ(backend().reminders().pending()[0].message, "Later");
-    EXPECT_EQ(modeOf(dir_ / "data" / "reminders.tsv"), 0600);
+    EXPECT_EQ(modeOf(dir_ / "data" / "reminders.jsonl"), 0600);
 }
 
 // The whole app on the window: the fitness-test dialog of a first training day opens as an

@@ -81,7 +81,11 @@ void addSimOptions(cli::CommandLine& line, SimOptions& options) {
 }
 
 Simulator::Simulator(SimOptions options, Sink out, Sink warn)
-    : options_(std::move(options)), out_(std::move(out)), warn_(std::move(warn)) {
+    : options_(std::move(options)),
+      lock_(files::FolderLock::take(options_.dataDir)),
+      out_(std::move(out)),
+      warn_(std::move(warn)) {
+    if (lock_.outcome() == files::FolderLock::Outcome::Busy) throw FolderInUse(lock_.busyLine());
     const double start = options_.clock ? *options_.clock : localNow();
     const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
     platform_ = std::make_unique<headless::HeadlessPlatform>(
@@ -92,7 +96,9 @@ Simulator::Simulator(SimOptions options, Sink out, Sink warn)
     app_->launch();
 }
 
-Simulator::~Simulator() = default;
+Simulator::~Simulator() {
+    app_->quit();
+}
 
 void Simulator::emit(const std::string& line) {
     if (out_) {

@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/files.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "shell/app.hpp"
 #include "shell/command_line.hpp"
@@ -27,13 +29,22 @@ struct SimOptions {
     std::optional<std::uint64_t> seed;  // default: any
 };
 
+// Another running copy holds the data folder; what() is the one line to print.
+class FolderInUse : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class Simulator {
   public:
     using Sink = std::function<void(const std::string&)>;
 
-    // Launches the app (frame 0). Output lines (events, show and state listings) go to `out`,
-    // warnings to `warn`; without sinks they are collected and read with output().
+    // Takes the data folder's lock as the app does (throws FolderInUse, touching nothing, when
+    // another copy holds it), then launches the app (frame 0). Output lines (events, show and
+    // state listings) go to `out`, warnings to `warn`; without sinks they are collected and
+    // read with output().
     explicit Simulator(SimOptions options, Sink out = {}, Sink warn = {});
+    // Ends the run as a backend's loop ends: a save still waiting gets its last try.
     ~Simulator();
 
     // Runs one script line. False (with `error` set) for an unknown or malformed line.
@@ -63,6 +74,7 @@ class Simulator {
     void emit(const std::string& line);
 
     SimOptions options_;
+    files::FolderLock lock_;
     Sink out_;
     Sink warn_;
     std::vector<std::string> collected_;
