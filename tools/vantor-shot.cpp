@@ -21,22 +21,10 @@ int main(int argc, char** argv) {
     line.path("--out", "FILE.png", out, "The PNG file to write", vantor::cli::Need::Required);
     if (const auto status = line.parse(argc, argv)) return *status;
 
-    vantor::Simulator sim(
-        options, [](const std::string& text) { std::cout << text << '\n'; },
-        [](const std::string& text) { std::cerr << "vantor-shot: " << text << '\n'; });
-    for (std::string text; std::getline(std::cin, text);) {
+    return vantor::runScriptTool("vantor-shot", options, [&out](vantor::Simulator& sim) {
         std::string error;
-        if (!sim.run(text, error)) {
-            std::cout.flush();
-            std::cerr << "vantor-shot: " << error << '\n';
-            return 2;
-        }
-    }
-    std::cout.flush();
-    std::string error;
-    if (!vantor::sdl::paintPng(sim.platform().lastDrawList(), out, error)) {
+        if (vantor::sdl::paintPng(sim.platform().lastDrawList(), out, error)) return 0;
         std::cerr << "vantor-shot: cannot draw " << out.string() << ": " << error << '\n';
         return 1;
-    }
-    return 0;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -51,6 +52,31 @@ const char* fontNumber(Font f) {
 }
 
 }  // namespace
+
+int runScriptTool(std::string_view program, const SimOptions& options,
+                  const std::function<int(Simulator&)>& after) {
+    const std::string prefix = std::string(program) + ": ";
+    std::ios::sync_with_stdio(false);
+    std::optional<Simulator> running;
+    try {
+        running.emplace(
+            options, [](const std::string& text) { std::cout << text << '\n'; },
+            [&prefix](const std::string& text) { std::cerr << prefix << text << '\n'; });
+    } catch (const FolderInUse& busy) {
+        std::cerr << prefix << busy.what() << '\n';
+        return 1;
+    }
+    for (std::string text; std::getline(std::cin, text);) {
+        std::string error;
+        if (!running->run(text, error)) {
+            std::cout.flush();
+            std::cerr << prefix << error << '\n';
+            return 2;
+        }
+    }
+    std::cout.flush();
+    return after ? after(*running) : 0;
+}
 
 LoginStatus loginStatusFrom(std::string_view text) {
     using State = LoginStatus::State;

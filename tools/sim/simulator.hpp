@@ -82,6 +82,14 @@ class Simulator {
     std::unique_ptr<App> app_;
 };
 
+// What the command-line tools (vantor-sim, vantor-shot) share: launches a simulator with
+// `options`, runs the script on standard input through it, events on standard output, warnings
+// and errors as one line each on standard error, prefixed "PROGRAM: ". Then, after a whole run,
+// `after` (if given) finishes with the simulator and gives the exit status. The status is 1 when
+// another running copy holds the data folder (nothing is touched), 2 for a bad script line.
+int runScriptTool(std::string_view program, const SimOptions& options,
+                  const std::function<int(Simulator&)>& after = {});
+
 // The script's words for the social client's login status and the interstitial's status: the
 // known words give their states ("IDLE", "AUTHORISED", ...; "Ready", "Loading", ...), any other
 // text is a status the app waits out.
