@@ -1,6 +1,7 @@
 // Small helpers shared by the test programs.
 #pragma once
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,15 +12,18 @@
 
 namespace vantor::test {
 
-// A new empty folder under the system's temp folder, unique to this process and call.
+// A new empty folder under the system's temp folder, unique to this process and call. Made by
+// mkdtemp: process ids do not tell programs apart everywhere (under node every wasm program has
+// the same one).
 inline std::filesystem::path freshDir(const std::string& tag) {
-    static int counter = 0;
-    auto dir =
-        std::filesystem::temp_directory_path() /
-        ("vantor-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("vantor-" + tag + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    std::filesystem::permissions(
+        pattern, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                     std::filesystem::perms::others_exec);
+    return pattern;
 }
 
 inline std::string readFile(const std::filesystem::path& path) {
