@@ -44,16 +44,14 @@
     };
   }
 
-  // The vertical measures of a text size in pixels, rounded as FreeType rounds them for the
-  // window: ascent and descent up, the height between them, the skip from one line to the next.
+  // The vertical measures of a text size in pixels, rounded up as the window's SDL_ttf rounds
+  // them: the ascent, the height from ascender to descender, the skip from line to line.
   function lineMetrics(size, metrics) {
     const m = metrics || DEFAULT_METRICS;
     const k = size / m.unitsPerEm;
-    const ascent = Math.ceil(m.ascender * k);
-    const descent = Math.ceil(m.descender * k);  // negative: rounds toward zero
     return {
-      ascent: ascent,
-      height: ascent - descent,
+      ascent: Math.ceil(m.ascender * k),
+      height: Math.ceil((m.ascender - m.descender) * k),
       skip: Math.ceil((m.ascender - m.descender + m.lineGap) * k),
     };
   }
