@@ -209,6 +209,7 @@
   // sync that completed, a whole state. A change during a sync is written by the next one.
   page.syncData = function () {
     if (!FSref) return;
+    page.syncPending = true;
     if (syncing) {
       syncAgain = true;
       return;
@@ -221,6 +222,8 @@
       if (syncAgain) {
         syncAgain = false;
         page.syncData();
+      } else {
+        page.syncPending = false;
       }
     });
   };
@@ -417,8 +420,10 @@
   // [SECTION] Overlays: one at a time, oldest first; each takes every press while it shows
 
   const queue = [];
+  page.overlaysWaiting = () => queue.map((o) => o.overlay);
 
-  function openOverlay(open) {
+  function openOverlay(open, name) {
+    open.overlay = name;
     queue.push(open);
     if (queue.length === 1) open();
   }
@@ -500,7 +505,7 @@
       show(dialog);
       input.focus();
       input.select();
-    });
+    }, 'integer');
   };
 
   page.messageBox = function (text) {
@@ -514,7 +519,7 @@
         finish();
       };
       show(dialog);
-    });
+    }, 'message');
   };
 
   page.consent = function (permissions) {
@@ -535,7 +540,7 @@
         finish(false);
       };
       show(dialog);
-    });
+    }, 'consent');
   };
 
   page.showInterstitial = function () {
@@ -548,7 +553,7 @@
         finish();
       };
       show(dialog);
-    });
+    }, 'interstitial');
   };
 
   page.showBanner = function () {

@@ -75,3 +75,125 @@ function generator(seed) {
 }
 
 module.exports = { ROOT, NATIVE, WEB, NODE_FLAGS, freshDir, run, runSim, readFolder, generator };
+
+// [SECTION] The browser
+
+const DIST = path.join(WEB, 'dist');
+const CHROMIUM = process.env.VANTOR_CHROMIUM || '/usr/bin/chromium';
+
+// Debian's chromium, headless; as root it cannot use its sandbox.
+function launchArgs(profile) {
+  const args = ['--no-first-run', '--no-default-browser-check', '--disable-gpu',
+                '--disable-features=Translate,MediaRouter', '--mute-audio'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return { executablePath: CHROMIUM, headless: true, userDataDir: profile, args };
+}
+
+// A phone: 390 x 844 CSS pixels at 3 device pixels each, with touch.
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// Steers the app in one page: taps in screen units, frames, the save file, what was painted.
+class AppPage {
+  constructor(page) {
+    this.page = page;
+  }
+
+  // Waits for the app's first screen to be painted and armed (its first 15 frames are deaf).
+  async ready() {
+    await this.page.waitForFunction(
+      () => window.Module && Module._vantor_web_frames_run && Module._vantor_web_frames_run() > 20 &&
+            VantorPage.paintCount > 0, { timeout: 20000 });
+  }
+
+  frames() {
+    return this.page.evaluate(() => Module._vantor_web_frames_run());
+  }
+
+  // Waits until `n` more frames have run.
+  async waitFrames(n) {
+    const target = (await this.frames()) + n;
+    await this.page.waitForFunction((t) => Module._vantor_web_frames_run() >= t, { timeout: 20000 },
+                                    target);
+  }
+
+  // A finger tap at (x, y) in screen units.
+  async tap(x, y) {
+    const place = await this.page.evaluate(() => VantorPage.place);
+    await this.page.touchscreen.tap(place.left + x * place.scale, place.top + y * place.scale);
+  }
+
+  // Taps and waits for the screen the tap opens to be armed (20 frames).
+  async press(x, y) {
+    await this.tap(x, y);
+    await this.waitFrames(20);
+  }
+
+  texts() {
+    return this.page.evaluate(() => VantorPage.lastPaint.filter((c) => c[0] === 'text')
+      .map((c) => c[6]));
+  }
+
+  images() {
+    return this.page.evaluate(() => VantorPage.lastPaint.filter((c) => c[0] === 'image')
+      .map((c) => c[1]));
+  }
+
+  saveFile() {
+    return this.page.evaluate(() => {
+      try {
+        return FS.readFile('/data/savedata.ini', { encoding: 'utf8' });
+      } catch (e) {
+        return null;
+      }
+    });
+  }
+
+  // Waits until the data folder's last change is in IndexedDB.
+  async synced() {
+    await this.page.evaluate(() => new Promise((resolve) => {
+      const done = () => (VantorPage.syncPending ? setTimeout(done, 20) : resolve());
+      done();
+    }));
+  }
+
+  async dialogOpen(id) {
+    await this.page.waitForFunction((d) => document.getElementById(d).open, { timeout: 20000 }, id);
+  }
+}
+
+// What IndexedDB holds of the data folder, read by a page of the same origin that does not
+// start the app: file name -> text.
+async function storedFiles(page, origin) {
+  await page.goto(origin + '/manifest.webmanifest');
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => reject(open.error);
+    open.onupgradeneeded = () => {};
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        resolve({});
+        return;
+      }
+      const out = {};
+      const store = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
+      const cursor = store.openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) {
+          resolve(out);
+          return;
+        }
+        if (c.value && c.value.contents) out[c.key] = new TextDecoder().decode(c.value.contents);
+        c.continue();
+      };
+      cursor.onerror = () => reject(cursor.error);
+    };
+  }));
+}
+
+module.exports.DIST = DIST;
+module.exports.launchArgs = launchArgs;
+module.exports.PHONE = PHONE;
+module.exports.AppPage = AppPage;
+module.exports.storedFiles = storedFiles;
