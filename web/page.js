@@ -199,6 +199,7 @@
       : Promise.resolve();
     Promise.all([loaded, fonts]).then(() => {
       started = true;
+      page.started = true;
       Module._vantor_web_start();
       listen();
       loop();

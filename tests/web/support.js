@@ -100,9 +100,16 @@ class AppPage {
 
   // Waits for the app's first screen to be painted and armed (its first 15 frames are deaf).
   async ready() {
-    await this.page.waitForFunction(
-      () => window.Module && Module._vantor_web_frames_run && Module._vantor_web_frames_run() > 20 &&
-            VantorPage.paintCount > 0, { timeout: 20000 });
+    // Module's exports exist before the wasm is instantiated and throw until then; a throw would
+    // end the polling, so the page's own flag is asked first.
+    await this.page.waitForFunction(() => {
+      try {
+        return window.VantorPage && VantorPage.started && Module._vantor_web_frames_run() > 20 &&
+               VantorPage.paintCount > 0;
+      } catch (e) {
+        return false;
+      }
+    }, { timeout: 30000 });
   }
 
   frames() {
