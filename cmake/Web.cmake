@@ -112,7 +112,8 @@ function(vantor_web_targets)
     OUTPUT ${vantor_dist}/sw.js
     COMMAND ${VANTOR_PYTHON} ${PROJECT_SOURCE_DIR}/web/build_dist.py
             --source ${PROJECT_SOURCE_DIR} --wasm-dir $<TARGET_FILE_DIR:vantor-web> --out ${vantor_dist}
-    DEPENDS vantor-web ${vantor_web_sources} ${vantor_images} ${vantor_texts}
+          --sim $<TARGET_FILE:vantor-sim>
+    DEPENDS vantor-web vantor-sim ${vantor_web_sources} ${vantor_images} ${vantor_texts}
             ${PROJECT_SOURCE_DIR}/assets/labels.tsv
     COMMENT "Laying out the web app in ${vantor_dist}"
     VERBATIM)

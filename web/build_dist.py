@@ -17,6 +17,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -85,11 +86,29 @@ def labels(path):
     return out
 
 
+def first_screen(sim):
+    """The images of the app's first screen, as "name:frame", from the wasm simulator's draw
+    list of the first frame: the page loads them while the wasm is still on its way."""
+    if not sim:
+        return []
+    with tempfile.TemporaryDirectory() as data:
+        shown = subprocess.run(["node", "--no-experimental-fetch", sim, "--data-dir", data,
+                                "--seed", "1"], input="frames 1\nshow\n", capture_output=True,
+                               text=True, check=True).stdout
+    out = []
+    for line in shown.splitlines():
+        fields = line.split(" ")
+        if fields[0] == "image" and len(fields) == 5:
+            out.append("%s:%s" % (fields[1], fields[2]))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
     parser.add_argument("--wasm-dir", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--sim", help="vantor-sim.js of the same build (for the first screen)")
     args = parser.parse_args()
     src, out = args.source, args.out
     web = os.path.join(src, "web")
@@ -118,7 +137,8 @@ def main():
         subset_font(os.path.join(FONT_DIR, ttf), os.path.join(out, "fonts", woff2), text)
 
     table = {"images": images, "labels": labels(os.path.join(src, "assets", "labels.tsv")),
-             "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf"))}
+             "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
+             "first": first_screen(args.sim)}
     with open(os.path.join(web, "page.js"), encoding="utf-8") as f:
         page = f.read()
     marker = "/*VANTOR_ASSETS*/ null"

@@ -1,7 +1,7 @@
 // The app in the browser. main() hands over to the page (platform/web/web_library.js), which
 // takes the single-instance lock, loads the data folder from IndexedDB and then calls
-// vantor_web_start(); from then on it calls vantor_web_tick() on every animation frame and the
-// other functions below as the user acts.
+// vantor_web_start(); from then on it calls vantor_web_tick() on every beat of its frame loop and
+// the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
 #include <memory>

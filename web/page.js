@@ -9,6 +9,10 @@
   // Filled in by web/build_dist.py: images, labels, font metrics, the build's hash.
   const ASSETS = /*VANTOR_ASSETS*/ null;
 
+  const DATA_DIR = '/data';  // the app's data folder, and the name of its IndexedDB database
+  // How emscripten's IDBFS (3.1.6) keeps a folder: database version and object store.
+  const IDBFS_VERSION = 21;
+  const IDBFS_STORE = 'FILE_DATA';
   const SCREEN_W = 640;
   const SCREEN_H = 1136;
   const FONT_FAMILY = '"Vantor DejaVu Sans"';
@@ -121,14 +125,24 @@
   const page = Object.assign({}, pure);
   root.VantorPage = page;
   let Module = null;
-  let place = layout(1, 1);
+  let place = layout(document.documentElement.clientWidth || window.innerWidth || 1,
+                     window.innerHeight || 1);
   let canvas = null;
   let ctx = null;
   let stage = null;
   let started = false;
+  const images = {};  // "name:frame" -> { img, ready, missing }
 
   const $ = (id) => document.getElementById(id);
   const fontOf = (bold, size) => (bold ? 'bold ' : '') + size + 'px ' + FONT_FAMILY;
+
+  // [SECTION] Early work, while vantor.wasm is still on its way: the first screen's images and
+  // the origin's IndexedDB store (its first opening is slow).
+  for (const key of assets.first || []) {
+    const at = key.lastIndexOf(':');
+    image(key.slice(0, at), Number(key.slice(at + 1)));
+  }
+  const early = readStoredFolder(DATA_DIR);
 
   page.log = function (text) {
     console.log('vantor: ' + text);
@@ -136,7 +150,10 @@
 
   // [SECTION] Start: one running copy, the data folder, the fonts, the beat
 
+  const mark = (name) => { if (performance.mark) performance.mark(name); };
+
   page.boot = function (module, FS, IDBFS, dataDir) {
+    mark('vantor-boot');
     Module = module;
     canvas = $('screen');
     ctx = canvas.getContext('2d', { alpha: false });
@@ -180,6 +197,75 @@
   let syncAgain = false;
   page.syncs = 0;
 
+  // Reads the records of the folder's IndexedDB database as IDBFS keeps them ([path, entry]),
+  // from the start of the page, while the wasm still loads; null when that cannot be done.
+  function readStoredFolder(name) {
+    if (!root.indexedDB) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      let req;
+      try {
+        req = indexedDB.open(name, IDBFS_VERSION);
+      } catch (e) {
+        resolve(null);
+        return;
+      }
+      req.onupgradeneeded = () => {
+        // A new database gets the store and index IDBFS would make, so it needs no upgrade.
+        const db = req.result;
+        const store = db.objectStoreNames.contains(IDBFS_STORE)
+          ? req.transaction.objectStore(IDBFS_STORE) : db.createObjectStore(IDBFS_STORE);
+        if (!store.indexNames.contains('timestamp')) {
+          store.createIndex('timestamp', 'timestamp', { unique: false });
+        }
+      };
+      req.onerror = () => resolve(null);
+      req.onblocked = () => resolve(null);
+      req.onsuccess = () => {
+        const db = req.result;
+        const entries = [];
+        try {
+          const tx = db.transaction([IDBFS_STORE], 'readonly');
+          const cursor = tx.objectStore(IDBFS_STORE).openCursor();
+          cursor.onsuccess = () => {
+            const c = cursor.result;
+            if (c) {
+              entries.push([c.key, c.value]);
+              c.continue();
+            }
+          };
+          tx.oncomplete = () => {
+            db.close();
+            resolve(entries);
+          };
+          tx.onerror = () => {
+            db.close();
+            resolve(null);
+          };
+        } catch (e) {
+          db.close();
+          resolve(null);
+        }
+      };
+    });
+  }
+
+  // Puts the stored records into the mounted folder as IDBFS's own load does (same modes and
+  // times, so its later syncs see them as unchanged).
+  function populate(FS, entries) {
+    entries.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+    for (const [path, entry] of entries) {
+      if (FS.isDir(entry.mode)) {
+        FS.mkdirTree(path, entry.mode);
+      } else if (FS.isFile(entry.mode)) {
+        FS.writeFile(path, entry.contents, { canOwn: true });
+      } else {
+        continue;
+      }
+      FS.chmod(path, entry.mode);
+      FS.utime(path, entry.timestamp, entry.timestamp);
+    }
+  }
+
   function start(FS, IDBFS, dataDir) {
     FSref = FS;
     dataPath = dataDir;
@@ -187,17 +273,28 @@
       FS.mkdir(dataDir);
     } catch (e) { /* already there */ }
     FS.mount(IDBFS, {}, dataDir);
-    const loaded = new Promise((resolve) => {
+    const viaIdbfs = () => new Promise((resolve) => {
       FS.syncfs(true, (err) => {
         if (err) page.log('could not load the saved data: ' + err);
         resolve();
       });
     });
+    const loaded = (dataDir === DATA_DIR ? early : Promise.resolve(null)).then((entries) => {
+      if (entries === null) return viaIdbfs();
+      try {
+        populate(FS, entries);
+      } catch (e) {
+        page.log('reading the saved data again: ' + e);
+        return viaIdbfs();
+      }
+      return undefined;
+    }).then(() => mark('vantor-data'));
     const fonts = document.fonts
       ? Promise.all([document.fonts.load(fontOf(false, 20)), document.fonts.load(fontOf(true, 20))])
         .catch(() => {})
       : Promise.resolve();
     Promise.all([loaded, fonts]).then(() => {
+      mark('vantor-start');
       started = true;
       page.started = true;
       Module._vantor_web_start();
@@ -229,12 +326,63 @@
     });
   };
 
+  // The beat: 30 app frames a second by the clock. While the screen changes, each frame runs in
+  // an animation frame, so what it paints lands on the display's next refresh; once nothing has
+  // been painted for a second, the frames run on a plain timer instead, since an animation-frame
+  // loop alone keeps the browser producing frames (about 9 % of a core in headless Chromium
+  // here) while a timer costs almost nothing. A paint, a press or the page coming back brings the
+  // animation frames back. Hidden, the browser runs neither; the frames missed are run on return.
+  const FRAME_MS = 1000 / 30;
+  const IDLE_FRAMES = 30;
+  let beatStart = 0;
+  let beatFrames = 0;
+  let quietFrames = 0;
+  let lastPaints = 0;
+  let timer = 0;
+  let pendingFrame = 0;
+  function schedule() {
+    if (timer || pendingFrame) return;
+    const wait = beatStart + beatFrames * FRAME_MS - performance.now();
+    if (quietFrames < IDLE_FRAMES) {
+      // Wake a little before the frame is due and let the animation frame land on it.
+      if (wait > 14) {
+        timer = setTimeout(() => {
+          timer = 0;
+          pendingFrame = requestAnimationFrame(tick);
+        }, wait - 12);
+      } else {
+        pendingFrame = requestAnimationFrame(tick);
+      }
+    } else {
+      timer = setTimeout(() => {
+        timer = 0;
+        tick();
+      }, Math.max(0, wait));
+    }
+  }
+  function tick() {
+    pendingFrame = 0;
+    const now = performance.now();
+    Module._vantor_web_tick(now);
+    beatFrames = Math.max(beatFrames + 1, Math.floor((now - beatStart) / FRAME_MS) + 1);
+    const paints = page.paintCount || 0;
+    quietFrames = paints !== lastPaints ? 0 : quietFrames + 1;
+    lastPaints = paints;
+    schedule();
+  }
+  // Back to animation frames at once (a press, the page shown again).
+  function wake() {
+    quietFrames = 0;
+    if (timer) {
+      clearTimeout(timer);
+      timer = 0;
+    }
+    if (!pendingFrame) pendingFrame = requestAnimationFrame(tick);
+  }
+  page.beatIdle = () => quietFrames >= IDLE_FRAMES;
   function loop() {
-    const tick = () => {
-      Module._vantor_web_tick(performance.now());
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
+    beatStart = performance.now() - FRAME_MS;
+    tick();  // the first frame at once, not at the next animation frame
   }
 
   function listen() {
@@ -244,13 +392,14 @@
       unlockAudio();
       const p = pressPoint(place, e.clientX, e.clientY);
       Module._vantor_web_press(p.x, p.y);
+      wake();
     });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState === 'hidden') {
         page.syncData();
       } else {
-        Module._vantor_web_tick(performance.now());  // catch up the frames missed while hidden
+        wake();  // its frame catches up the frames missed while hidden
         if (wantAwake) keepAwakeNow();
       }
     });
@@ -302,6 +451,7 @@
 
   page.paintBegin = function () {
     page.paintCount = (page.paintCount || 0) + 1;
+    if (page.paintCount === 1) mark('vantor-first-paint');
     page.lastPaint = [];
     background();
   };
@@ -322,8 +472,6 @@
     drawText(f.bold, f.size, color === 1 ? '#ffffff' : '#000000', x, y, align === 1, text);
   };
 
-  const images = {};
-
   // The image of a frame, loading it on first use; the frame is painted again once it arrives.
   function image(name, frame) {
     const key = name + ':' + frame;
@@ -335,6 +483,7 @@
         const img = new Image();
         img.onload = () => {
           entry.ready = true;
+          raster(entry);
           if (started) Module._vantor_web_repaint();
         };
         img.onerror = () => {
@@ -349,6 +498,23 @@
   }
   page.preloadImage = image;
 
+  // The image rasterised once at the canvas's current device scale, so a paint only copies
+  // pixels (an SVG drawn straight would be rasterised again on every paint).
+  function raster(entry) {
+    const k = place.scale * (window.devicePixelRatio || 1);
+    if (entry.rasterScale === k) return entry.raster;
+    const w = entry.img.naturalWidth;
+    const h = entry.img.naturalHeight;
+    const c = document.createElement('canvas');
+    c.width = Math.max(1, Math.round(w * k));
+    c.height = Math.max(1, Math.round(h * k));
+    c.getContext('2d').drawImage(entry.img, 0, 0, c.width, c.height);
+    page.rasters = (page.rasters || 0) + 1;
+    entry.raster = c;
+    entry.rasterScale = k;
+    return c;
+  }
+
   page.paintImage = function (name, frame, x, y) {
     page.lastPaint.push(['image', name, frame, x, y]);
     const entry = image(name, frame);
@@ -362,7 +528,7 @@
     } else if (entry.ready) {
       const w = entry.img.naturalWidth;
       const h = entry.img.naturalHeight;
-      ctx.drawImage(entry.img, x - w / 2, y - h / 2, w, h);
+      ctx.drawImage(raster(entry), x - w / 2, y - h / 2, w, h);
     } else {
       page.waitingForImages = true;
     }

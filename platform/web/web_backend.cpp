@@ -44,7 +44,8 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
 
 void WebBackend::press(double x, double y) {
     // Presses in the letterbox land on the nearest edge of the screen.
-    queued_.emplace_back(Press{std::clamp(x, 0.0, kScreenWidth), std::clamp(y, 0.0, kScreenHeight)});
+    queued_.emplace_back(
+        Press{std::clamp(x, 0.0, kScreenWidth), std::clamp(y, 0.0, kScreenHeight)});
 }
 
 void WebBackend::bannerPressed() {
@@ -81,9 +82,8 @@ void WebBackend::paint() {
     vantor_js_paint_begin();
     for (const DrawCommand& c : recorder_.commands()) {
         if (c.kind == DrawCommand::Kind::Text) {
-            vantor_js_paint_text(static_cast<int>(c.font), c.x, c.y,
-                                 c.align == Align::Left ? 1 : 0, c.color == Color::White ? 1 : 0,
-                                 c.text.c_str());
+            vantor_js_paint_text(static_cast<int>(c.font), c.x, c.y, c.align == Align::Left ? 1 : 0,
+                                 c.color == Color::White ? 1 : 0, c.text.c_str());
         } else {
             vantor_js_paint_image(c.text.c_str(), c.frame, c.x, c.y);
         }
@@ -106,8 +106,8 @@ bool WebBackend::markData() {
         struct stat st {};
         FileMark mark;
         if (::stat((dataDir_ / kDataFiles[i]).c_str(), &st) == 0) {
-            mark = {true, static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
-                    static_cast<std::int64_t>(st.st_mtime)};
+            mark = {true, static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)};
         }
         if (!(mark == marks_[i])) {
             marks_[i] = mark;

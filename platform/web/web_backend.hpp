@@ -3,20 +3,21 @@
 // through web/main.cpp:
 //
 //   WebBackend backend("/data");  App app(backend.platform());  app.launch();
-//   each animation frame: backend.runDue(nowMs, [&](const InputEvents& in) { app.frame(in); });
+//   on each beat of the page's frame loop:
+//       backend.runDue(nowMs, [&](const InputEvents& in) { app.frame(in); });
 //
 // Frames follow wall-clock time at 30 a second from the start, so a rest countdown keeps going
-// while the tab is hidden (the browser stops animation frames then): the frames missed are run
+// while the tab is hidden (the browser stops the page's frame loop then): the frames missed are run
 // on return, at most kMaxCatchUp of them. Only the last frame of a batch is painted, and only
 // when its draws differ from what the canvas shows.
 #pragma once
 
+#include <sys/stat.h>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 
 #include "app/draw_list.hpp"
 #include "app/events.hpp"

@@ -189,9 +189,8 @@ std::vector<Reminder> ReminderFile::parse(std::string_view text, int& dropped) {
 }
 
 void ReminderFile::add(Reminder reminder) {
-    auto at = std::upper_bound(
-        pending_.begin(), pending_.end(), reminder.fireTime,
-        [](double t, const Reminder& r) { return t < r.fireTime; });
+    auto at = std::upper_bound(pending_.begin(), pending_.end(), reminder.fireTime,
+                               [](double t, const Reminder& r) { return t < r.fireTime; });
     pending_.insert(at, std::move(reminder));
     if (pending_.size() > kMaxReminders) pending_.erase(pending_.begin());
     save();
