@@ -172,3 +172,156 @@ describe('the app in a browser', () => {
     assert.deepStrictEqual(problems, []);
   });
 });
+
+describe('the other screens and services in a browser', () => {
+  let server;
+  let origin;
+  let browser;
+  let page;
+  let app;
+
+  // A save file in the shape the app writes, at progress `code` with a short log.
+  const saved = (code) => `[save1]\nFirsttime=0\nProgress=${code}\nTotal=310\nDay=9\n` +
+    '[Date]\n8="4/3/2026"\n7="2/3/2026"\n6="28/2/2026"\n[Dailytotal]\n8=23\n7=21\n6=0\n';
+
+  // Puts `text` in the data folder (and IndexedDB), then starts the app again on it.
+  async function startWith(text) {
+    await page.evaluate((t) => {
+      FS.writeFile('/data/savedata.ini', t);
+      VantorPage.syncData();
+    }, text);
+    await app.synced();
+    await page.reload({ waitUntil: 'load' });
+    await app.ready();
+    const ad = await page.$('#interstitial');
+    await page.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
+    await ad.$eval('#interstitial-close', (b) => b.click());
+    await app.waitFrames(3);
+  }
+
+  // From the main menu through a whole training day to the outcome of `verdict` (its y).
+  async function trainTo(verdict) {
+    await app.press(320, 640);
+    await app.press(320, 750);
+    for (let i = 0; i < 5; i++) await app.press(320, 850);  // Done, Continue, Done, Continue, Done
+    assert.ok((await app.images()).includes('just_right'));
+    await app.press(320, verdict);
+  }
+
+  const shot = (name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });
+
+  before(async () => {
+    server = await serve(DIST, 0);
+    origin = 'http://127.0.0.1:' + server.address().port;
+    browser = await puppeteer.launch(launchArgs(freshDir('profile')));
+    page = await browser.newPage();
+    await page.setViewport(PHONE);
+    app = new AppPage(page);
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await app.ready();
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    server.closeAllConnections();
+    server.close();
+  });
+
+  it('posts through the consent card to the outbox and says so', async () => {
+    await startWith(saved(131));
+    await app.press(320, 780);  // Record
+    await app.press(500, 650);  // Next
+    await shot('record_page_2');
+    await app.press(320, 850);  // Continue: the main menu
+    await app.press(320, 780);
+    await app.tap(320, 750);  // Share on Facebook
+    await app.dialogOpen('consent-dialog');
+    await shot('consent_card');
+    await page.click('#consent-allow');
+    await app.dialogOpen('message-dialog');
+    assert.strictEqual(await page.$eval('#message-text', (p) => p.textContent),
+                       'Your Record Have Been Posted To Facebook!');
+    await shot('message_box');
+    await page.click('#message-ok');
+    const outbox = await page.evaluate(() => FS.readFile('/data/outbox.jsonl', { encoding: 'utf8' }));
+    assert.match(outbox, /^\{"path":"me\/feed","method":"POST","params":\{"message":"[^"]+",/);
+    assert.strictEqual(outbox.split('\n').length, 2);
+  });
+
+  it('keeps the rest countdown going while the tab is hidden', async () => {
+    await app.press(320, 850);  // Continue: the main menu
+    await app.press(320, 640);  // Training
+    await app.press(320, 750);  // Start Today
+    await app.press(320, 850);  // Done: the rest
+    const count = async () => {
+      const texts = await page.evaluate(() => VantorPage.lastPaint
+        .filter((c) => c[0] === 'text' && c[1] === 0).map((c) => c[6]));
+      return Number(texts.find((t) => /^\d+$/.test(t)));
+    };
+    const before = await count();
+    // Another tab in front hides this one: its animation frames stop.
+    const front = await browser.newPage();
+    await front.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'hidden');
+    await new Promise((resolve) => setTimeout(resolve, 4000));
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible');
+    await app.waitFrames(3);
+    const after = await count();
+    await front.close();
+    assert.ok(before - after >= 4 && before - after <= 6, `from ${before} to ${after}`);
+    await shot('rest_after_hidden');
+  });
+
+  it('shows the level-complete and program-complete screens', async () => {
+    await startWith(saved(131));
+    await trainTo(850);  // Too Easy on the third day of level 1
+    await shot('level_complete');
+    assert.match(await app.saveFile(), /^Progress=211$/m);
+    await startWith(saved(833));
+    await trainTo(850);
+    await shot('program_complete');
+    assert.match(await app.saveFile(), /^Progress=833$/m);
+  });
+
+  it('posts through the browser\'s share sheet where there is one', async () => {
+    const context = await browser.createBrowserContext();
+    const shared = await context.newPage();
+    await shared.evaluateOnNewDocument(() => {
+      window.shares = [];
+      window.shareRefused = false;
+      navigator.share = (data) => {
+        window.shares.push(data);
+        return window.shareRefused ? Promise.reject(new Error('AbortError')) : Promise.resolve();
+      };
+    });
+    await shared.setViewport(PHONE);
+    await shared.goto(origin + '/', { waitUntil: 'load' });
+    const other = new AppPage(shared);
+    await other.ready();
+    await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
+    await shared.click('#interstitial-close');
+    await other.press(320, 780);  // Record
+    for (const [refused, said] of [[false, 'Your Record Have Been Posted To Facebook!'],
+                                   [true, 'Your record could not be posted to Facebook. Please try again later.']]) {
+      await shared.evaluate((r) => { window.shareRefused = r; }, refused);
+      await other.tap(320, 750);
+      await other.dialogOpen('message-dialog');
+      assert.strictEqual(await shared.$eval('#message-text', (p) => p.textContent), said);
+      await shared.click('#message-ok');
+      await other.waitFrames(20);
+    }
+    const shares = await shared.evaluate(() => window.shares);
+    assert.strictEqual(shares.length, 2);
+    assert.ok(shares[0].text.length > 0 && /^https?:\/\//.test(shares[0].url), JSON.stringify(shares[0]));
+    assert.strictEqual(await shared.$('#consent-dialog[open]'), null, 'no consent card');
+    assert.strictEqual(await other.page.evaluate(() => {
+      try {
+        return FS.readFile('/data/outbox.jsonl', { encoding: 'utf8' });
+      } catch (e) {
+        return null;
+      }
+    }), null, 'no outbox');
+    await context.close();
+  });
+});
