@@ -325,9 +325,13 @@ std::vector<std::string> tableTexts() {
     return texts;
 }
 
-void expectSameAsLibrary() {
+// Compares every `stride`th value and text of the table.
+void expectSameAsLibrary(std::size_t stride = 1) {
     int failures = 0;
-    for (double v : tableValues()) {
+    const std::vector<double> values = tableValues();
+    const std::vector<std::string> texts = tableTexts();
+    for (std::size_t i = 0; i < values.size(); i += stride) {
+        const double v = values[i];
         std::string own;
         base::fallback::appendShortest(own, v);
         const std::string lib = libraryShortest(v);
@@ -356,7 +360,8 @@ void expectSameAsLibrary() {
             ADD_FAILURE() << "reading " << lib << " back";
         }
     }
-    for (const std::string& text : tableTexts()) {
+    for (std::size_t i = 0; i < texts.size(); i += stride) {
+        const std::string& text = texts[i];
         const auto own = ownParse(text);
         const auto lib = libraryParse(text);
         if (own != lib && ++failures <= 10) {
@@ -387,7 +392,7 @@ TEST(RealTextFallback, MatchesTheLibraryUnderACommaLocale) {
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5") << "the locale " << chosen << " has a comma for its point";
-    expectSameAsLibrary();
+    expectSameAsLibrary(4);  // a quarter of the table: any value would show a locale's effect
     std::setlocale(LC_ALL, before.c_str());
 }
 

@@ -284,10 +284,25 @@ describe('the other screens and services in a browser', () => {
     assert.match(await app.saveFile(), /^Progress=833$/m);
   });
 
-  it('posts through the browser\'s share sheet where there is one', async () => {
+  it('uses the share sheet, notifications and new tabs of the browser', async () => {
     const context = await browser.createBrowserContext();
     const shared = await context.newPage();
     await shared.evaluateOnNewDocument(() => {
+      // Notifications granted, and every one shown recorded; new tabs recorded, not opened.
+      window.shown = [];
+      window.asked = 0;
+      window.opened = [];
+      class FakeNotification {
+        constructor(title, options) { window.shown.push([title, options.body]); }
+      }
+      FakeNotification.permission = 'granted';
+      FakeNotification.requestPermission = () => { window.asked++; return Promise.resolve('granted'); };
+      window.Notification = FakeNotification;
+      ServiceWorkerRegistration.prototype.showNotification = function (title, options) {
+        window.shown.push([title, options.body]);
+        return Promise.resolve();
+      };
+      window.open = (...args) => { window.opened.push(args); return null; };
       window.shares = [];
       window.shareRefused = false;
       navigator.share = (data) => {
@@ -322,6 +337,28 @@ describe('the other screens and services in a browser', () => {
         return null;
       }
     }), null, 'no outbox');
+
+    // A reminder that fell due while the app was closed is shown once at the next start.
+    await shared.evaluate(() => {
+      FS.writeFile('/data/reminders.tsv', 'R 46000.5 "Time to Workout!" "Your next chest day is today." "daily_reward"\n');
+      VantorPage.syncData();
+    });
+    await other.synced();
+    await shared.reload({ waitUntil: 'load' });
+    await other.ready();
+    assert.deepStrictEqual(await shared.evaluate(() => window.shown),
+                           [['Time to Workout!', 'Your next chest day is today.']]);
+    assert.doesNotMatch(await shared.evaluate(() => FS.readFile('/data/reminders.tsv',
+                                                                { encoding: 'utf8' })), /Workout/);
+    // A store address opens in a new tab that cannot reach back to the app.
+    await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
+    await shared.click('#interstitial-close');
+    await other.press(320, 710);  // Full Version
+    const opened = await shared.evaluate(() => window.opened);
+    assert.strictEqual(opened.length, 1);
+    assert.match(opened[0][0], /^https?:\/\//);
+    assert.deepStrictEqual(opened[0].slice(1), ['_blank', 'noopener']);
+    assert.strictEqual(await shared.evaluate(() => window.asked), 0, 'no permission asked at load');
     await context.close();
   });
 });
