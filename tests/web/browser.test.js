@@ -163,10 +163,14 @@ describe('the app in a browser', () => {
   });
 
   it('keeps the other screens looking as in the window', async () => {
+    // The offline start showed its own interstitial by now; it takes every press until closed.
+    await app.dialogOpen('interstitial');
+    await page.click('#interstitial-close');
     // Settings and the reset confirmation, from the main menu.
     await app.press(320, 850);  // Main Menu
     await app.press(320, 857);  // Settings
     await shot('settings');
+    assert.ok((await app.images()).includes('easy'));
     await app.press(320, 750);  // Reset
     await shot('reset_confirmation');
     assert.deepStrictEqual(problems, []);
