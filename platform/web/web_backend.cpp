@@ -20,9 +20,9 @@ constexpr const char* kDataFiles[] = {"savedata.ini", "reminders.tsv", "outbox.j
 
 std::int64_t framesDue(double startMs, double nowMs, std::int64_t done, std::int64_t cap) {
     if (!(nowMs > startMs)) return 0;
-    const auto due = static_cast<std::int64_t>(
-                         std::floor((nowMs - startMs) * WebBackend::kFramesPerSecond / 1000.0)) -
-                     done;
+    // A frame falls due exactly on its beat, not a rounding error after it.
+    const double beats = (nowMs - startMs) * WebBackend::kFramesPerSecond / 1000.0 + 1e-6;
+    const auto due = static_cast<std::int64_t>(std::floor(beats)) - done;
     return std::clamp<std::int64_t>(due, 0, cap);
 }
 
