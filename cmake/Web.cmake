@@ -23,12 +23,14 @@ if(EMSCRIPTEN)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${VANTOR_NODE};--no-experimental-fetch" CACHE STRING
       "How the build runs its wasm programs" FORCE)
 
-  # Exceptions are caught (the tests and the simulator's script() throw and catch them).
-  add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
+  # Exceptions are caught (the tests and the simulator's script() throw and catch them), with
+  # WebAssembly's own exception handling (node 20 and current browsers have it): no JavaScript
+  # trampoline around every call that may throw, as emscripten's older scheme needs.
+  add_compile_options(-fwasm-exceptions)
   # clang warns of unused constants where the native compiler (gcc) does not; the native build
   # keeps the tree's warnings as they are.
   add_compile_options(-Wno-unused-const-variable)
-  add_link_options(-sDISABLE_EXCEPTION_CATCHING=0 -sALLOW_MEMORY_GROWTH=1)
+  add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
   # Programs run under node (every program but the browser app, which sets VANTOR_BROWSER) see
   # the real file system and end with main's status.
   set(vantor_on_node "$<NOT:$<BOOL:$<TARGET_PROPERTY:VANTOR_BROWSER>>>")

@@ -122,6 +122,10 @@
   // [SECTION] The page
 
   const assets = ASSETS || { images: [], labels: {}, metrics: DEFAULT_METRICS, hash: 'dev' };
+  if (performance.mark) performance.mark('vantor-page');
+  // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
+  root.Module = root.Module || {};
+  root.Module.preRun = [() => { if (performance.mark) performance.mark('vantor-wasm'); }];
   const page = Object.assign({}, pure);
   root.VantorPage = page;
   let Module = null;

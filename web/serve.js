@@ -41,6 +41,8 @@ function serve(dir, port, host = '127.0.0.1') {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
         'X-Content-Type-Options': 'nosniff',
+        // What a meta element cannot say: the app is never shown inside another site's frame.
+        'Content-Security-Policy': "frame-ancestors 'none'",
       });
       res.end(req.method === 'HEAD' ? undefined : body);
     });

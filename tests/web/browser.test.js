@@ -31,7 +31,7 @@ describe('the app in a browser', () => {
     page.on('requestfailed', (r) => problems.push('failed: ' + r.url() + ' ' +
                                                    (r.failure() && r.failure().errorText)));
     page.on('console', (m) => {
-      if (/Content Security Policy|Refused to/.test(m.text()) && !/frame-ancestors/.test(m.text())) {
+      if (/Content Security Policy|Refused to/.test(m.text())) {
         problems.push(m.text());
       }
     });
