@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/real_text.hpp"
 #include "program/workout.hpp"
 #include "save/save_file.hpp"
 
@@ -120,9 +121,7 @@ inline SaveText parseSaveText(std::string_view text) {
             value.quoted = true;
             if (!decodeQuoted(raw, value.text)) return fail("bad string", line);
         } else {
-            const auto res = std::from_chars(raw.data(), raw.data() + raw.size(), value.real);
-            if (res.ec != std::errc{} || res.ptr != raw.data() + raw.size() ||
-                !std::isfinite(value.real))
+            if (!base::parseReal(raw, value.real) || !std::isfinite(value.real))
                 return fail("bad real", line);
         }
         if (!current->emplace(key, value).second) return fail("key repeated", line);

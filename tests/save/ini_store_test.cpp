@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,7 +37,9 @@ using namespace std::string_literals;
 using vantor::IniStore;
 
 std::uint64_t bits(double v) {
-    return std::bit_cast<std::uint64_t>(v);
+    std::uint64_t out = 0;  // memcpy: libc++ 13 of the browser build has no std::bit_cast
+    std::memcpy(&out, &v, sizeof out);
+    return out;
 }
 
 // A fresh folder per test ("data" below a private root, created by the store), removed
@@ -334,7 +338,9 @@ TEST_P(FailedClose, LeavesTheOldFileWholeAndTheStoreUsable) {
     s.writeString(save::kDate, "1", std::string(100, 'x'));
     EXPECT_FALSE(s.close());
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find(GetParam().message), std::string::npos) << errors_[0];
+    std::string message = GetParam().message;
+    if (message.back() == ' ') message += std::generic_category().message(GetParam().plan.error);
+    EXPECT_NE(errors_[0].find(message), std::string::npos) << errors_[0];
     EXPECT_EQ(readFile(), old);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"savedata.ini"});  // no temporary left
     EXPECT_LE(gFsyncs, 1);  // a failed fsync is never tried again
@@ -359,8 +365,9 @@ TEST_P(FailedClose, LeavesTheOldFileWholeAndTheStoreUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedClose,
     testing::Values(
-        FaultCase{"write", {Op::Write, 0, EIO}, "write failed: Input/output error"},
-        FaultCase{"full_disk", {Op::Write, 3, ENOSPC, 5}, "write failed: No space left on device"},
+        // The C library's text for the error follows the step (texts differ between libraries).
+        FaultCase{"write", {Op::Write, 0, EIO}, "write failed: "},
+        FaultCase{"full_disk", {Op::Write, 3, ENOSPC, 5}, "write failed: "},
         FaultCase{"fsync", {Op::Fsync, 0, EIO}, "fsync failed"},
         FaultCase{"close", {Op::Close, 0, EIO}, "close failed"},
         FaultCase{"rename", {Op::Rename, 0, EXDEV}, "rename failed"}),

@@ -6,11 +6,13 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "app/engine.hpp"
 #include "app/local_clock.hpp"
 #include "app/screen.hpp"
 #include "app/state.hpp"
+#include "base/real_text.hpp"
 #include "program/datetime.hpp"
 #include "save/save_file.hpp"
 
@@ -33,8 +35,12 @@ std::vector<std::string_view> words(std::string_view line) {
 
 template <class T>
 bool number(std::string_view text, T& out) {
-    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-    return res.ec == std::errc{} && res.ptr == text.data() + text.size();
+    if constexpr (std::is_floating_point_v<T>) {
+        return base::parseReal(text, out);  // not every library has from_chars for reals
+    } else {
+        auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+        return res.ec == std::errc{} && res.ptr == text.data() + text.size();
+    }
 }
 
 const char* fontNumber(Font f) {

@@ -1,0 +1,138 @@
+# The browser build, and what holds it to the native one.
+#
+# Configured with emscripten (the `web` preset: emcmake cmake --preset web), the tree builds:
+#   - vantor-web: the app for the browser (platform/web behind shell/), and `web_dist`, which
+#     lays out build/web/dist/ with the page, the service worker, the manifest, the icons, the
+#     images and the subset fonts;
+#   - vantor-sim and every test program, run under node with the real file system (NODERAWFS),
+#     so ctest runs the whole suite in wasm; the tests that need fork() are left out (below).
+# Configured natively, it adds the checks of the real-number fallback (test_real_text_fallback)
+# and the table printer the wasm-versus-native comparison diffs (real_text_table).
+
+# The tests that cannot run in wasm: fork() does not exist there, and setrlimit() does nothing.
+set(VANTOR_TESTS_NEEDING_FORK hardening/crash_kill_test.cpp hardening/failed_close_test.cpp)
+
+if(EMSCRIPTEN)
+  set(VANTOR_BUILD_SDL OFF CACHE BOOL "Build the SDL window app" FORCE)
+  set(VANTOR_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
+  set(VANTOR_BUILD_FUZZ OFF CACHE BOOL "Build the libFuzzer targets (needs clang)" FORCE)
+
+  # Node 20 rejects the emulator emcmake names (--experimental-wasm-threads), and emscripten
+  # 3.1.6's loader breaks on node 20's fetch.
+  find_program(VANTOR_NODE node REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${VANTOR_NODE};--no-experimental-fetch" CACHE STRING
+      "How the build runs its wasm programs" FORCE)
+
+  # Exceptions are caught (the tests and the simulator's script() throw and catch them), with
+  # WebAssembly's own exception handling (node 20 and current browsers have it): no JavaScript
+  # trampoline around every call that may throw, as emscripten's older scheme needs.
+  add_compile_options(-fwasm-exceptions)
+  # clang warns of unused constants where the native compiler (gcc) does not; the native build
+  # keeps the tree's warnings as they are.
+  add_compile_options(-Wno-unused-const-variable)
+  add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
+  # Programs run under node (every program but the browser app, which sets VANTOR_BROWSER) see
+  # the real file system and end with main's status.
+  set(vantor_on_node "$<NOT:$<BOOL:$<TARGET_PROPERTY:VANTOR_BROWSER>>>")
+  add_link_options("$<${vantor_on_node}:-sNODERAWFS=1>" "$<${vantor_on_node}:-sENVIRONMENT=node>"
+                   "$<${vantor_on_node}:-sEXIT_RUNTIME=1>" "$<${vantor_on_node}:-sTOTAL_STACK=8388608>")
+  # emscripten's JavaScript optimiser finds its node modules through NODE_PATH at every link.
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  # vantor-sim as one command (node running the wasm program) for tests/ to call.
+  set(VANTOR_SIM_COMMAND ${PROJECT_BINARY_DIR}/vantor-sim-node)
+endif()
+
+# The programs of both builds; called once the layers exist.
+function(vantor_web_targets)
+  if(NOT EMSCRIPTEN)
+    if(VANTOR_BUILD_TESTS)
+      find_package(GTest REQUIRED)
+      include(GoogleTest)
+      # Our own conversions next to the library's, compared directly.
+      add_executable(test_real_text_fallback ${PROJECT_SOURCE_DIR}/base/real_text.cpp
+                                             ${PROJECT_SOURCE_DIR}/tests/base/real_text_test.cpp)
+      target_compile_definitions(test_real_text_fallback PRIVATE VANTOR_REAL_TEXT_FALLBACK=1)
+      target_include_directories(test_real_text_fallback PRIVATE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(test_real_text_fallback PRIVATE GTest::gtest GTest::gtest_main)
+      gtest_discover_tests(test_real_text_fallback DISCOVERY_TIMEOUT 60)
+      add_executable(real_text_table ${PROJECT_SOURCE_DIR}/tests/web/real_text_table.cpp)
+      target_link_libraries(real_text_table PRIVATE vantor_base)
+      target_include_directories(real_text_table PRIVATE ${PROJECT_SOURCE_DIR})
+    endif()
+    return()
+  endif()
+
+  if(VANTOR_BUILD_TESTS)
+    # GoogleTest from Debian's sources, built for wasm; tests/ finds it as the GTest package.
+    if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+      message(FATAL_ERROR "the browser build's tests need Debian's googletest sources")
+    endif()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)  # wasm threads need shared memory
+    add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(t gtest gtest_main)
+      target_compile_options(${t} PRIVATE -Wno-error)
+      if(NOT TARGET GTest::${t})
+        add_library(GTest::${t} ALIAS ${t})
+      endif()
+    endforeach()
+    file(WRITE ${PROJECT_BINARY_DIR}/gtest-config/GTestConfig.cmake
+         "# GoogleTest is built in this tree (cmake/Web.cmake); its targets already exist.\n")
+    set(GTest_DIR ${PROJECT_BINARY_DIR}/gtest-config CACHE PATH "" FORCE)
+    # The real-number table, printed by the wasm build for the comparison with the native one.
+    add_executable(real_text_table ${PROJECT_SOURCE_DIR}/tests/web/real_text_table.cpp)
+    target_link_libraries(real_text_table PRIVATE vantor_base)
+    target_include_directories(real_text_table PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
+
+  # [SECTION] The app in the browser
+
+  vantor_layer(vantor_web platform/web USES vantor_app)
+  target_link_libraries(vantor_web PUBLIC vantor_files)
+  if(VANTOR_BUILD_TESTS)
+    # The backend under node, the page stood in for by a recording stub of its JavaScript side.
+    include(GoogleTest)
+    set(vantor_bridge_stub ${PROJECT_SOURCE_DIR}/tests/web/bridge_stub.js)
+    add_executable(test_web ${PROJECT_SOURCE_DIR}/tests/web/backend_test.cpp)
+    target_link_libraries(test_web PRIVATE vantor_web GTest::gtest GTest::gtest_main)
+    target_include_directories(test_web PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
+    target_link_options(test_web PRIVATE --js-library ${vantor_bridge_stub})
+    set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS ${vantor_bridge_stub})
+    gtest_discover_tests(test_web DISCOVERY_TIMEOUT 60)
+  endif()
+  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web)
+  set_target_properties(vantor-web PROPERTIES VANTOR_BROWSER ON OUTPUT_NAME vantor)
+  set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
+  set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})
+  target_link_options(vantor-web PRIVATE
+    -O2 --js-library ${vantor_web_library} -lidbfs.js
+    -sENVIRONMENT=web -sFILESYSTEM=1 -sINITIAL_MEMORY=16777216
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
+    -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0)
+
+  # build/web/dist/: the whole site, fonts subset to the glyphs the app draws, every file named in
+  # the service worker's list with a hash of the build's content.
+  # Debian's python3 has fonttools and brotli (for WOFF2).
+  find_program(VANTOR_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  set(vantor_dist ${PROJECT_BINARY_DIR}/dist)
+  file(GLOB vantor_web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+  file(GLOB vantor_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/images/*.svg)
+  file(GLOB_RECURSE vantor_texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/*.cpp ${PROJECT_SOURCE_DIR}/*/*.hpp)
+  add_custom_command(
+    OUTPUT ${vantor_dist}/sw.js
+    COMMAND ${VANTOR_PYTHON} ${PROJECT_SOURCE_DIR}/web/build_dist.py
+            --source ${PROJECT_SOURCE_DIR} --wasm-dir $<TARGET_FILE_DIR:vantor-web> --out ${vantor_dist}
+          --sim $<TARGET_FILE:vantor-sim>
+    DEPENDS vantor-web vantor-sim ${vantor_web_sources} ${vantor_images} ${vantor_texts}
+            ${PROJECT_SOURCE_DIR}/assets/labels.tsv
+    COMMENT "Laying out the web app in ${vantor_dist}"
+    VERBATIM)
+  add_custom_target(web_dist ALL DEPENDS ${vantor_dist}/sw.js)
+
+  file(GENERATE OUTPUT ${VANTOR_SIM_COMMAND}
+       CONTENT "#!/bin/sh\nexec '${VANTOR_NODE}' --no-experimental-fetch '$<TARGET_FILE:vantor-sim>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()

@@ -1,0 +1,54 @@
+// The browser side of the web backend: functions of platform/web/web_library.js (an emscripten
+// --js-library) that the C++ side calls. Strings are UTF-8 and valid only during the call.
+// What the page hands back (presses, answers, outcomes) comes in through web/main.cpp.
+#pragma once
+
+extern "C" {
+
+// Hands over to the page: it takes the single-instance lock, mounts `dataDir` on IndexedDB,
+// loads it and the fonts, then calls vantor_web_start() and runs the frame beat.
+void vantor_js_boot(const char* dataDir);
+
+// The local wall-clock time as a date-time value (days since 1899-12-30, time as the fraction).
+double vantor_js_local_now();
+// Milliseconds of a monotonic clock.
+double vantor_js_ms();
+// 32 random bits from the browser's cryptographic source.
+unsigned vantor_js_entropy();
+
+// One painted frame: begin, the draws in order, end. Font is app Font's number, align 0 centre
+// and 1 left, colour 0 black and 1 white.
+void vantor_js_paint_begin();
+void vantor_js_paint_text(int font, double x, double y, int align, int color, const char* text);
+void vantor_js_paint_image(const char* name, int frame, double x, double y);
+void vantor_js_paint_end();
+
+void vantor_js_click();
+
+// Overlays, shown one at a time, oldest first. The integer dialog answers through
+// vantor_web_dialog_done, the consent card through vantor_web_consent_done.
+void vantor_js_ask_integer(int id, const char* prompt, int proposed, int min, int max);
+void vantor_js_message_box(const char* text);
+void vantor_js_consent(const char* permissions);  // one permission a line
+void vantor_js_show_banner();
+void vantor_js_show_interstitial();
+
+// Opens an http(s) address in a new tab without giving it a way back to this page.
+void vantor_js_open_url(const char* address);
+
+// Notifications: 1 when one was shown. The permission is asked at most once, when asked for.
+int vantor_js_notify(const char* title, const char* message);
+void vantor_js_ask_notification_permission();
+// A one-line notice over the app (saving fails, say).
+void vantor_js_notice(const char* title, const char* message);
+
+void vantor_js_keep_awake();
+void vantor_js_log(const char* text);
+
+// Web Share: 1 where the browser has it. A share answers through vantor_web_share_done.
+int vantor_js_can_share();
+void vantor_js_share(const char* message, const char* link);
+
+// Writes the data folder back to IndexedDB (after the running sync, if one runs).
+void vantor_js_sync_data();
+}

@@ -1,0 +1,77 @@
+// The browser side of platform/web, linked into vantor.js with --js-library. Each function here
+// is one of platform/web/web_bridge.hpp's; the work is done by the page's own script
+// (web/page.js, loaded before vantor.js), which owns the canvas, the overlays and the services.
+// Strings arrive as pointers to UTF-8 and are read at once.
+
+mergeInto(LibraryManager.library, {
+  vantor_js_boot__deps: ['$FS', '$IDBFS'],
+  vantor_js_boot: function (dataDir) {
+    VantorPage.boot(Module, FS, IDBFS, UTF8ToString(dataDir));
+  },
+  vantor_js_local_now: function () {
+    return VantorPage.localNow(new Date());
+  },
+  vantor_js_ms: function () {
+    return performance.now();
+  },
+  vantor_js_entropy: function () {
+    return crypto.getRandomValues(new Uint32Array(1))[0];
+  },
+  vantor_js_paint_begin: function () {
+    VantorPage.paintBegin();
+  },
+  vantor_js_paint_text: function (font, x, y, align, color, text) {
+    VantorPage.paintText(font, x, y, align, color, UTF8ToString(text));
+  },
+  vantor_js_paint_image: function (name, frame, x, y) {
+    VantorPage.paintImage(UTF8ToString(name), frame, x, y);
+  },
+  vantor_js_paint_end: function () {
+    VantorPage.paintEnd();
+  },
+  vantor_js_click: function () {
+    VantorPage.click();
+  },
+  vantor_js_ask_integer: function (id, prompt, proposed, min, max) {
+    VantorPage.askInteger(id, UTF8ToString(prompt), proposed, min, max);
+  },
+  vantor_js_message_box: function (text) {
+    VantorPage.messageBox(UTF8ToString(text));
+  },
+  vantor_js_consent: function (permissions) {
+    VantorPage.consent(UTF8ToString(permissions).split('\n').filter(function (p) { return p; }));
+  },
+  vantor_js_show_banner: function () {
+    VantorPage.showBanner();
+  },
+  vantor_js_show_interstitial: function () {
+    VantorPage.showInterstitial();
+  },
+  vantor_js_open_url: function (address) {
+    VantorPage.openUrl(UTF8ToString(address));
+  },
+  vantor_js_notify: function (title, message) {
+    return VantorPage.notify(UTF8ToString(title), UTF8ToString(message)) ? 1 : 0;
+  },
+  vantor_js_ask_notification_permission: function () {
+    VantorPage.askNotificationPermission();
+  },
+  vantor_js_notice: function (title, message) {
+    VantorPage.notice(UTF8ToString(title), UTF8ToString(message));
+  },
+  vantor_js_keep_awake: function () {
+    VantorPage.keepAwake();
+  },
+  vantor_js_log: function (text) {
+    VantorPage.log(UTF8ToString(text));
+  },
+  vantor_js_can_share: function () {
+    return VantorPage.canShare() ? 1 : 0;
+  },
+  vantor_js_share: function (message, link) {
+    VantorPage.share(UTF8ToString(message), UTF8ToString(link));
+  },
+  vantor_js_sync_data: function () {
+    VantorPage.syncData();
+  },
+});

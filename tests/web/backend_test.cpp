@@ -1,0 +1,237 @@
+// The browser backend under node, with the page stood in for by tests/web/bridge_stub.js: the
+// frame beat (30 a second by the clock, the first frame at once, catching up after the tab was
+// hidden, never a burst beyond the cap), painting only changed frames, presses clamped to the
+// screen, IndexedDB written back after a change, the reminders file, the two ways of posting,
+// and the dialog's range.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/files.hpp"
+#include "platform/web/web_backend.hpp"
+#include "test_support.hpp"
+
+extern "C" {
+int vantor_test_calls(const char* name);
+void vantor_test_last(const char* name, char* out, int size);
+void vantor_test_set(const char* name, double value);
+void vantor_test_reset();
+}
+
+namespace vantor::web {
+namespace {
+
+int calls(const char* name) {
+    return vantor_test_calls(name);
+}
+
+std::string last(const char* name) {
+    std::vector<char> buffer(4096);
+    vantor_test_last(name, buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+class WebBackendTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        vantor_test_reset();
+        dir_ = test::freshDir("web-backend");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+constexpr double kFrameMs = 1000.0 / 30;
+
+TEST(FramesDue, FollowTheClockAndStopAtTheCap) {
+    // start, now, done, cap -> due
+    EXPECT_EQ(framesDue(0, 0, 0, 100), 0);
+    EXPECT_EQ(framesDue(0, kFrameMs * 1.5, 0, 100), 1);
+    EXPECT_EQ(framesDue(0, 1000, 0, 100), 30);
+    EXPECT_EQ(framesDue(0, 1000, 30, 100), 0);
+    EXPECT_EQ(framesDue(0, 1000, 35, 100), 0);  // ahead of the clock: nothing, never negative
+    EXPECT_EQ(framesDue(0, 3'600'000, 0, 100), 100);
+    EXPECT_EQ(framesDue(5000, 1000, 0, 100), 0);  // a clock that went back
+}
+
+TEST_F(WebBackendTest, RunsTheFirstFrameAtOnceThenThirtyASecond) {
+    WebBackend backend(dir_);
+    int frames = 0;
+    auto frame = [&](const InputEvents&) { ++frames; };
+    backend.runDue(5000, frame);
+    EXPECT_EQ(frames, 1);
+    backend.runDue(5000, frame);
+    EXPECT_EQ(frames, 1);
+    backend.runDue(5000 + 1000, frame);
+    EXPECT_EQ(frames, 31);
+    // Hidden for a minute: the minute's frames run on return, so a rest countdown kept going.
+    backend.runDue(5000 + 61'000, frame);
+    EXPECT_EQ(frames, 31 + 1800);
+    // Hidden for hours: ten minutes of frames at most, then the ordinary beat again.
+    backend.runDue(5000 + 61'000 + 3'600'000, frame);
+    EXPECT_EQ(frames, 31 + 1800 + WebBackend::kMaxCatchUp);
+    backend.runDue(5000 + 61'000 + 3'600'000 + kFrameMs * 1.01, frame);
+    EXPECT_EQ(frames, 31 + 1800 + WebBackend::kMaxCatchUp + 1);
+    EXPECT_EQ(backend.framesRun(), frames);
+}
+
+TEST_F(WebBackendTest, PaintsOnlyFramesWhoseDrawsChanged) {
+    WebBackend backend(dir_);
+    std::string shown = "12";
+    auto frame = [&](const InputEvents&) {
+        backend.platform().renderer.text(Font::Count, 320, 500, Align::Center, Color::Black, shown);
+        backend.platform().renderer.image("done", 0, 320, 850);
+    };
+    backend.runDue(0, frame);
+    backend.runDue(1000, frame);  // 30 frames drawing the same
+    EXPECT_EQ(calls("paint"), 1);
+    EXPECT_EQ(last("text"), "0 320 500 0 0 12");
+    EXPECT_EQ(last("image"), "done 0 320 850");
+    shown = "11";
+    backend.runDue(2000, frame);  // 30 frames, one batch: one paint of its last frame
+    EXPECT_EQ(calls("paint"), 2);
+    EXPECT_EQ(last("text"), "0 320 500 0 0 11");
+    backend.invalidate();  // the canvas was resized
+    backend.runDue(2000 + kFrameMs * 1.01, frame);
+    EXPECT_EQ(calls("paint"), 3);
+}
+
+TEST_F(WebBackendTest, PressesLandOnTheScreenAndReachTheNextFrameOnly) {
+    WebBackend backend(dir_);
+    std::vector<InputEvents> seen;
+    auto frame = [&](const InputEvents& in) { seen.push_back(in); };
+    backend.press(-30, 2000);  // in the letterbox, below and left
+    backend.press(320, 640);
+    backend.runDue(0, frame);
+    backend.runDue(kFrameMs * 2.01, frame);
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen[0].size(), 2u);
+    const Press a = std::get<Press>(seen[0][0]);
+    const Press b = std::get<Press>(seen[0][1]);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 1136);
+    EXPECT_EQ(b.x, 320);
+    EXPECT_EQ(b.y, 640);
+    EXPECT_TRUE(seen[1].empty());
+    EXPECT_TRUE(seen[2].empty());
+}
+
+TEST_F(WebBackendTest, WritesTheDataFolderBackAfterEveryChange) {
+    test::writeFile(dir_ / "savedata.ini", "[save1]\nTotal=5\n");
+    WebBackend backend(dir_);  // what was loaded needs no writing back
+    const std::filesystem::path save = dir_ / "savedata.ini";
+    std::string next;
+    auto frame = [&](const InputEvents&) {
+        if (!next.empty()) files::replaceFile(save, next);
+        next.clear();
+    };
+    backend.runDue(0, frame);
+    EXPECT_EQ(calls("sync"), 0);
+    next = "[save1]\nTotal=6\n";  // the same size in the same second: a new file all the same
+    backend.runDue(kFrameMs * 1.01, frame);
+    EXPECT_EQ(calls("sync"), 1);
+    backend.runDue(kFrameMs * 2.01, frame);
+    EXPECT_EQ(calls("sync"), 1);
+    files::appendLine(dir_ / "outbox.jsonl", "{}\n");
+    backend.runDue(kFrameMs * 3.01, frame);
+    EXPECT_EQ(calls("sync"), 2);
+    std::filesystem::remove(save);  // a reset
+    backend.runDue(kFrameMs * 4.01, frame);
+    EXPECT_EQ(calls("sync"), 3);
+}
+
+TEST_F(WebBackendTest, KeepsRemindersInTheDataFolderAndShowsThemWhenDue) {
+    ConsoleLog log;
+    BrowserClock clock;
+    {
+        ReminderFile file(dir_ / "reminders.tsv", log);
+        BrowserNotifier notifier(file, clock, log);
+        notifier.schedule(46090.5, "Later", "second", "daily_reward");
+        notifier.schedule(46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward");
+        EXPECT_EQ(calls("permission"), 1);  // asked the first time only
+    }
+    const std::string text = test::readFile(dir_ / "reminders.tsv");
+    int dropped = -1;
+    const std::vector<Reminder> back =
+        ReminderFile::parse(text + "junk\nR 1e999 \"x\" \"y\" \"z\"\n", dropped);
+    EXPECT_EQ(dropped, 2);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0],
+              (Reminder{46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward"}));
+
+    // The next start: one fell due while the page was closed.
+    vantor_test_set("local_now", 46088.0);
+    WebBackend backend(dir_);
+    EXPECT_EQ(calls("notify"), 1);
+    EXPECT_EQ(last("notify"), "Time to \"Workout\"!|a\\b\r\nc\td");
+    EXPECT_EQ(ReminderFile::parse(test::readFile(dir_ / "reminders.tsv"), dropped).size(), 1u);
+    // The other comes due while it runs; shown within a second, once.
+    vantor_test_set("local_now", 46091.0);
+    vantor_test_set("notify", 0);  // permission refused: logged instead
+    auto frame = [](const InputEvents&) {};
+    backend.runDue(0, frame);
+    backend.runDue(2000, frame);
+    EXPECT_EQ(calls("notify"), 2);
+    EXPECT_NE(last("log").find("Later"), std::string::npos);
+    EXPECT_TRUE(ReminderFile::parse(test::readFile(dir_ / "reminders.tsv"), dropped).empty());
+}
+
+TEST_F(WebBackendTest, PostsToTheOutboxAfterConsentWithoutWebShare) {
+    ConsoleLog log;
+    InputEvents out;
+    BrowserSocial social(dir_ / "outbox.jsonl", log, [&](InputEvent e) { out.push_back(e); });
+    EXPECT_EQ(social.loginStatus().state, LoginStatus::State::Idle);
+    social.login({"publish_stream"});
+    social.login({"publish_stream"});  // one card at a time
+    EXPECT_EQ(calls("consent"), 1);
+    EXPECT_EQ(last("consent"), "publish_stream\n");
+    EXPECT_EQ(social.loginStatus().state, LoginStatus::State::Processing);
+    social.consentAnswered(true);
+    EXPECT_EQ(social.loginStatus().state, LoginStatus::State::Authorised);
+    social.graphRequest("me/feed", "POST", {{"message", "I did \"23\""}, {"link", "https://x/y"}});
+    EXPECT_EQ(test::readFile(dir_ / "outbox.jsonl"),
+              "{\"path\":\"me/feed\",\"method\":\"POST\",\"params\":{\"message\":\"I did "
+              "\\\"23\\\"\",\"link\":\"https://x/y\"}}\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::Sent);
+    EXPECT_EQ(calls("share"), 0);
+}
+
+TEST_F(WebBackendTest, PostsThroughTheShareSheetWhereThereIsOne) {
+    vantor_test_set("can_share", 1);
+    ConsoleLog log;
+    InputEvents out;
+    BrowserSocial social(dir_ / "outbox.jsonl", log, [&](InputEvent e) { out.push_back(e); });
+    EXPECT_EQ(social.loginStatus().state, LoginStatus::State::Authorised);  // no login needed
+    social.graphRequest("me/feed", "POST",
+                        {{"message", "Level 2!"}, {"picture", "p"}, {"link", "https://l"}});
+    EXPECT_EQ(last("share"), "Level 2!|https://l");
+    EXPECT_TRUE(out.empty());  // the outcome comes when the sheet closes
+    social.shareFinished(false);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::Failed);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "outbox.jsonl"));
+}
+
+TEST_F(WebBackendTest, DialogAnswersStayInRange) {
+    InputEvents out;
+    HtmlDialogs dialogs([&](InputEvent e) { out.push_back(e); });
+    const int first = dialogs.askInteger("How many?", 123456);
+    EXPECT_EQ(last("ask"), std::to_string(first) + " 9999 0 9999 How many?");
+    const int second = dialogs.askInteger("Again?", -3);
+    EXPECT_NE(first, second);
+    dialogs.answer(first, true, 20000);
+    dialogs.answer(second, true, -8);
+    dialogs.answer(second, false, 12);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(std::get<DialogAnswer>(out[0]).value, 9999);
+    EXPECT_EQ(std::get<DialogAnswer>(out[1]).value, 0);
+    EXPECT_FALSE(std::get<DialogAnswer>(out[2]).confirmed);
+    EXPECT_EQ(std::get<DialogAnswer>(out[2]).value, 0);
+}
+
+}  // namespace
+}  // namespace vantor::web

@@ -1,0 +1,368 @@
+// The app in a real browser: Debian's chromium on an emulated phone with touch. A whole first
+// training day by taps; the record kept across a reload and offline (from the service worker);
+// a second tab that only says the app is open elsewhere; no installability errors; and a
+// screenshot of every screen in build/web/screenshots for people to look at.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('../../web/serve.js');
+const { WEB, DIST, freshDir, launchArgs, PHONE, AppPage, storedFiles } = require('./support');
+
+const SHOTS = process.env.VANTOR_SHOTS || path.join(WEB, 'screenshots');
+
+describe('the app in a browser', () => {
+  let server;
+  let origin;
+  let browser;
+  let page;
+  let app;
+  const problems = [];  // page errors and CSP violations: any fails the run
+
+  before(async () => {
+    fs.mkdirSync(SHOTS, { recursive: true });
+    server = await serve(DIST, 0);
+    origin = 'http://127.0.0.1:' + server.address().port;
+    browser = await puppeteer.launch(launchArgs(freshDir('profile')));
+    page = await browser.newPage();
+    page.on('pageerror', (e) => problems.push(e.message));
+    page.on('requestfailed', (r) => problems.push('failed: ' + r.url() + ' ' +
+                                                   (r.failure() && r.failure().errorText)));
+    page.on('console', (m) => {
+      if (/Content Security Policy|Refused to/.test(m.text())) {
+        problems.push(m.text());
+      }
+    });
+    await page.setViewport(PHONE);
+    app = new AppPage(page);
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) {
+      server.closeAllConnections();
+      server.close();
+    }
+  });
+
+  const shot = (name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });
+
+  it('trains a whole first day by taps', async () => {
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await app.ready();
+    await app.waitFrames(20);
+    await shot('main_menu');
+    assert.ok((await app.texts()).includes('Vantor Chest Workout'));
+
+    // The house interstitial comes once, a few seconds after the start; its close button has a
+    // name and takes the tap.
+    await app.dialogOpen('interstitial');
+    await shot('interstitial');
+    const close = await page.$('#interstitial-close');
+    assert.strictEqual(await close.evaluate((b) => b.getAttribute('aria-label')), 'Close advert');
+    await close.tap();
+    await page.waitForFunction(() => !document.getElementById('interstitial').open);
+
+    // One press per tap: the main menu clicks once for each (never again for the emulated mouse).
+    const clicks = await page.evaluate(() => VantorPage.clicks);
+    await app.tap(320, 420);  // the logo, in no band: only a click
+    await app.waitFrames(3);
+    assert.strictEqual(await page.evaluate(() => VantorPage.clicks), clicks + 1);
+
+    // Training: the fitness test asks through the number dialog, focused with its number selected.
+    await app.tap(320, 640);
+    await app.dialogOpen('number-dialog');
+    const field = await page.evaluate(() => {
+      const input = document.getElementById('number-input');
+      return { focused: document.activeElement === input, mode: input.inputMode,
+               selected: input.selectionStart === 0 && input.selectionEnd === input.value.length,
+               value: input.value };
+    });
+    assert.deepStrictEqual(field, { focused: true, mode: 'numeric', selected: true, value: '10' });
+    await shot('fitness_test');
+    await page.keyboard.type('25');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.getElementById('number-dialog').open);
+    await app.waitFrames(20);
+    await shot('overview');
+
+    await app.press(320, 750);  // Start Today: set 1
+    await shot('set_screen');
+    await app.press(320, 750);  // Tutorial
+    assert.ok((await app.images()).includes('pushup_tutorial_1'));
+    await shot('tutorial');
+    await app.press(320, 850);  // Done: back to set 1
+    assert.ok((await app.images()).includes('pushup_large'));
+    await app.press(320, 850);  // Done: rest 1
+    await shot('rest_screen');
+    await app.press(320, 850);  // cut short: set 2
+    await app.press(320, 850);  // Done: rest 2
+    await app.press(320, 850);  // set 3
+    await app.press(320, 850);  // Done: the feedback screen
+    assert.ok((await app.images()).includes('just_right'));
+    await shot('feedback');
+    await app.press(320, 750);  // Just Right
+    await shot('done_for_today');
+    await app.press(320, 850);  // Continue: the record
+    await shot('record_page_1');
+    const save = await app.saveFile();
+    assert.match(save, /^Day=1$/m);
+    assert.match(save, /^Firsttime=0$/m);
+    assert.match(save, /\[Dailytotal\]\n0=\d+/);
+    await app.synced();
+  });
+
+  let record;
+  it('shows the same record after a reload', async () => {
+    record = await app.texts();
+    await page.reload({ waitUntil: 'load' });
+    await app.ready();
+    await app.press(320, 780);  // Record
+    assert.deepStrictEqual(await app.texts(), record);
+  });
+
+  it('starts offline from the service worker and shows the same record', async () => {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
+    server = null;
+    await page.reload({ waitUntil: 'load' });
+    await app.ready();
+    await app.press(320, 780);
+    assert.deepStrictEqual(await app.texts(), record);
+    await shot('offline_record');
+  });
+
+  it('reports no installability errors', async () => {
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepStrictEqual(installabilityErrors, []);
+    const { url, errors } = await cdp.send('Page.getAppManifest');
+    assert.ok(url.endsWith('manifest.webmanifest'));
+    assert.deepStrictEqual(errors, []);
+  });
+
+  it('a second tab only says that the app is open elsewhere and writes nothing', async () => {
+    const before = await app.saveFile();
+    const second = await browser.newPage();
+    await second.setViewport(PHONE);
+    await second.goto(origin + '/', { waitUntil: 'load' });
+    await second.waitForFunction(() => VantorPage.openElsewhere === true, { timeout: 20000 });
+    const seen = await second.evaluate(() => ({
+      note: document.getElementById('elsewhere').textContent,
+      visible: !document.getElementById('elsewhere').hidden,
+      painted: VantorPage.paintCount || 0,
+    }));
+    assert.deepStrictEqual(seen, { note: 'Vantor Chest Workout is open in another tab or window.',
+                                   visible: true, painted: 0 });
+    await second.screenshot({ path: path.join(SHOTS, 'second_tab.png') });
+    await second.close();
+    assert.strictEqual(await app.saveFile(), before);
+  });
+
+  it('keeps the other screens looking as in the window', async () => {
+    // The offline start showed its own interstitial by now; it takes every press until closed.
+    await app.dialogOpen('interstitial');
+    await page.click('#interstitial-close');
+    // Settings and the reset confirmation, from the main menu.
+    await app.press(320, 850);  // Main Menu
+    await app.press(320, 857);  // Settings
+    await shot('settings');
+    assert.ok((await app.images()).includes('easy'));
+    await app.press(320, 750);  // Reset
+    await shot('reset_confirmation');
+    assert.deepStrictEqual(problems, []);
+  });
+});
+
+describe('the other screens and services in a browser', () => {
+  let server;
+  let origin;
+  let browser;
+  let page;
+  let app;
+
+  // A save file in the shape the app writes, at progress `code` with a short log.
+  const saved = (code) => `[save1]\nFirsttime=0\nProgress=${code}\nTotal=310\nDay=9\n` +
+    '[Date]\n8="4/3/2026"\n7="2/3/2026"\n6="28/2/2026"\n[Dailytotal]\n8=23\n7=21\n6=0\n';
+
+  // Puts `text` in the data folder (and IndexedDB), then starts the app again on it.
+  async function startWith(text) {
+    await page.evaluate((t) => {
+      FS.writeFile('/data/savedata.ini', t);
+      VantorPage.syncData();
+    }, text);
+    await app.synced();
+    await page.reload({ waitUntil: 'load' });
+    await app.ready();
+    const ad = await page.$('#interstitial');
+    await page.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
+    await ad.$eval('#interstitial-close', (b) => b.click());
+    await app.waitFrames(3);
+  }
+
+  // From the main menu through a whole training day to the outcome of `verdict` (its y).
+  async function trainTo(verdict) {
+    await app.press(320, 640);
+    await app.press(320, 750);
+    for (let i = 0; i < 5; i++) await app.press(320, 850);  // Done, Continue, Done, Continue, Done
+    assert.ok((await app.images()).includes('just_right'));
+    await app.press(320, verdict);
+  }
+
+  const shot = (name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });
+
+  before(async () => {
+    server = await serve(DIST, 0);
+    origin = 'http://127.0.0.1:' + server.address().port;
+    browser = await puppeteer.launch(launchArgs(freshDir('profile')));
+    page = await browser.newPage();
+    await page.setViewport(PHONE);
+    app = new AppPage(page);
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await app.ready();
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    server.closeAllConnections();
+    server.close();
+  });
+
+  it('posts through the consent card to the outbox and says so', async () => {
+    await startWith(saved(131));
+    await app.press(320, 780);  // Record
+    await app.press(500, 650);  // Next
+    await shot('record_page_2');
+    await app.press(320, 850);  // Continue: the main menu
+    await app.press(320, 780);
+    await app.tap(320, 750);  // Share on Facebook
+    await app.dialogOpen('consent-dialog');
+    await shot('consent_card');
+    await page.click('#consent-allow');
+    await app.dialogOpen('message-dialog');
+    assert.strictEqual(await page.$eval('#message-text', (p) => p.textContent),
+                       'Your Record Have Been Posted To Facebook!');
+    await shot('message_box');
+    await page.click('#message-ok');
+    const outbox = await page.evaluate(() => FS.readFile('/data/outbox.jsonl', { encoding: 'utf8' }));
+    assert.match(outbox, /^\{"path":"me\/feed","method":"POST","params":\{"message":"[^"]+",/);
+    assert.strictEqual(outbox.split('\n').length, 2);
+  });
+
+  it('keeps the rest countdown going while the tab is hidden', async () => {
+    await app.press(320, 850);  // Continue: the main menu
+    await app.press(320, 640);  // Training
+    await app.press(320, 750);  // Start Today
+    await app.press(320, 850);  // Done: the rest
+    const count = async () => {
+      const texts = await page.evaluate(() => VantorPage.lastPaint
+        .filter((c) => c[0] === 'text' && c[1] === 0).map((c) => c[6]));
+      return Number(texts.find((t) => /^\d+$/.test(t)));
+    };
+    const before = await count();
+    // Another tab in front hides this one: its animation frames stop.
+    const front = await browser.newPage();
+    await front.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'hidden');
+    await new Promise((resolve) => setTimeout(resolve, 4000));
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible');
+    await app.waitFrames(3);
+    const after = await count();
+    await front.close();
+    assert.ok(before - after >= 4 && before - after <= 6, `from ${before} to ${after}`);
+    await shot('rest_after_hidden');
+  });
+
+  it('shows the level-complete and program-complete screens', async () => {
+    await startWith(saved(131));
+    await trainTo(850);  // Too Easy on the third day of level 1
+    await shot('level_complete');
+    assert.match(await app.saveFile(), /^Progress=211$/m);
+    await startWith(saved(833));
+    await trainTo(850);
+    await shot('program_complete');
+    assert.match(await app.saveFile(), /^Progress=833$/m);
+  });
+
+  it('uses the share sheet, notifications and new tabs of the browser', async () => {
+    const context = await browser.createBrowserContext();
+    const shared = await context.newPage();
+    await shared.evaluateOnNewDocument(() => {
+      // Notifications granted, and every one shown recorded; new tabs recorded, not opened.
+      window.shown = [];
+      window.asked = 0;
+      window.opened = [];
+      class FakeNotification {
+        constructor(title, options) { window.shown.push([title, options.body]); }
+      }
+      FakeNotification.permission = 'granted';
+      FakeNotification.requestPermission = () => { window.asked++; return Promise.resolve('granted'); };
+      window.Notification = FakeNotification;
+      ServiceWorkerRegistration.prototype.showNotification = function (title, options) {
+        window.shown.push([title, options.body]);
+        return Promise.resolve();
+      };
+      window.open = (...args) => { window.opened.push(args); return null; };
+      window.shares = [];
+      window.shareRefused = false;
+      navigator.share = (data) => {
+        window.shares.push(data);
+        return window.shareRefused ? Promise.reject(new Error('AbortError')) : Promise.resolve();
+      };
+    });
+    await shared.setViewport(PHONE);
+    await shared.goto(origin + '/', { waitUntil: 'load' });
+    const other = new AppPage(shared);
+    await other.ready();
+    await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
+    await shared.click('#interstitial-close');
+    await other.press(320, 780);  // Record
+    for (const [refused, said] of [[false, 'Your Record Have Been Posted To Facebook!'],
+                                   [true, 'Your record could not be posted to Facebook. Please try again later.']]) {
+      await shared.evaluate((r) => { window.shareRefused = r; }, refused);
+      await other.tap(320, 750);
+      await other.dialogOpen('message-dialog');
+      assert.strictEqual(await shared.$eval('#message-text', (p) => p.textContent), said);
+      await shared.click('#message-ok');
+      await other.waitFrames(20);
+    }
+    const shares = await shared.evaluate(() => window.shares);
+    assert.strictEqual(shares.length, 2);
+    assert.ok(shares[0].text.length > 0 && /^https?:\/\//.test(shares[0].url), JSON.stringify(shares[0]));
+    assert.strictEqual(await shared.$('#consent-dialog[open]'), null, 'no consent card');
+    assert.strictEqual(await other.page.evaluate(() => {
+      try {
+        return FS.readFile('/data/outbox.jsonl', { encoding: 'utf8' });
+      } catch (e) {
+        return null;
+      }
+    }), null, 'no outbox');
+
+    // A reminder that fell due while the app was closed is shown once at the next start.
+    await shared.evaluate(() => {
+      FS.writeFile('/data/reminders.tsv', 'R 46000.5 "Time to Workout!" "Your next chest day is today." "daily_reward"\n');
+      VantorPage.syncData();
+    });
+    await other.synced();
+    await shared.reload({ waitUntil: 'load' });
+    await other.ready();
+    assert.deepStrictEqual(await shared.evaluate(() => window.shown),
+                           [['Time to Workout!', 'Your next chest day is today.']]);
+    assert.doesNotMatch(await shared.evaluate(() => FS.readFile('/data/reminders.tsv',
+                                                                { encoding: 'utf8' })), /Workout/);
+    // A store address opens in a new tab that cannot reach back to the app.
+    await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
+    await shared.click('#interstitial-close');
+    await other.press(320, 710);  // Full Version
+    const opened = await shared.evaluate(() => window.opened);
+    assert.strictEqual(opened.length, 1);
+    assert.match(opened[0][0], /^https?:\/\//);
+    assert.deepStrictEqual(opened[0].slice(1), ['_blank', 'noopener']);
+    assert.strictEqual(await shared.evaluate(() => window.asked), 0, 'no permission asked at load');
+    await context.close();
+  });
+});

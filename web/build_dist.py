@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""Lays out the web app in one folder that any static host can serve.
+
+    build_dist.py --source SOURCE_TREE --wasm-dir BUILD_DIR --out DIST
+
+Copies the page, its script with the asset table filled in, vantor.js and vantor.wasm, the
+images, the manifest and the icons (PNG, drawn from assets/images/icon.svg with rsvg-convert);
+subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
+worker with the list of every file and a hash of their content. Uses Debian's fonttools and
+brotli.
+"""
+import argparse
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+FACES = {"dejavu-sans.woff2": "DejaVuSans.ttf", "dejavu-sans-bold.woff2": "DejaVuSans-Bold.ttf"}
+# Where the app's texts, labels and sayings are written.
+TEXT_FOLDERS = ["app", "training", "record", "settings", "services", "shell", "program", "save",
+                "platform/web", "web", "assets"]
+TEXT_SUFFIXES = (".cpp", ".hpp", ".tsv", ".html", ".txt", ".md")
+
+
+def app_characters(source):
+    """Every character the app may draw: printable ASCII, and all others in its texts."""
+    chars = {chr(c) for c in range(0x20, 0x7f)}
+    chars.update("\u2212\u2022\u2013\u2014\u2019\u201c\u201d\u00b7\u00d7")
+    for folder in TEXT_FOLDERS:
+        for base, _, names in os.walk(os.path.join(source, folder)):
+            for name in names:
+                if not name.endswith(TEXT_SUFFIXES):
+                    continue
+                with open(os.path.join(base, name), encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                # Escaped UTF-8 in C++ literals ("\xe2\x88\x92") counts too.
+                for m in re.finditer(r'(?:\\x[0-9a-fA-F]{2})+', text):
+                    raw = bytes(int(h, 16) for h in re.findall(r'\\x([0-9a-fA-F]{2})', m.group()))
+                    chars.update(raw.decode("utf-8", errors="ignore"))
+                chars.update(c for c in text if ord(c) >= 0xa0)
+    chars.discard("\ufffd")
+    return "".join(sorted(chars))
+
+
+def subset_font(ttf, out, text):
+    options = subset.Options()
+    options.flavor = "woff2"
+    options.hinting = False
+    options.desubroutinize = True
+    options.name_IDs = [0, 1, 2, 3, 4, 5, 6]
+    options.layout_features = ["kern", "liga", "clig", "calt", "ccmp", "locl", "mark", "mkmk"]
+    font = subset.load_font(ttf, options)
+    sub = subset.Subsetter(options)
+    sub.populate(text=text)
+    sub.subset(font)
+    subset.save_font(font, out, options)
+
+
+def metrics(ttf):
+    font = TTFont(ttf)
+    hhea = font["hhea"]
+    return {"unitsPerEm": font["head"].unitsPerEm, "ascender": hhea.ascent,
+            "descender": hhea.descent, "lineGap": hhea.lineGap}
+
+
+def labels(path):
+    out = {}
+    with open(path, encoding="utf-8") as f:
+        for raw in f:
+            line = raw.rstrip("\r\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 5 or not fields[1].isdigit() or not fields[3].isdigit():
+                continue
+            out["%s:%d" % (fields[0], int(fields[1]))] = {
+                "text": fields[2], "size": int(fields[3]), "color": fields[4]}
+    return out
+
+
+def first_screen(sim):
+    """The images of the app's first screen, as "name:frame", from the wasm simulator's draw
+    list of the first frame: the page loads them while the wasm is still on its way."""
+    if not sim:
+        return []
+    with tempfile.TemporaryDirectory() as data:
+        shown = subprocess.run(["node", "--no-experimental-fetch", sim, "--data-dir", data,
+                                "--seed", "1"], input="frames 1\nshow\n", capture_output=True,
+                               text=True, check=True).stdout
+    out = []
+    for line in shown.splitlines():
+        fields = line.split(" ")
+        if fields[0] == "image" and len(fields) == 5:
+            out.append("%s:%s" % (fields[1], fields[2]))
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--wasm-dir", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--sim", help="vantor-sim.js of the same build (for the first screen)")
+    args = parser.parse_args()
+    src, out = args.source, args.out
+    web = os.path.join(src, "web")
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    for sub_dir in ("images", "fonts", "icons"):
+        os.makedirs(os.path.join(out, sub_dir))
+
+    for name in ("index.html", "style.css", "manifest.webmanifest"):
+        shutil.copy(os.path.join(web, name), os.path.join(out, name))
+    for name in ("vantor.js", "vantor.wasm"):
+        shutil.copy(os.path.join(args.wasm_dir, name), os.path.join(out, name))
+
+    image_dir = os.path.join(src, "assets", "images")
+    images = sorted(n for n in os.listdir(image_dir) if n.endswith(".svg"))
+    for name in images:
+        shutil.copy(os.path.join(image_dir, name), os.path.join(out, "images", name))
+    icon = os.path.join(image_dir, "icon.svg")
+    shutil.copy(icon, os.path.join(out, "icons", "icon.svg"))
+    for size in (192, 512):
+        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o",
+                        os.path.join(out, "icons", "icon-%d.png" % size), icon], check=True)
+
+    text = app_characters(src)
+    for woff2, ttf in FACES.items():
+        subset_font(os.path.join(FONT_DIR, ttf), os.path.join(out, "fonts", woff2), text)
+
+    table = {"images": images, "labels": labels(os.path.join(src, "assets", "labels.tsv")),
+             "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
+             "first": first_screen(args.sim)}
+    with open(os.path.join(web, "page.js"), encoding="utf-8") as f:
+        page = f.read()
+    marker = "/*VANTOR_ASSETS*/ null"
+    if marker not in page:
+        sys.exit("page.js has no asset marker")
+
+    # The hash of everything but the page script (which carries it) and the worker.
+    files = []
+    for base, _, names in os.walk(out):
+        for name in names:
+            files.append(os.path.relpath(os.path.join(base, name), out))
+    files.append("page.js")
+    digest = hashlib.sha256()
+    for rel in sorted(files):
+        if rel == "page.js":
+            digest.update(json.dumps(table, sort_keys=True).encode())
+            digest.update(page.encode())
+            continue
+        digest.update(rel.encode())
+        with open(os.path.join(out, rel), "rb") as f:
+            digest.update(f.read())
+    version = digest.hexdigest()[:16]
+    table["hash"] = version
+    with open(os.path.join(out, "page.js"), "w", encoding="utf-8") as f:
+        f.write(page.replace(marker, json.dumps(table, sort_keys=True)))
+
+    listed = ["./"] + sorted(f for f in files if f != "index.html")
+    with open(os.path.join(web, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    worker = worker.replace("/*VANTOR_VERSION*/", version)
+    worker = worker.replace("/*VANTOR_FILES*/ []", json.dumps(listed, indent=2))
+    with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(worker)
+    print("web app in %s (build %s, %d files)" % (out, version, len(listed) + 1))
+
+
+if __name__ == "__main__":
+    main()

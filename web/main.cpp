@@ -1,0 +1,72 @@
+// The app in the browser. main() hands over to the page (platform/web/web_library.js), which
+// takes the single-instance lock, loads the data folder from IndexedDB and then calls
+// vantor_web_start(); from then on it calls vantor_web_tick() on every beat of its frame loop and
+// the other functions below as the user acts.
+#include <emscripten/emscripten.h>
+
+#include <memory>
+
+#include "platform/web/web_backend.hpp"
+#include "platform/web/web_bridge.hpp"
+#include "shell/app.hpp"
+
+namespace {
+
+constexpr const char* kDataDir = "/data";
+
+struct Running {
+    vantor::web::WebBackend backend{kDataDir};
+    vantor::App app{backend.platform()};
+};
+
+std::unique_ptr<Running> gRunning;
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
+    if (gRunning) return;
+    gRunning = std::make_unique<Running>();
+    gRunning->app.launch();
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
+    if (!gRunning) return;
+    gRunning->backend.runDue(nowMs, [](const vantor::InputEvents& in) { gRunning->app.frame(in); });
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_repaint() {
+    if (gRunning) gRunning->backend.invalidate();
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_press(double x, double y) {
+    if (gRunning) gRunning->backend.press(x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_dialog_done(int id, int confirmed, int value) {
+    if (gRunning) gRunning->backend.dialogDone(id, confirmed != 0, value);
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_consent_done(int allowed) {
+    if (gRunning) gRunning->backend.consentDone(allowed != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_share_done(int sent) {
+    if (gRunning) gRunning->backend.shareDone(sent != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
+    if (gRunning) gRunning->backend.bannerPressed();
+}
+
+EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
+    return gRunning ? static_cast<double>(gRunning->backend.framesRun()) : 0;
+}
+
+}  // extern "C"
+
+int main() {
+    vantor_js_boot(kDataDir);
+    return 0;
+}
