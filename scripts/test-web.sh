@@ -9,7 +9,7 @@
 # Screenshots of every screen land in build/web/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=6
+jobs="$(nproc)"
 
 bash scripts/run-web.sh --build
 export NODE_PATH=/usr/share/nodejs
@@ -17,8 +17,8 @@ echo "== build the wasm programs and tests"
 cmake --build --preset web -j"$jobs"
 
 echo "== build the native programs the wasm build is held to"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j"$jobs" --target vantor-sim real_text_table
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table
 
 # Both parts run whatever the other's outcome; either failing fails the run.
 status=0
@@ -27,6 +27,6 @@ ctest --test-dir build/web --output-on-failure -j"$jobs" || status=1
 
 echo "== the browser and wasm checks"
 (cd tests/web && { [ -d node_modules/puppeteer-core ] && npm ls --silent >/dev/null 2>&1 || npm ci --no-audit --no-fund --ignore-scripts; })
-VANTOR_NATIVE_BUILD="$PWD/build/release" VANTOR_WEB_BUILD="$PWD/build/web" \
+VANTOR_NATIVE_BUILD="$PWD/build/dev" VANTOR_WEB_BUILD="$PWD/build/web" \
   node --test --test-concurrency=1 tests/web/ || status=1
 exit "$status"

@@ -30,7 +30,10 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
     : dataDir_(std::move(dataDir)),
       urls_(log_),
       dialogs_([this](InputEvent e) { queued_.push_back(std::move(e)); }) {
-    files::makeFolders(dataDir_);
+    // The page holds the profile's one Web Lock before the app starts, so this copy is the only
+    // one; the folder's own lock makes the folder private and clears what killed tabs left.
+    folderLock_ = files::FolderLock::take(dataDir_);
+    if (!folderLock_.held()) log_.line("data folder: " + folderLock_.error().message());
     reminders_ = std::make_unique<ReminderFile>(dataDir_ / "reminders.tsv", log_);
     notifier_ = std::make_unique<BrowserNotifier>(*reminders_, clock_, log_);
     ads_ = std::make_unique<HouseAds>(log_, [] { return vantor_js_ms(); });

@@ -22,6 +22,7 @@
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
+#include "files/files.hpp"
 #include "platform/web/web_services.hpp"
 
 namespace vantor::web {
@@ -65,6 +66,7 @@ class WebBackend {
     bool markData();
 
     std::filesystem::path dataDir_;
+    files::FolderLock folderLock_;
     ConsoleLog log_;
     BrowserClock clock_;
     BrowserRandom random_;

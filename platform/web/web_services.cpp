@@ -135,7 +135,6 @@ void HtmlDialogs::answer(int id, bool confirmed, int value) {
 
 ReminderFile::ReminderFile(std::filesystem::path file, Log& log)
     : file_(std::move(file)), log_(log) {
-    files::removeStaleTemporaries(file_.parent_path());
     const files::FileRead read = files::readWhole(file_, kMaxReminderBytes);
     if (read.outcome != files::ReadOutcome::Read) {
         if (read.outcome != files::ReadOutcome::Missing)
