@@ -26,6 +26,7 @@
 #include "app/platform.hpp"
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
+#include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_reminders.hpp"
 #include "platform/sdl/sdl_renderer.hpp"

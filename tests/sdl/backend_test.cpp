@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -386,12 +388,74 @@ TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {
     };
     backend_.emplace(std::move(options));
     ASSERT_TRUE(backend().start());
+    ASSERT_TRUE(backend().notifier().waitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].message, "Missed");
     EXPECT_EQ(shown_[0].data, "daily_reward");
     ASSERT_EQ(backend().reminders().pending().size(), 1u);
     EXPECT_EQ(backend().reminders().pending()[0].message, "Later");
     EXPECT_EQ(modeOf(dir_ / "data" / "reminders.tsv"), 0600);
+}
+
+// A notification service that does not answer (D-Bus hung) holds up only the notifications:
+// frames keep coming while a notice and a due reminder wait for it, and both are shown once it
+// answers.
+TEST(HungNotificationService, FramesKeepComing) {
+    const auto dir = test::freshDir("sdl-hung");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int entered = 0;
+    int returned = 0;
+    std::vector<std::string> shown;
+    SdlOptions options;
+    options.dataDir = dir / "data";
+    options.showNotification = [&](const Reminder& r) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        // Hangs until the test lets go; gives up after a while, so that a frame loop which
+        // waits for it fails the test instead of hanging it.
+        changed.wait_for(lock, std::chrono::seconds(4), [&] { return released; });
+        shown.push_back(r.message);
+        ++returned;
+        changed.notify_all();
+        return true;
+    };
+    {
+        SdlBackend backend(std::move(options));
+        ASSERT_TRUE(backend.start());
+        Platform& platform = backend.platform();
+        platform.notices.notice("Saving failed", "Your training is kept and saved later");
+        platform.notifier.schedule(platform.clock.now() - 1, "Time to Workout!", "Due",
+                                   "daily_reward");
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered > 0; }));
+        }
+        // 1.5 s of frames at the window's own beat, long enough for the reminder check to run.
+        const std::uint64_t before = backend.framesPainted();
+        for (int i = 0; i < 45; ++i) {
+            InputEvents inputs;
+            backend.pollInputs(inputs);
+            backend.beginFrame();
+            platform.renderer.text(Font::Text, 320, 500, Align::Center, Color::Black,
+                                   std::to_string(i));
+            backend.endFrame();
+            backend.waitNextFrame();
+        }
+        EXPECT_EQ(backend.framesPainted(), before + 45);
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_EQ(returned, 0) << "a frame waited for the notification service";
+            released = true;
+            changed.notify_all();
+        }
+        EXPECT_TRUE(backend.notifier().waitIdle(std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Your training is kept and saved later", "Due"}));
+    std::filesystem::remove_all(dir);
 }
 
 // The whole app on the window: the fitness-test dialog of a first training day opens as an
