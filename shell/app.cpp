@@ -6,6 +6,7 @@
 #include "app/rooms.hpp"
 #include "app/screen.hpp"
 #include "app/state.hpp"
+#include "app/text_limit.hpp"
 #include "record/record_pages.hpp"
 #include "save/ini_store.hpp"
 #include "services/services.hpp"
@@ -67,7 +68,8 @@ void App::launch() {
 }
 
 void App::frame(const InputEvents& inputs) {
-    impl_->engine.runFrame(inputs, impl_->platform.renderer);
+    LimitedRenderer limited(impl_->platform.renderer);
+    impl_->engine.runFrame(inputs, limited);
 }
 
 Engine& App::engine() {
