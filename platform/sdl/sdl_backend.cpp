@@ -111,7 +111,7 @@ bool SdlBackend::start() {
         options_.assetDir.empty() ? std::filesystem::path(VANTOR_ASSET_DIR) : options_.assetDir;
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, assets,
                                               [this](std::string_view l) { log_.line(l); });
-    sound_ = std::make_unique<ClickSound>(log_);
+    sound_ = std::make_unique<ClickSound>(log_, options_.ticks);
     urls_ = std::make_unique<SystemUrlOpener>(log_);
     auto emit = [this](InputEvent event) { queued_.push_back(std::move(event)); };
     dialogs_ = std::make_unique<DesktopDialogs>(overlays_, emit);
@@ -124,6 +124,7 @@ bool SdlBackend::start() {
     HouseAds::TicksFn ticks = options_.ticks ? options_.ticks : HouseAds::TicksFn(SDL_GetTicks64);
     ads_ = std::make_unique<HouseAds>(overlays_, *urls_, log_, std::move(ticks));
     social_ = std::make_unique<DesktopSocial>(overlays_, dataDir_ / "outbox.jsonl", log_, emit);
+    recorder_.begin(shown_);
     platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
     setWindowIcon(assets);
@@ -212,24 +213,91 @@ bool SdlBackend::pollInputs(InputEvents& out) {
 
 // [SECTION] Frames
 
+void FrameRecorder::begin(const DrawList& shown) {
+    shown_ = &shown;
+    matched_ = 0;
+    diverged_ = false;
+    fresh_.clear();
+}
+
+void FrameRecorder::text(Font font, double x, double y, Align align, Color color,
+                         std::string_view text) {
+    if (!diverged_) {
+        const auto& shown = shown_->commands();
+        if (matched_ < shown.size()) {
+            const DrawCommand& c = shown[matched_];
+            if (c.kind == DrawCommand::Kind::Text && c.font == font && c.x == x && c.y == y &&
+                c.align == align && c.color == color && c.text == text) {
+                ++matched_;
+                return;
+            }
+        }
+        diverge();
+    }
+    fresh_.text(font, x, y, align, color, text);
+}
+
+void FrameRecorder::image(std::string_view name, int frame, double x, double y) {
+    if (!diverged_) {
+        const auto& shown = shown_->commands();
+        if (matched_ < shown.size()) {
+            const DrawCommand& c = shown[matched_];
+            if (c.kind == DrawCommand::Kind::Image && c.frame == frame && c.x == x && c.y == y &&
+                c.text == name) {
+                ++matched_;
+                return;
+            }
+        }
+        diverge();
+    }
+    fresh_.image(name, frame, x, y);
+}
+
+void FrameRecorder::diverge() {
+    diverged_ = true;
+    fresh_.clear();
+    const auto& shown = shown_->commands();
+    for (std::size_t i = 0; i < matched_; ++i) {
+        const DrawCommand& c = shown[i];
+        if (c.kind == DrawCommand::Kind::Text) {
+            fresh_.text(c.font, c.x, c.y, c.align, c.color, c.text);
+        } else {
+            fresh_.image(c.text, c.frame, c.x, c.y);
+        }
+    }
+}
+
+bool FrameRecorder::same() const {
+    return !diverged_ && matched_ == shown_->commands().size();
+}
+
+DrawList& FrameRecorder::finish() {
+    if (!diverged_) diverge();
+    return fresh_;
+}
+
 void SdlBackend::beginFrame() {
-    recorder_.clear();
+    recorder_.begin(shown_);
 }
 
 void SdlBackend::endFrame() {
     sound_->idle();
-    const bool same = !dirty_ && recorder_ == shown_ &&
-                      overlays_.changes() == shownOverlayChanges_ &&
+    const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
                       ads_->bannerShown() == shownBanner_;
-    if (same) return;
+    if (!same) paint();
+    recorder_.begin(shown_);
+}
+
+void SdlBackend::paint() {
+    DrawList& frame = recorder_.finish();
     renderer_->beginFrame();
     drawBackground(sdlRenderer_);
-    recorder_.replay(*renderer_);
+    frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
-    shown_.swap(recorder_);
+    shown_.swap(frame);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();
     dirty_ = false;
@@ -244,8 +312,11 @@ void SdlBackend::waitNextFrame() {
         nextFrame_ = now;  // more than a frame late: start a new beat, no burst of frames
         return;
     }
+    // Whole milliseconds rounded up: one sleep a frame that ends at most 1 ms past the
+    // deadline, rather than a short one and a second to make up the rest. The deadlines stay
+    // on the beat, so the lateness does not add up.
     while (now < nextFrame_) {
-        const std::uint64_t ms = (nextFrame_ - now) * 1000 / frequency;
+        const std::uint64_t ms = ((nextFrame_ - now) * 1000 + frequency - 1) / frequency;
         SDL_Delay(static_cast<Uint32>(std::max<std::uint64_t>(1, ms)));
         now = SDL_GetPerformanceCounter();
     }
