@@ -107,8 +107,9 @@ bool SdlBackend::start() {
     }
     SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
 
-    const std::filesystem::path assets =
+    assetDir_ =
         options_.assetDir.empty() ? std::filesystem::path(VANTOR_ASSET_DIR) : options_.assetDir;
+    const std::filesystem::path& assets = assetDir_;
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, assets,
                                               [this](std::string_view l) { log_.line(l); });
     sound_ = std::make_unique<ClickSound>(log_, options_.ticks);
@@ -127,7 +128,6 @@ bool SdlBackend::start() {
     recorder_.begin(shown_);
     platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
-    setWindowIcon(assets);
 
     notifier_->fireDue();
     lastReminderCheck_ = SDL_GetTicks64();
@@ -135,8 +135,8 @@ bool SdlBackend::start() {
     return true;
 }
 
-void SdlBackend::setWindowIcon(const std::filesystem::path& assets) {
-    const files::FileRead read = files::readWhole(assets / "images" / "icon.svg", 1u << 20);
+void SdlBackend::setWindowIcon() {
+    const files::FileRead read = files::readWhole(assetDir_ / "images" / "icon.svg", 1u << 20);
     if (read.outcome != files::ReadOutcome::Read) return;
     const std::string& svg = read.text;
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
@@ -291,12 +291,20 @@ void SdlBackend::endFrame() {
 void SdlBackend::paint() {
     DrawList& frame = recorder_.finish();
     renderer_->beginFrame();
+    std::vector<std::pair<std::string_view, int>> images;
+    for (const DrawCommand& c : frame.commands()) {
+        if (c.kind == DrawCommand::Kind::Image) images.emplace_back(c.text, c.frame);
+    }
+    if (ads_->bannerShown()) images.emplace_back(HouseAds::kBannerImage, 0);
+    renderer_->prepare(images);
     drawBackground(sdlRenderer_);
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
+    // The window's icon waits until the first frame is up: no one sees it before.
+    if (framesPainted_ == 1) setWindowIcon();
     shown_.swap(frame);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();

@@ -114,13 +114,14 @@ class SdlBackend {
     void handle(const SDL_Event& event);
     void paint();
     void press(double x, double y);
-    void setWindowIcon(const std::filesystem::path& assets);
+    void setWindowIcon();
 
     SdlOptions options_;
     bool sdlInit_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::filesystem::path dataDir_;
+    std::filesystem::path assetDir_;
 
     StderrLog log_;
     WallClock clock_;

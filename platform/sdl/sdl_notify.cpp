@@ -10,6 +10,9 @@
 #include "program/datetime.hpp"
 
 #if VANTOR_HAVE_LIBNOTIFY
+#include <dlfcn.h>
+
+#include <cstring>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <libnotify/notify.h>
@@ -19,6 +22,53 @@
 namespace vantor::sdl {
 
 // [SECTION] The notification service
+
+#if VANTOR_HAVE_LIBNOTIFY
+namespace {
+
+// libnotify and the GLib calls it needs, loaded at the first notification rather than linked:
+// it brings GLib, GIO and GObject, a dozen libraries that a launch would otherwise load and
+// relocate before its first frame. Loaded on the notification thread; null members when the
+// library is not installed.
+struct LibNotify {
+    decltype(&notify_init) init = nullptr;
+    decltype(&notify_notification_new) create = nullptr;
+    decltype(&notify_notification_show) show = nullptr;
+    decltype(&g_utf8_make_valid) makeValid = nullptr;
+    decltype(&g_markup_escape_text) escapeMarkup = nullptr;
+    decltype(&g_free) free = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+    bool ready = false;  // loaded, every call found, and notify_init done
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& out) {
+    void* symbol = dlsym(library, name);
+    std::memcpy(&out, &symbol, sizeof out);
+    return out != nullptr;
+}
+
+const LibNotify& libnotify() {
+    static const LibNotify lib = [] {
+        LibNotify l;
+        void* h = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) return l;
+        // The GLib calls come with libnotify's own dependencies.
+        const bool all =
+            find(h, "notify_init", l.init) && find(h, "notify_notification_new", l.create) &&
+            find(h, "notify_notification_show", l.show) &&
+            find(h, "g_utf8_make_valid", l.makeValid) &&
+            find(h, "g_markup_escape_text", l.escapeMarkup) && find(h, "g_free", l.free) &&
+            find(h, "g_object_unref", l.unref) && find(h, "g_error_free", l.freeError);
+        l.ready = all && l.init("Vantor Chest Workout") != FALSE;
+        return l;  // the library stays loaded for the process
+    }();
+    return lib;
+}
+
+}  // namespace
+#endif
 
 bool showDesktopNotification(const Reminder& reminder, const std::string& icon,
                              std::string& error) {
@@ -32,26 +82,25 @@ bool showDesktopNotification(const Reminder& reminder, const std::string& icon,
                          (runtime != nullptr && *runtime != '\0' &&
                           std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
     if (!haveBus) return false;
-    static const bool ready = notify_init("Vantor Chest Workout");
-    if (!ready) return false;
+    const LibNotify& lib = libnotify();
+    if (!lib.ready) return false;
     // The texts come from a file: D-Bus takes only valid UTF-8, and the body may hold markup.
     gchar* title =
-        g_utf8_make_valid(reminder.title.c_str(), static_cast<gssize>(reminder.title.size()));
+        lib.makeValid(reminder.title.c_str(), static_cast<gssize>(reminder.title.size()));
     gchar* message =
-        g_utf8_make_valid(reminder.message.c_str(), static_cast<gssize>(reminder.message.size()));
-    gchar* body = g_markup_escape_text(message, -1);
-    NotifyNotification* n =
-        notify_notification_new(title, body, icon.empty() ? nullptr : icon.c_str());
-    g_free(title);
-    g_free(message);
-    g_free(body);
+        lib.makeValid(reminder.message.c_str(), static_cast<gssize>(reminder.message.size()));
+    gchar* body = lib.escapeMarkup(message, -1);
+    NotifyNotification* n = lib.create(title, body, icon.empty() ? nullptr : icon.c_str());
+    lib.free(title);
+    lib.free(message);
+    lib.free(body);
     GError* failure = nullptr;
-    const bool shown = notify_notification_show(n, &failure) != FALSE;
+    const bool shown = lib.show(n, &failure) != FALSE;
     if (failure != nullptr) {
         error = std::string("notification service: ") + failure->message;
-        g_error_free(failure);
+        lib.freeError(failure);
     }
-    g_object_unref(G_OBJECT(n));
+    lib.unref(n);
     return shown;
 #else
     (void)reminder;

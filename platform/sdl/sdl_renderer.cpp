@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/text_limit.hpp"
 #include "files/files.hpp"
@@ -517,24 +520,30 @@ void SdlRenderer::fill(double x, double y, double w, double h, SDL_Color color) 
     SDL_RenderFillRectF(target_, &rect);
 }
 
-bool SdlRenderer::rasterise(Svg& svg) {
-    if (svg.w <= 0 || svg.h <= 0) {
-        if (const std::optional<SvgSize> size = svgSize(svg.source)) {
-            svg.w = size->w;
-            svg.h = size->h;
-        } else {
-            // An SVG that does not say its size: nanosvg's reading of it, at scale 1.
-            SDL_Surface* natural = rasteriseSvg(svg.source, 0, 0);
-            if (natural == nullptr) return false;
-            ++svgRasterisations_;
-            svg.w = natural->w;
-            svg.h = natural->h;
-            SDL_FreeSurface(natural);
-        }
+bool SdlRenderer::measure(Svg& svg) {
+    if (svg.w > 0 && svg.h > 0) return true;
+    if (const std::optional<SvgSize> size = svgSize(svg.source)) {
+        svg.w = size->w;
+        svg.h = size->h;
+        return true;
     }
+    // An SVG that does not say its size: nanosvg's reading of it, at scale 1.
+    SDL_Surface* natural = rasteriseSvg(svg.source, 0, 0);
+    if (natural == nullptr) return false;
+    ++svgRasterisations_;
+    svg.w = natural->w;
+    svg.h = natural->h;
+    SDL_FreeSurface(natural);
+    return true;
+}
+
+SDL_Surface* SdlRenderer::rasterAtScale(const Svg& svg) const {
     const int pw = std::max(1, static_cast<int>(std::lround(svg.w * scale_)));
     const int ph = std::max(1, static_cast<int>(std::lround(svg.h * scale_)));
-    SDL_Surface* surface = rasteriseSvg(svg.source, pw, ph);
+    return rasteriseSvg(svg.source, pw, ph);
+}
+
+bool SdlRenderer::install(Svg& svg, SDL_Surface* surface) {
     if (surface == nullptr) return false;
     ++svgRasterisations_;
     SDL_Texture* texture = toTexture(target_, surface);
@@ -550,7 +559,11 @@ bool SdlRenderer::rasterise(Svg& svg) {
     return true;
 }
 
-SdlRenderer::Svg* SdlRenderer::asset(std::string_view name, int frame) {
+bool SdlRenderer::rasterise(Svg& svg) {
+    return measure(svg) && install(svg, rasterAtScale(svg));
+}
+
+SdlRenderer::Svg* SdlRenderer::entry(std::string_view name, int frame) {
     auto key = std::make_pair(std::string(name), frame);
     auto it = images_.find(key);
     if (it == images_.end()) {
@@ -563,11 +576,56 @@ SdlRenderer::Svg* SdlRenderer::asset(std::string_view name, int frame) {
                        !readSmallFile(dir / (base + ".svg"), kMaxSvgBytes, svg.source));
         it = images_.emplace(std::move(key), std::move(svg)).first;
     }
-    Svg& svg = it->second;
+    return &it->second;
+}
+
+SdlRenderer::Svg* SdlRenderer::asset(std::string_view name, int frame) {
+    Svg& svg = *entry(name, frame);
     if (!svg.missing && (svg.texture == nullptr || svg.rasterScale != scale_) && !rasterise(svg)) {
         svg.missing = true;
     }
     return &svg;
+}
+
+void SdlRenderer::prepare(const std::vector<std::pair<std::string_view, int>>& images) {
+    std::vector<Svg*> todo;
+    for (const auto& [name, frame] : images) {
+        Svg* svg = entry(name, frame);
+        if (svg->missing || (svg->texture != nullptr && svg->rasterScale == scale_)) continue;
+        if (std::find(todo.begin(), todo.end(), svg) != todo.end()) continue;
+        if (!measure(*svg)) {
+            svg->missing = true;
+            continue;
+        }
+        todo.push_back(svg);
+    }
+    if (todo.size() < 2) return;  // nothing to share out: drawn as it comes
+    // The biggest first, so that no thread is left with a big one at the end.
+    std::sort(todo.begin(), todo.end(), [](const Svg* a, const Svg* b) {
+        return a->w * a->h * static_cast<double>(a->source.size()) >
+               b->w * b->h * static_cast<double>(b->source.size());
+    });
+    std::vector<SDL_Surface*> surfaces(todo.size(), nullptr);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
+            surfaces[i] = rasterAtScale(*todo[i]);
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(todo.size(), std::min(cores, kMaxPrepareThreads)); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the rest is done here
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        if (!install(*todo[i], surfaces[i])) todo[i]->missing = true;
+    }
 }
 
 bool SdlRenderer::hasImage(std::string_view name, int frame) {

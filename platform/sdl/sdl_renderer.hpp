@@ -121,6 +121,12 @@ class SdlRenderer final : public Renderer {
 
     // Whether frame `frame` of image `name` has an SVG that rasterises.
     bool hasImage(std::string_view name, int frame);
+    // Rasterises ahead, side by side on a few threads that end before it returns, the images
+    // (name, frame) not yet rasterised at the current scale: a frame that brings many new
+    // images at once (the first one) then waits about as long as its biggest image takes
+    // rather than all of them in turn. Textures are made on the calling thread.
+    void prepare(const std::vector<std::pair<std::string_view, int>>& images);
+    static constexpr std::size_t kMaxPrepareThreads = 8;
     // The label labels.tsv gives an image frame, or null.
     struct Label {
         std::string text;
@@ -171,7 +177,16 @@ class SdlRenderer final : public Renderer {
     int pixelsFor(int size) const;
     const TextTexture* line(const TextStyle& style, std::string_view text);
     void drawTexture(SDL_Texture* texture, int pw, int ph, double left, double top);
+    // The entry of an image, its SVG read (not rasterised).
+    Svg* entry(std::string_view name, int frame);
+    // The entry, rasterised at the current scale.
     Svg* asset(std::string_view name, int frame);
+    // Gives the SVG its size in screen units; false when it has none.
+    bool measure(Svg& svg);
+    // The SVG rasterised at the current scale; touches nothing else, so threads may run it.
+    SDL_Surface* rasterAtScale(const Svg& svg) const;
+    // Makes the texture of a rasterisation (and frees the surface).
+    bool install(Svg& svg, SDL_Surface* surface);
     bool rasterise(Svg& svg);
     void placeholder(std::string_view name, int frame, double x, double y);
     void loadLabels();

@@ -195,6 +195,33 @@ TEST_F(SurfaceTest, UnknownImagesDrawAPlaceholderLoggedOnce) {
     EXPECT_EQ(logged_.size(), 2u);
 }
 
+// Images rasterised ahead on several threads draw exactly as images rasterised one by one
+// when drawn, each rasterised once; a missing one is still only a placeholder.
+TEST_F(SurfaceTest, ImagesRasterisedAheadDrawAsTheyWouldOneByOne) {
+    const std::vector<std::pair<std::string_view, int>> images = {
+        {"icon", 0},      {"training", 0}, {"full_version", 0}, {"record", 0},
+        {"more_apps", 0}, {"settings", 0}, {"facebook", 0},     {"house_banner", 0},
+        {"training", 0},  {"no_such", 0},  {"easy", 1}};
+    auto drawAll = [&](SdlRenderer& r) {
+        drawBackground(target_);
+        double y = 120;
+        for (const auto& [name, frame] : images) {
+            r.image(name, frame, 320, y);
+            y += 90;
+        }
+        SDL_RenderFlush(target_);
+        const auto* pixels = static_cast<const Uint8*>(surface_->pixels);
+        return std::vector<Uint8>(pixels, pixels + surface_->pitch * surface_->h);
+    };
+    const std::vector<Uint8> oneByOne = drawAll(*renderer_);
+    auto ahead = another(kAssets, {});
+    ahead->prepare(images);
+    EXPECT_EQ(ahead->svgRasterisations(), 9u);
+    const std::vector<Uint8> prepared = drawAll(*ahead);
+    EXPECT_EQ(ahead->svgRasterisations(), 9u) << "an image was rasterised again when drawn";
+    EXPECT_TRUE(prepared == oneByOne) << "images rasterised ahead look different";
+}
+
 // The least recently drawn texts give way once the cache's bytes are spent; what was drawn
 // lately stays rasterised.
 TEST_F(SurfaceTest, TextCacheStaysWithinItsBytesLeastRecentlyDrawnFirst) {
