@@ -129,18 +129,32 @@ NotificationQueue::NotificationQueue(ShowFn show)
     : shared_(std::make_shared<Shared>(std::move(show))) {}
 
 NotificationQueue::~NotificationQueue() {
-    std::unique_lock lock(shared_->mutex);
-    shared_->stop = true;
-    shared_->wake.notify_all();
-    const bool ended =
-        shared_->settled.wait_for(lock, kQuitWait, [this] { return !shared_->running; });
-    lock.unlock();
+    const bool ended = stop(kQuitWait);
     if (!thread_.joinable()) return;
     if (ended) {
         thread_.join();
     } else {
         thread_.detach();  // it holds `shared_` and ends with the process
     }
+}
+
+bool NotificationQueue::stop(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(shared_->mutex);
+    if (!shared_->stop) {
+        shared_->stop = true;
+        shared_->wake.notify_all();
+    } else {
+        timeout = std::chrono::milliseconds(0);  // waited once already
+    }
+    const bool ended =
+        shared_->settled.wait_for(lock, timeout, [this] { return !shared_->running; });
+    // What the service never got to is reported as not shown.
+    for (Reminder& r : shared_->queue) {
+        shared_->failures.push_back(
+            {std::move(r), "the notification service did not answer before the app closed"});
+    }
+    shared_->queue.clear();
+    return ended;
 }
 
 void NotificationQueue::run(std::shared_ptr<Shared> s) {
@@ -171,6 +185,10 @@ void NotificationQueue::run(std::shared_ptr<Shared> s) {
 
 void NotificationQueue::post(Reminder reminder) {
     std::unique_lock lock(shared_->mutex);
+    if (shared_->stop) {
+        shared_->failures.push_back({std::move(reminder), ""});
+        return;
+    }
     if (shared_->queue.size() >= kMaxQueued) {
         shared_->failures.push_back(
             {std::move(reminder), "too many notifications wait for the notification service"});
@@ -224,7 +242,8 @@ DesktopNotifier::DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, Sho
     : book_(book), clock_(clock), log_(log), queue_(showWith(std::move(show), std::move(icon))) {}
 
 DesktopNotifier::~DesktopNotifier() {
-    waitIdle(NotificationQueue::kQuitWait);
+    queue_.stop(NotificationQueue::kQuitWait);
+    logFailures();
 }
 
 void DesktopNotifier::schedule(double fireTime, std::string_view title, std::string_view message,

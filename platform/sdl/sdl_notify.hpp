@@ -43,7 +43,11 @@ class NotificationQueue {
     NotificationQueue& operator=(const NotificationQueue&) = delete;
 
     // Queues a notification and returns at once. Beyond kMaxQueued waiting, it fails at once.
+    // Once stopped, nothing new is shown.
     void post(Reminder reminder);
+    // Lets the thread show what is queued and end: true once it has, false when `timeout`
+    // passed first (a later call does not wait again).
+    bool stop(std::chrono::milliseconds timeout);
     // The notifications that could not be shown since the last call, oldest first.
     std::vector<Failure> takeFailures();
     // Waits until everything posted has been handed to the service: true, or false once
@@ -76,7 +80,8 @@ class DesktopNotifier final : public Notifier, public Notices {
     // `show` defaults to the desktop notification service with `icon` (a file path or empty).
     DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, ShowFn show = {},
                     std::string icon = {});
-    // Waits a bounded time for what is queued, and logs what could not be shown.
+    // Waits up to NotificationQueue::kQuitWait for what is queued, and logs what could not be
+    // shown.
     ~DesktopNotifier() override;
 
     void schedule(double fireTime, std::string_view title, std::string_view message,
