@@ -291,12 +291,14 @@ void SdlBackend::endFrame() {
 void SdlBackend::paint() {
     DrawList& frame = recorder_.finish();
     renderer_->beginFrame();
-    std::vector<std::pair<std::string_view, int>> images;
-    for (const DrawCommand& c : frame.commands()) {
-        if (c.kind == DrawCommand::Kind::Image) images.emplace_back(c.text, c.frame);
+    if (ads_->bannerShown()) {
+        DrawList withBanner;
+        frame.replay(withBanner);
+        withBanner.image(HouseAds::kBannerImage, 0, HouseAds::kBannerX, HouseAds::kBannerY);
+        renderer_->prepare(withBanner.commands());
+    } else {
+        renderer_->prepare(frame.commands());
     }
-    if (ads_->bannerShown()) images.emplace_back(HouseAds::kBannerImage, 0);
-    renderer_->prepare(images);
     drawBackground(sdlRenderer_);
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);

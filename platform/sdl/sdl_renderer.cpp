@@ -10,9 +10,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "app/text_limit.hpp"
 #include "files/files.hpp"
@@ -174,6 +176,30 @@ SDL_Texture* toTexture(SDL_Renderer* target, SDL_Surface* surface) {
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     }
     return texture;
+}
+
+// One line in `f`, no wider than `maxWidth` pixels: a longer one keeps the characters that fit,
+// measured before anything is rasterised. Uses nothing but `f`, so threads may render lines
+// side by side as long as each has fonts of its own.
+SDL_Surface* renderLine(TTF_Font* f, std::string shown, SDL_Color color, int maxWidth) {
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(f, shown.c_str(), &w, &h) == 0 && w > maxWidth) {
+        int extent = 0;
+        int count = 0;
+        if (TTF_MeasureUTF8(f, shown.c_str(), maxWidth, &extent, &count) == 0) {
+            // `count` characters fit; cut after as many UTF-8 sequences.
+            std::size_t at = 0;
+            for (int c = 0; c < count && at < shown.size(); ++c) {
+                do {
+                    ++at;
+                } while (at < shown.size() &&
+                         (static_cast<unsigned char>(shown[at]) & 0xc0) == 0x80);
+            }
+            shown.resize(at);
+        }
+    }
+    return shown.empty() ? nullptr : TTF_RenderUTF8_Blended(f, shown.c_str(), color);
 }
 
 }  // namespace
@@ -393,40 +419,30 @@ TTF_Font* SdlRenderer::font(bool bold, int pixels) {
     return f;
 }
 
+TextKey SdlRenderer::keyFor(const TextStyle& style, std::string_view text) const {
+    // The app's texts come limited already; the platform's own are limited here alike.
+    return TextKey{style.bold, pixelsFor(style.size), packColour(style.color),
+                   withinTextLimit(text) ? std::string(text) : limitText(text)};
+}
+
+int SdlRenderer::maxLineWidth() const {
+    return kMaxLineScreens * kScreenWidth * std::max(1, static_cast<int>(std::ceil(scale_)));
+}
+
 const SdlRenderer::TextTexture* SdlRenderer::line(const TextStyle& style, std::string_view text) {
     if (text.empty()) return nullptr;
-    // The app's texts come limited already; the platform's own are limited here alike.
-    TextKey key{style.bold, pixelsFor(style.size), packColour(style.color),
-                withinTextLimit(text) ? std::string(text) : limitText(text)};
+    TextKey key = keyFor(style, text);
     if (auto it = textIndex_.find(key); it != textIndex_.end()) {
         texts_.splice(texts_.begin(), texts_, it->second);
         return &it->second->second;
     }
     TTF_Font* f = font(style.bold, key.pixels);
     if (f == nullptr) return nullptr;
-    std::string shown = key.text;
-    // No wider than a window could show: the characters that fit, measured before rasterising.
-    const int maxWidth =
-        kMaxLineScreens * kScreenWidth * std::max(1, static_cast<int>(std::ceil(scale_)));
-    int w = 0;
-    int h = 0;
-    if (TTF_SizeUTF8(f, shown.c_str(), &w, &h) == 0 && w > maxWidth) {
-        int extent = 0;
-        int count = 0;
-        if (TTF_MeasureUTF8(f, shown.c_str(), maxWidth, &extent, &count) == 0) {
-            // `count` characters fit; cut after as many UTF-8 sequences.
-            std::size_t at = 0;
-            for (int c = 0; c < count && at < shown.size(); ++c) {
-                do {
-                    ++at;
-                } while (at < shown.size() &&
-                         (static_cast<unsigned char>(shown[at]) & 0xc0) == 0x80);
-            }
-            shown.resize(at);
-        }
-    }
-    SDL_Surface* surface =
-        shown.empty() ? nullptr : TTF_RenderUTF8_Blended(f, shown.c_str(), style.color);
+    SDL_Surface* surface = renderLine(f, key.text, style.color, maxLineWidth());
+    return keep(std::move(key), surface);
+}
+
+const SdlRenderer::TextTexture* SdlRenderer::keep(TextKey key, SDL_Surface* surface) {
     if (surface == nullptr) return nullptr;
     ++textRasterisations_;
     TextTexture t{toTexture(target_, surface), surface->w, surface->h,
@@ -587,34 +603,73 @@ SdlRenderer::Svg* SdlRenderer::asset(std::string_view name, int frame) {
     return &svg;
 }
 
-void SdlRenderer::prepare(const std::vector<std::pair<std::string_view, int>>& images) {
-    std::vector<Svg*> todo;
-    for (const auto& [name, frame] : images) {
-        Svg* svg = entry(name, frame);
+void SdlRenderer::prepare(const std::vector<DrawCommand>& draws) {
+    // The images not yet rasterised at this scale.
+    std::vector<Svg*> svgs;
+    // The lines not yet rasterised, by font: one font is never used by two threads at once.
+    struct Line {
+        TextKey key;
+        SDL_Color color;
+        SDL_Surface* surface = nullptr;
+    };
+    std::map<TTF_Font*, std::vector<Line>> lines;
+    std::set<TextKey, bool (*)(const TextKey&, const TextKey&)> seen(
+        [](const TextKey& a, const TextKey& b) {
+            return std::tie(a.bold, a.pixels, a.rgba, a.text) <
+                   std::tie(b.bold, b.pixels, b.rgba, b.text);
+        });
+    auto addText = [&](const TextStyle& style, std::string_view text) {
+        for (const std::string& l : splitLines(text)) {
+            if (l.empty()) continue;
+            TextKey key = keyFor(style, l);
+            if (textIndex_.count(key) != 0 || !seen.insert(key).second) continue;
+            if (TTF_Font* f = font(style.bold, key.pixels)) {
+                lines[f].push_back({std::move(key), style.color});
+            }
+        }
+    };
+    for (const DrawCommand& d : draws) {
+        if (d.kind == DrawCommand::Kind::Text) {
+            addText(appTextStyle(d.font, d.color), d.text);
+            continue;
+        }
+        if (const Label* l = label(d.text, d.frame))
+            addText(TextStyle{true, l->size, l->color}, l->text);
+        Svg* svg = entry(d.text, d.frame);
         if (svg->missing || (svg->texture != nullptr && svg->rasterScale == scale_)) continue;
-        if (std::find(todo.begin(), todo.end(), svg) != todo.end()) continue;
+        if (std::find(svgs.begin(), svgs.end(), svg) != svgs.end()) continue;
         if (!measure(*svg)) {
             svg->missing = true;
             continue;
         }
-        todo.push_back(svg);
+        svgs.push_back(svg);
     }
-    if (todo.size() < 2) return;  // nothing to share out: drawn as it comes
-    // The biggest first, so that no thread is left with a big one at the end.
-    std::sort(todo.begin(), todo.end(), [](const Svg* a, const Svg* b) {
+    if (svgs.size() + lines.size() < 2) return;  // nothing to share out: drawn as it comes
+
+    // The jobs, the biggest images first, so that no thread is left with a big one at the end;
+    // then each font's lines as one job.
+    std::sort(svgs.begin(), svgs.end(), [](const Svg* a, const Svg* b) {
         return a->w * a->h * static_cast<double>(a->source.size()) >
                b->w * b->h * static_cast<double>(b->source.size());
     });
-    std::vector<SDL_Surface*> surfaces(todo.size(), nullptr);
+    std::vector<SDL_Surface*> surfaces(svgs.size(), nullptr);
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t i = 0; i < svgs.size(); ++i) {
+        jobs.emplace_back([&, i] { surfaces[i] = rasterAtScale(*svgs[i]); });
+    }
+    const int maxWidth = maxLineWidth();
+    for (auto& [f, group] : lines) {
+        jobs.emplace_back([f = f, &group = group, maxWidth] {
+            for (Line& l : group) l.surface = renderLine(f, l.key.text, l.color, maxWidth);
+        });
+    }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
-            surfaces[i] = rasterAtScale(*todo[i]);
-        }
+        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) jobs[i]();
     };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(todo.size(), std::min(cores, kMaxPrepareThreads)); ++i) {
+    for (std::size_t i = 1; i < std::min(jobs.size(), std::min(cores, kMaxPrepareThreads)); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {
@@ -623,8 +678,12 @@ void SdlRenderer::prepare(const std::vector<std::pair<std::string_view, int>>& i
     }
     work();
     for (std::thread& t : helpers) t.join();
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-        if (!install(*todo[i], surfaces[i])) todo[i]->missing = true;
+
+    for (std::size_t i = 0; i < svgs.size(); ++i) {
+        if (!install(*svgs[i], surfaces[i])) svgs[i]->missing = true;
+    }
+    for (auto& [f, group] : lines) {
+        for (Line& l : group) keep(std::move(l.key), l.surface);
     }
 }
 

@@ -34,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/draw_list.hpp"
 #include "app/platform.hpp"
 #include "platform/sdl/sdl_text_key.hpp"
 
@@ -121,12 +122,13 @@ class SdlRenderer final : public Renderer {
 
     // Whether frame `frame` of image `name` has an SVG that rasterises.
     bool hasImage(std::string_view name, int frame);
-    // Rasterises ahead, side by side on a few threads that end before it returns, the images
-    // (name, frame) not yet rasterised at the current scale: a frame that brings many new
-    // images at once (the first one) then waits about as long as its biggest image takes
-    // rather than all of them in turn. Textures are made on the calling thread.
-    void prepare(const std::vector<std::pair<std::string_view, int>>& images);
-    static constexpr std::size_t kMaxPrepareThreads = 8;
+    // Rasterises ahead, side by side on a few threads that end before it returns, what the
+    // draws will need and is not yet rasterised at the current scale: their images, the labels
+    // of those images and their texts. A frame that brings many new ones at once (the first
+    // one) then waits about as long as its biggest image takes rather than for all of them in
+    // turn. Fonts are opened and textures made on the calling thread.
+    void prepare(const std::vector<DrawCommand>& draws);
+    static constexpr std::size_t kMaxPrepareThreads = 4;
     // The label labels.tsv gives an image frame, or null.
     struct Label {
         std::string text;
@@ -175,7 +177,12 @@ class SdlRenderer final : public Renderer {
     TTF_Font* font(bool bold, int pixels);
     void dropTexts();
     int pixelsFor(int size) const;
+    TextKey keyFor(const TextStyle& style, std::string_view text) const;
+    // How wide a line is rasterised at most, in pixels.
+    int maxLineWidth() const;
     const TextTexture* line(const TextStyle& style, std::string_view text);
+    // Makes the texture of a rendered line and keeps it in the cache (frees the surface).
+    const TextTexture* keep(TextKey key, SDL_Surface* surface);
     void drawTexture(SDL_Texture* texture, int pw, int ph, double left, double top);
     // The entry of an image, its SVG read (not rasterised).
     Svg* entry(std::string_view name, int frame);

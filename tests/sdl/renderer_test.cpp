@@ -195,8 +195,8 @@ TEST_F(SurfaceTest, UnknownImagesDrawAPlaceholderLoggedOnce) {
     EXPECT_EQ(logged_.size(), 2u);
 }
 
-// Images rasterised ahead on several threads draw exactly as images rasterised one by one
-// when drawn, each rasterised once; a missing one is still only a placeholder.
+// Images and texts rasterised ahead on several threads draw exactly as those rasterised one by
+// one when drawn, each rasterised once; a missing image is still only a placeholder.
 TEST_F(SurfaceTest, ImagesRasterisedAheadDrawAsTheyWouldOneByOne) {
     const std::vector<std::pair<std::string_view, int>> images = {
         {"icon", 0},      {"training", 0}, {"full_version", 0}, {"record", 0},
@@ -214,11 +214,20 @@ TEST_F(SurfaceTest, ImagesRasterisedAheadDrawAsTheyWouldOneByOne) {
         return std::vector<Uint8>(pixels, pixels + surface_->pitch * surface_->h);
     };
     const std::vector<Uint8> oneByOne = drawAll(*renderer_);
+    const auto textsOneByOne = renderer_->textRasterisations();
     auto ahead = another(kAssets, {});
-    ahead->prepare(images);
+    DrawList draws;
+    for (const auto& [name, frame] : images) draws.image(name, frame, 0, 0);
+    draws.text(Font::Title, 320, 60, Align::Center, Color::Black, "Vantor Chest Workout\r\nTwo");
+    ahead->prepare(draws.commands());
     EXPECT_EQ(ahead->svgRasterisations(), 9u);
+    // The labels and the two lines; one by one, the labels and the placeholder's name.
+    const auto textsAhead = ahead->textRasterisations();
+    EXPECT_EQ(textsAhead, textsOneByOne + 1);
+    ahead->text(Font::Title, 320, 60, Align::Center, Color::Black, "Vantor Chest Workout\r\nTwo");
     const std::vector<Uint8> prepared = drawAll(*ahead);
     EXPECT_EQ(ahead->svgRasterisations(), 9u) << "an image was rasterised again when drawn";
+    EXPECT_EQ(ahead->textRasterisations(), textsAhead + 1) << "only the placeholder's name is new";
     EXPECT_TRUE(prepared == oneByOne) << "images rasterised ahead look different";
 }
 
