@@ -291,15 +291,17 @@ void SdlBackend::endFrame() {
 void SdlBackend::paint() {
     DrawList& frame = recorder_.finish();
     renderer_->beginFrame();
+    // The background is drawn while the frame's new images and texts are rasterised: the first
+    // time, it waits on the display for the window's pixels.
+    const auto background = [this] { drawBackground(sdlRenderer_); };
     if (ads_->bannerShown()) {
         DrawList withBanner;
         frame.replay(withBanner);
         withBanner.image(HouseAds::kBannerImage, 0, HouseAds::kBannerX, HouseAds::kBannerY);
-        renderer_->prepare(withBanner.commands());
+        renderer_->prepare(withBanner.commands(), background);
     } else {
-        renderer_->prepare(frame.commands());
+        renderer_->prepare(frame.commands(), background);
     }
-    drawBackground(sdlRenderer_);
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     overlays_.draw(*renderer_);

@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -603,16 +604,61 @@ SdlRenderer::Svg* SdlRenderer::asset(std::string_view name, int frame) {
     return &svg;
 }
 
-void SdlRenderer::prepare(const std::vector<DrawCommand>& draws) {
+namespace {
+
+// Work handed out to a few threads: each takes the jobs in the order they come until the list is
+// closed and empty, so jobs can be added while the first ones already run.
+class JobList {
+  public:
+    void add(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        added_.notify_one();
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        added_.notify_all();
+    }
+    void work() {
+        while (true) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                added_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::deque<std::function<void()>> jobs_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
+                          const std::function<void()>& meanwhile) {
     // The images not yet rasterised at this scale.
     std::vector<Svg*> svgs;
-    // The lines not yet rasterised, by font: one font is never used by two threads at once.
+    // The lines not yet rasterised, by face and size: a font is never used by two threads.
     struct Line {
         TextKey key;
         SDL_Color color;
         SDL_Surface* surface = nullptr;
     };
-    std::map<TTF_Font*, std::vector<Line>> lines;
+    std::map<std::pair<bool, int>, std::vector<Line>> lines;
+    std::size_t lineCount = 0;
     std::set<TextKey, bool (*)(const TextKey&, const TextKey&)> seen(
         [](const TextKey& a, const TextKey& b) {
             return std::tie(a.bold, a.pixels, a.rgba, a.text) <
@@ -623,9 +669,9 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws) {
             if (l.empty()) continue;
             TextKey key = keyFor(style, l);
             if (textIndex_.count(key) != 0 || !seen.insert(key).second) continue;
-            if (TTF_Font* f = font(style.bold, key.pixels)) {
-                lines[f].push_back({std::move(key), style.color});
-            }
+            const auto font = std::make_pair(key.bold, key.pixels);
+            lines[font].push_back({std::move(key), style.color});
+            ++lineCount;
         }
     };
     for (const DrawCommand& d : draws) {
@@ -633,8 +679,9 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws) {
             addText(appTextStyle(d.font, d.color), d.text);
             continue;
         }
-        if (const Label* l = label(d.text, d.frame))
+        if (const Label* l = label(d.text, d.frame)) {
             addText(TextStyle{true, l->size, l->color}, l->text);
+        }
         Svg* svg = entry(d.text, d.frame);
         if (svg->missing || (svg->texture != nullptr && svg->rasterScale == scale_)) continue;
         if (std::find(svgs.begin(), svgs.end(), svg) != svgs.end()) continue;
@@ -644,45 +691,54 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws) {
         }
         svgs.push_back(svg);
     }
-    if (svgs.size() + lines.size() < 2) return;  // nothing to share out: drawn as it comes
+    if (svgs.size() + lineCount < 2) {  // nothing to share out: drawn as it comes
+        if (meanwhile) meanwhile();
+        return;
+    }
 
-    // The jobs, the biggest images first, so that no thread is left with a big one at the end;
-    // then each font's lines as one job.
+    // One helper opens the fonts and then adds each font's lines as one job, while the others
+    // start on the images, the biggest first so that no thread is left with a big one at the
+    // end, and this thread runs `meanwhile`. Only that job opens fonts (FreeType allows no two
+    // at once) and nothing else here touches the fonts until every thread has ended.
+    JobList jobs;
+    const int maxWidth = maxLineWidth();
+    jobs.add([this, &jobs, &lines, maxWidth] {
+        for (auto& [face, group] : lines) {
+            if (TTF_Font* f = font(face.first, face.second)) {
+                jobs.add([f, &group = group, maxWidth] {
+                    for (Line& l : group) l.surface = renderLine(f, l.key.text, l.color, maxWidth);
+                });
+            }
+        }
+        jobs.close();
+    });
     std::sort(svgs.begin(), svgs.end(), [](const Svg* a, const Svg* b) {
         return a->w * a->h * static_cast<double>(a->source.size()) >
                b->w * b->h * static_cast<double>(b->source.size());
     });
     std::vector<SDL_Surface*> surfaces(svgs.size(), nullptr);
-    std::vector<std::function<void()>> jobs;
     for (std::size_t i = 0; i < svgs.size(); ++i) {
-        jobs.emplace_back([&, i] { surfaces[i] = rasterAtScale(*svgs[i]); });
+        jobs.add([this, &surfaces, &svgs, i] { surfaces[i] = rasterAtScale(*svgs[i]); });
     }
-    const int maxWidth = maxLineWidth();
-    for (auto& [f, group] : lines) {
-        jobs.emplace_back([f = f, &group = group, maxWidth] {
-            for (Line& l : group) l.surface = renderLine(f, l.key.text, l.color, maxWidth);
-        });
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) jobs[i]();
-    };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted =
+        std::min(svgs.size() + lines.size() + 1, std::min(cores, kMaxPrepareThreads));
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(jobs.size(), std::min(cores, kMaxPrepareThreads)); ++i) {
+    for (std::size_t i = 1; i < wanted; ++i) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back([&jobs] { jobs.work(); });
         } catch (const std::system_error&) {
             break;  // no more threads to be had: the rest is done here
         }
     }
-    work();
+    if (meanwhile) meanwhile();
+    jobs.work();
     for (std::thread& t : helpers) t.join();
 
     for (std::size_t i = 0; i < svgs.size(); ++i) {
         if (!install(*svgs[i], surfaces[i])) svgs[i]->missing = true;
     }
-    for (auto& [f, group] : lines) {
+    for (auto& [face, group] : lines) {
         for (Line& l : group) keep(std::move(l.key), l.surface);
     }
 }

@@ -126,8 +126,11 @@ class SdlRenderer final : public Renderer {
     // draws will need and is not yet rasterised at the current scale: their images, the labels
     // of those images and their texts. A frame that brings many new ones at once (the first
     // one) then waits about as long as its biggest image takes rather than for all of them in
-    // turn. Fonts are opened and textures made on the calling thread.
-    void prepare(const std::vector<DrawCommand>& draws);
+    // turn. Fonts are opened and textures made on the calling thread. `meanwhile`, if given,
+    // runs once on the calling thread while the others rasterise: drawing the background, say,
+    // whose first time waits on the display.
+    void prepare(const std::vector<DrawCommand>& draws,
+                 const std::function<void()>& meanwhile = {});
     static constexpr std::size_t kMaxPrepareThreads = 4;
     // The label labels.tsv gives an image frame, or null.
     struct Label {
