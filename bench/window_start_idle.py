@@ -10,9 +10,11 @@ else runs on the machine falls on both alike; every figure is the median over th
 
 Start: the time from spawning the program to the return of its first SDL_RenderPresent, and its
 peak memory (VmHWM) at that moment, both stamped inside the program by
-libbench_present_stamp.so (preloaded), which then ends it.
-Idle: the program runs on its first screen at 30 frames a second; after it has been up for 3 s,
-its CPU time (all threads, from /proc/PID/task/*/schedstat, in nanoseconds) is taken over S
+libbench_present_stamp.so (preloaded), which then ends it. Each start waits 0.3 s after the last
+program ended, so that the X server has finished with it.
+Idle: the program runs on its first screen at 30 frames a second; from 6 s after its first
+frame (the app's house interstitial comes up over the main menu 3 s after launch and is painted
+then), its CPU time (all threads, from /proc/PID/task/*/schedstat, in nanoseconds) is taken over S
 seconds, and its thread count at the end.
 
 Each row gives both medians (with the range), the ratio of the medians, and the median of the
@@ -57,6 +59,9 @@ def read_stamp(stamp):
 
 def start_once(program):
     """Milliseconds to the first present and the peak kilobytes then."""
+    # Xvfb is still letting go of the last program's window for a little while after it ends;
+    # a start in that time is slowed by it, whichever program it is.
+    time.sleep(0.3)
     with tempfile.TemporaryDirectory(prefix="vantor-bench-start-") as tmp:
         stamp = os.path.join(tmp, "stamp")
         env = env_for(stamp, os.path.join(tmp, "data"), True)
@@ -89,7 +94,7 @@ def idle_once(program):
             deadline = time.monotonic() + 30
             while not os.path.exists(stamp) and time.monotonic() < deadline:
                 time.sleep(0.05)
-            time.sleep(3)
+            time.sleep(6)
             t0, c0 = time.monotonic_ns(), cpu_ns(proc.pid)
             time.sleep(ARGS.idle_seconds)
             t1, c1 = time.monotonic_ns(), cpu_ns(proc.pid)
