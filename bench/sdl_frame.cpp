@@ -12,8 +12,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "program/datetime.hpp"
+#include "shell/app.hpp"
 #include "tools/sim/simulator.hpp"
 
 namespace {
@@ -135,8 +137,67 @@ void BM_SdlColdFrame(benchmark::State& st, std::string script) {
         paint(r, t.renderer, draws);
     }
 }
+BENCHMARK_CAPTURE(BM_SdlColdFrame, main_menu, std::string("frames 20"))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SdlColdFrame, overview, kOverview)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SdlColdFrame, record_page_2, kRecord1 + "\npress 320 650\nframes 20")
     ->Unit(benchmark::kMillisecond);
 
+// The same first frames as the window paints them: what the frame brings new is rasterised
+// ahead, side by side on a few threads (SdlRenderer::prepare), then drawn.
+void BM_SdlColdFramePrepared(benchmark::State& st, std::string script) {
+    const std::vector<DrawCommand> draws = drawsOf(script);
+    Target t;
+    if (!t.renderer) {
+        st.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : st) {
+        vantor::sdl::SdlRenderer r(t.renderer, kAssets, [](std::string_view) {});
+        r.beginFrame();
+        r.prepare(draws);
+        paint(r, t.renderer, draws);
+    }
+}
+BENCHMARK_CAPTURE(BM_SdlColdFramePrepared, main_menu, std::string("frames 20"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SdlColdFramePrepared, overview, kOverview)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SdlColdFramePrepared, record_page_2, kRecord1 + "\npress 320 650\nframes 20")
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// One frame of the window app idle on the main menu, as its loop runs it less the sleep: the
+// events polled, the app's frame drawn into the recorder and found the same as what the window
+// shows, so nothing is painted. Dummy video, so the X server's share is not in it.
+void BM_SdlIdleFrame(benchmark::State& st) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("vantor-bench-idle-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        vantor::sdl::SdlOptions options;
+        options.dataDir = dir;
+        options.assetDir = kAssets;
+        vantor::sdl::SdlBackend backend(options);
+        if (!backend.start()) {
+            st.SkipWithError("no window");
+            return;
+        }
+        vantor::App app(backend.platform());
+        app.launch();
+        vantor::InputEvents inputs;
+        auto frame = [&] {
+            backend.pollInputs(inputs);
+            backend.beginFrame();
+            app.frame(inputs);
+            backend.endFrame();
+            inputs.clear();
+        };
+        for (int i = 0; i < 30; ++i) frame();
+        const auto painted = backend.framesPainted();
+        for (auto _ : st) frame();
+        st.counters["painted"] = static_cast<double>(backend.framesPainted() - painted);
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SdlIdleFrame);

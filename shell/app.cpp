@@ -5,6 +5,7 @@
 #include "app/engine.hpp"
 #include "app/rooms.hpp"
 #include "app/state.hpp"
+#include "app/text_limit.hpp"
 #include "files/files.hpp"
 #include "record/record_pages.hpp"
 #include "save/ini_store.hpp"
@@ -101,7 +102,8 @@ void App::launch() {
 }
 
 void App::frame(const InputEvents& inputs) {
-    impl_->engine.runFrame(inputs, impl_->platform.renderer);
+    LimitedRenderer limited(impl_->platform.renderer);
+    impl_->engine.runFrame(inputs, limited);
     impl_->retryWhenDue();
 }
 

@@ -27,6 +27,12 @@ class TempDir {
             throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
         }
         path_ = pattern;
+        // Open to every user for the way in (mkdtemp makes it 0700), so that tests which run a
+        // part as an unprivileged user reach what they make inside.
+        std::filesystem::permissions(
+            path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                       std::filesystem::perms::others_exec);
     }
     ~TempDir() { release(); }
     TempDir(TempDir&& other) noexcept

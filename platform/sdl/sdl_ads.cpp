@@ -42,7 +42,7 @@ void HouseAds::showInterstitial() {
 }
 
 void HouseAds::drawBanner(SdlRenderer& renderer) const {
-    if (banner_) renderer.image("house_banner", 0, kBannerX, kBannerY);
+    if (banner_) renderer.image(kBannerImage, 0, kBannerX, kBannerY);
 }
 
 bool HouseAds::press(double x, double y) {

@@ -37,6 +37,7 @@ class HouseAds final : public Ads {
     const std::string& interstitialUnit() const { return interstitialUnit_; }
 
     static constexpr std::uint64_t kLoadMs = 3000;
+    static constexpr const char* kBannerImage = "house_banner";
     // Where the banner is drawn (centre) and its size, in screen units.
     static constexpr double kBannerX = 320;
     static constexpr double kBannerY = 980;

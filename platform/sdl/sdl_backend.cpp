@@ -110,10 +110,11 @@ bool SdlBackend::start() {
     }
     SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
 
-    const std::filesystem::path assets = options_.assetDir.empty() ? assetDir() : options_.assetDir;
+    assetDir_ = options_.assetDir.empty() ? sdl::assetDir() : options_.assetDir;
+    const std::filesystem::path& assets = assetDir_;
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, assets,
                                               [this](std::string_view l) { log_.line(l); });
-    sound_ = std::make_unique<ClickSound>(log_);
+    sound_ = std::make_unique<ClickSound>(log_, options_.ticks);
     urls_ = std::make_unique<SystemUrlOpener>(log_);
     auto emit = [this](InputEvent event) { queued_.push_back(std::move(event)); };
     dialogs_ = std::make_unique<DesktopDialogs>(overlays_, emit);
@@ -127,9 +128,9 @@ bool SdlBackend::start() {
     HouseAds::TicksFn ticks = options_.ticks ? options_.ticks : HouseAds::TicksFn(SDL_GetTicks64);
     ads_ = std::make_unique<HouseAds>(overlays_, *urls_, log_, std::move(ticks));
     social_ = std::make_unique<DesktopSocial>(overlays_, dataDir_ / "outbox.jsonl", log_, emit);
+    recorder_.begin(shown_);
     platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
-    setWindowIcon(assets);
 
     notifier_->fireDue();
     lastReminderCheck_ = SDL_GetTicks64();
@@ -137,8 +138,8 @@ bool SdlBackend::start() {
     return true;
 }
 
-void SdlBackend::setWindowIcon(const std::filesystem::path& assets) {
-    const files::FileRead read = files::readWhole(assets / "images" / "icon.svg", 1u << 20);
+void SdlBackend::setWindowIcon() {
+    const files::FileRead read = files::readWhole(assetDir_ / "images" / "icon.svg", 1u << 20);
     if (read.outcome != files::ReadOutcome::Read) return;
     const std::string& svg = read.text;
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
@@ -215,24 +216,103 @@ bool SdlBackend::pollInputs(InputEvents& out) {
 
 // [SECTION] Frames
 
+void FrameRecorder::begin(const DrawList& shown) {
+    shown_ = &shown;
+    matched_ = 0;
+    diverged_ = false;
+    fresh_.clear();
+}
+
+void FrameRecorder::text(Font font, double x, double y, Align align, Color color,
+                         std::string_view text) {
+    if (!diverged_) {
+        const auto& shown = shown_->commands();
+        if (matched_ < shown.size()) {
+            const DrawCommand& c = shown[matched_];
+            if (c.kind == DrawCommand::Kind::Text && c.font == font && c.x == x && c.y == y &&
+                c.align == align && c.color == color && c.text == text) {
+                ++matched_;
+                return;
+            }
+        }
+        diverge();
+    }
+    fresh_.text(font, x, y, align, color, text);
+}
+
+void FrameRecorder::image(std::string_view name, int frame, double x, double y) {
+    if (!diverged_) {
+        const auto& shown = shown_->commands();
+        if (matched_ < shown.size()) {
+            const DrawCommand& c = shown[matched_];
+            if (c.kind == DrawCommand::Kind::Image && c.frame == frame && c.x == x && c.y == y &&
+                c.text == name) {
+                ++matched_;
+                return;
+            }
+        }
+        diverge();
+    }
+    fresh_.image(name, frame, x, y);
+}
+
+void FrameRecorder::diverge() {
+    diverged_ = true;
+    fresh_.clear();
+    const auto& shown = shown_->commands();
+    for (std::size_t i = 0; i < matched_; ++i) {
+        const DrawCommand& c = shown[i];
+        if (c.kind == DrawCommand::Kind::Text) {
+            fresh_.text(c.font, c.x, c.y, c.align, c.color, c.text);
+        } else {
+            fresh_.image(c.text, c.frame, c.x, c.y);
+        }
+    }
+}
+
+bool FrameRecorder::same() const {
+    return !diverged_ && matched_ == shown_->commands().size();
+}
+
+DrawList& FrameRecorder::finish() {
+    if (!diverged_) diverge();
+    return fresh_;
+}
+
 void SdlBackend::beginFrame() {
-    recorder_.clear();
+    recorder_.begin(shown_);
 }
 
 void SdlBackend::endFrame() {
     sound_->idle();
-    const bool same = !dirty_ && recorder_ == shown_ &&
-                      overlays_.changes() == shownOverlayChanges_ &&
+    const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
                       ads_->bannerShown() == shownBanner_;
-    if (same) return;
+    if (!same) paint();
+    recorder_.begin(shown_);
+}
+
+void SdlBackend::paint() {
+    DrawList& frame = recorder_.finish();
     renderer_->beginFrame();
-    drawBackground(sdlRenderer_);
-    recorder_.replay(*renderer_);
+    // The background is drawn while the frame's new images and texts are rasterised: the first
+    // time, it waits on the display for the window's pixels.
+    const auto background = [this] { drawBackground(sdlRenderer_); };
+    if (ads_->bannerShown()) {
+        DrawList withBanner;
+        frame.replay(withBanner);
+        withBanner.image(HouseAds::kBannerImage, 0, HouseAds::kBannerX, HouseAds::kBannerY);
+        renderer_->prepare(withBanner.commands(), background);
+    } else {
+        renderer_->prepare(frame.commands(), background);
+    }
+    frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
-    shown_.swap(recorder_);
+    // The window's icon waits until the first frame is up: no one sees it before.
+    if (framesPainted_ == 1) setWindowIcon();
+    shown_.swap(frame);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();
     dirty_ = false;
@@ -247,8 +327,11 @@ void SdlBackend::waitNextFrame() {
         nextFrame_ = now;  // more than a frame late: start a new beat, no burst of frames
         return;
     }
+    // Whole milliseconds rounded up: one sleep a frame that ends at most 1 ms past the
+    // deadline, rather than a short one and a second to make up the rest. The deadlines stay
+    // on the beat, so the lateness does not add up.
     while (now < nextFrame_) {
-        const std::uint64_t ms = (nextFrame_ - now) * 1000 / frequency;
+        const std::uint64_t ms = ((nextFrame_ - now) * 1000 + frequency - 1) / frequency;
         SDL_Delay(static_cast<Uint32>(std::max<std::uint64_t>(1, ms)));
         now = SDL_GetPerformanceCounter();
     }

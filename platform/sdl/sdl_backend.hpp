@@ -27,6 +27,7 @@
 #include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
+#include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_reminders.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
@@ -47,7 +48,31 @@ struct SdlOptions {
     std::filesystem::path dataDir;             // empty: userDataDir()
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
-    HouseAds::TicksFn ticks;                   // empty: SDL_GetTicks64
+    HouseAds::TicksFn ticks;                   // empty: SDL_GetTicks64 (ads and sound)
+};
+
+// Records a frame's draws against the list the window shows. While they match it, only a
+// position in that list moves, nothing is copied; from the first draw that differs on, the
+// frame is recorded whole. An idle screen thus costs its draw calls and no more.
+class FrameRecorder final : public Renderer {
+  public:
+    // Starts a frame compared with `shown`, which must stay alive and unchanged until finish().
+    void begin(const DrawList& shown);
+    void text(Font font, double x, double y, Align align, Color color,
+              std::string_view text) override;
+    void image(std::string_view name, int frame, double x, double y) override;
+    // Whether the frame so far drew exactly the shown list.
+    bool same() const;
+    // The frame's whole list of draws.
+    DrawList& finish();
+
+  private:
+    void diverge();
+
+    const DrawList* shown_ = nullptr;
+    std::size_t matched_ = 0;  // draws that equalled the shown list's first ones
+    bool diverged_ = false;
+    DrawList fresh_;  // the frame's draws once it differs
 };
 
 class SdlBackend {
@@ -85,14 +110,17 @@ class SdlBackend {
     HouseAds& ads() { return *ads_; }
     ReminderBook& reminders() { return *reminders_; }
     DesktopNotifier& notifier() { return *notifier_; }
+    ClickSound& sound() { return *sound_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    // Frames painted so far (skipped frames not counted).
+    // Frames painted so far (skipped frames not counted), and the draws the window shows.
     std::uint64_t framesPainted() const { return framesPainted_; }
+    const DrawList& shown() const { return shown_; }
 
   private:
     void handle(const SDL_Event& event);
+    void paint();
     void press(double x, double y);
-    void setWindowIcon(const std::filesystem::path& assets);
+    void setWindowIcon();
 
     SdlOptions options_;
     bool sdlInit_ = false;
@@ -100,6 +128,7 @@ class SdlBackend {
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::filesystem::path dataDir_;
     files::FolderLock lock_;
+    std::filesystem::path assetDir_;
 
     StderrLog log_;
     WallClock clock_;
@@ -116,8 +145,8 @@ class SdlBackend {
     std::unique_ptr<DesktopSocial> social_;
     std::optional<Platform> platform_;
 
-    DrawList recorder_;  // this frame's draws
-    DrawList shown_;     // what the window shows now
+    FrameRecorder recorder_;  // this frame's draws
+    DrawList shown_;          // what the window shows now
     unsigned long shownOverlayChanges_ = ~0ul;
     bool shownBanner_ = false;
     bool dirty_ = true;

@@ -1,5 +1,6 @@
 // The integer dialog and the message box as overlays of the window. Answers go out through
 // `emit` as DialogAnswer input events, which the backend hands to the app with the next inputs.
+// Their texts are limited as every drawn text is (app/text_limit.hpp).
 #pragma once
 
 #include <functional>

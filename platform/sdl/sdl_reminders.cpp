@@ -10,13 +10,6 @@
 #include "files/files.hpp"
 #include "program/datetime.hpp"
 
-#if VANTOR_HAVE_LIBNOTIFY
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#include <libnotify/notify.h>
-#pragma GCC diagnostic pop
-#endif
-
 namespace vantor::sdl {
 
 namespace {
@@ -316,75 +309,6 @@ bool ReminderBook::save() {
         log_.line("saved the reminders, but " + saved.status.message());
     }
     return saved.inPlace;
-}
-
-DesktopNotifier::DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, ShowFn show,
-                                 std::string icon)
-    : book_(book), clock_(clock), log_(log), show_(std::move(show)) {
-    if (!show_) {
-        show_ = [icon = std::move(icon), &log](const Reminder& r) {
-            return showDesktopNotification(r, icon, log);
-        };
-    }
-}
-
-void DesktopNotifier::schedule(double fireTime, std::string_view title, std::string_view message,
-                               std::string_view data) {
-    book_.add(Reminder{fireTime, std::string(title), std::string(message), std::string(data)});
-}
-
-void DesktopNotifier::notice(std::string_view title, std::string_view message) {
-    const Reminder shown{clock_.now(), std::string(title), std::string(message), "notice"};
-    if (!show_(shown)) log_.line(std::string(title) + " - " + std::string(message));
-}
-
-void DesktopNotifier::fireDue() {
-    for (const Reminder& r : book_.takeDue(clock_.now())) {
-        if (!show_(r)) {
-            log_.line("reminder due " + program::isoText(r.fireTime) + ": " + r.title + " - " +
-                      r.message);
-        }
-    }
-}
-
-bool showDesktopNotification(const Reminder& reminder, const std::string& icon, Log& log) {
-#if VANTOR_HAVE_LIBNOTIFY
-    // Without a session bus address GLib would try to launch a bus of its own; there is then
-    // no notification service to talk to anyway.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    const bool haveBus = (bus != nullptr && *bus != '\0') ||
-                         (runtime != nullptr && *runtime != '\0' &&
-                          std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
-    if (!haveBus) return false;
-    static const bool ready = notify_init("Vantor Chest Workout");
-    if (!ready) return false;
-    // The texts come from a file: D-Bus takes only valid UTF-8, and the body may hold markup.
-    gchar* title =
-        g_utf8_make_valid(reminder.title.c_str(), static_cast<gssize>(reminder.title.size()));
-    gchar* message =
-        g_utf8_make_valid(reminder.message.c_str(), static_cast<gssize>(reminder.message.size()));
-    gchar* body = g_markup_escape_text(message, -1);
-    NotifyNotification* n =
-        notify_notification_new(title, body, icon.empty() ? nullptr : icon.c_str());
-    g_free(title);
-    g_free(message);
-    g_free(body);
-    GError* error = nullptr;
-    const bool shown = notify_notification_show(n, &error) != FALSE;
-    if (error != nullptr) {
-        log.line(std::string("notification service: ") + error->message);
-        g_error_free(error);
-    }
-    g_object_unref(G_OBJECT(n));
-    return shown;
-#else
-    (void)reminder;
-    (void)icon;
-    (void)log;
-    return false;
-#endif
 }
 
 }  // namespace vantor::sdl

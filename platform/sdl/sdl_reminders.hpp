@@ -5,7 +5,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,32 +68,5 @@ class ReminderBook {
     bool loaded_ = false;  // the file was read, or there was none: a save may replace it
     std::string lastTrouble_;
 };
-
-// Reminders and the app's own notices, both as desktop notifications.
-class DesktopNotifier final : public Notifier, public Notices {
-  public:
-    // Shows one reminder; false when it could not be shown.
-    using ShowFn = std::function<bool(const Reminder&)>;
-
-    // `show` defaults to the desktop notification service with `icon` (a file path or empty).
-    DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, ShowFn show = {},
-                    std::string icon = {});
-
-    void schedule(double fireTime, std::string_view title, std::string_view message,
-                  std::string_view data) override;
-    // Shows a notice now; one that cannot be shown is logged instead.
-    void notice(std::string_view title, std::string_view message) override;
-    // Shows and removes every due reminder; one that cannot be shown is logged instead.
-    void fireDue();
-
-  private:
-    ReminderBook& book_;
-    Clock& clock_;
-    Log& log_;
-    ShowFn show_;
-};
-
-// Shows a notification through libnotify; false when the service is missing or refuses.
-bool showDesktopNotification(const Reminder& reminder, const std::string& icon, Log& log);
 
 }  // namespace vantor::sdl

@@ -1,7 +1,11 @@
 // Draws the app's texts and images into any SDL_Renderer: the window's, or a software renderer
 // over a surface (screenshots). Everything is given in screen units (640 x 1136); glyphs and
 // SVGs are rasterised at the renderer's current output scale and drawn 1:1, so the picture stays
-// sharp at any window size. Rasterised texts and images are cached.
+// sharp at any window size. Images are sized from their SVG's own header and rasterised once at
+// the scale in use, when first drawn; texts are rasterised when first drawn and kept in a cache
+// bounded by bytes. Every file it reads (SVGs, labels.tsv, the fonts) is read whole without
+// blocking and only when it is a regular file, so a FIFO in an asset's place cannot stall it;
+// fonts are opened from those bytes.
 //
 // A screenshot, drawn off-screen:
 //   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -22,13 +26,17 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "app/draw_list.hpp"
 #include "app/platform.hpp"
+#include "platform/sdl/sdl_text_key.hpp"
 
 namespace vantor::sdl {
 
@@ -50,21 +58,43 @@ struct TextStyle {
 // The style of one of the app's four fonts in black or white.
 TextStyle appTextStyle(Font font, Color color);
 
-// The DejaVu Sans file fontconfig picks for the regular or bold face (empty when none).
+// The DejaVu Sans file of the regular or bold face (empty when none): where Debian's
+// fonts-dejavu-core puts it, or else the one fontconfig picks (fontconfig is started only then).
 const std::string& fontFile(bool bold);
+
+// The bytes of a font file, read once for the whole process and kept for as long as it runs
+// (fonts opened from them refer to them); null, with `why` set, when the file cannot be read or
+// is not a regular file.
+std::shared_ptr<const std::string> fontBytes(const std::filesystem::path& file, std::string& why);
+
+// The size an SVG gives itself in its <svg> tag: width and height (plain numbers or px), else
+// its viewBox. Empty when it says neither.
+struct SvgSize {
+    double w = 0;
+    double h = 0;
+};
+std::optional<SvgSize> svgSize(std::string_view source);
+
+// Which font files a renderer uses; an empty path means fontFile()'s.
+struct FontFiles {
+    std::filesystem::path regular;
+    std::filesystem::path bold;
+};
 
 class SdlRenderer final : public Renderer {
   public:
     using LogFn = std::function<void(std::string_view)>;
 
-    // `assetDir` holds images/ and labels.tsv. `log` hears missing assets (default: stderr).
-    SdlRenderer(SDL_Renderer* target, std::filesystem::path assetDir, LogFn log = {});
+    // `assetDir` holds images/ and labels.tsv. `log` hears missing assets and fonts (default:
+    // stderr). Nothing is rasterised and no font is opened until something is drawn.
+    SdlRenderer(SDL_Renderer* target, std::filesystem::path assetDir, LogFn log = {},
+                FontFiles fonts = {}, std::size_t textCacheBytes = kTextCacheBytes);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // False when no font could be opened; texts are then skipped.
-    bool fontsReady() const { return fontsReady_; }
+    // False when either face cannot be opened; texts in it are then skipped.
+    bool fontsReady();
 
     // Picks up the target's output scale; call before each frame's draws. Rasterisations made at
     // another scale are dropped.
@@ -92,6 +122,16 @@ class SdlRenderer final : public Renderer {
 
     // Whether frame `frame` of image `name` has an SVG that rasterises.
     bool hasImage(std::string_view name, int frame);
+    // Rasterises ahead, side by side on a few threads that end before it returns, what the
+    // draws will need and is not yet rasterised at the current scale: their images, the labels
+    // of those images and their texts. A frame that brings many new ones at once (the first
+    // one) then waits about as long as its biggest image takes rather than for all of them in
+    // turn. Fonts are opened and textures made on the calling thread. `meanwhile`, if given,
+    // runs once on the calling thread while the others rasterise: drawing the background, say,
+    // whose first time waits on the display.
+    void prepare(const std::vector<DrawCommand>& draws,
+                 const std::function<void()>& meanwhile = {});
+    static constexpr std::size_t kMaxPrepareThreads = 4;
     // The label labels.tsv gives an image frame, or null.
     struct Label {
         std::string text;
@@ -104,25 +144,26 @@ class SdlRenderer final : public Renderer {
     // Counters for checks: how many text lines and SVGs were rasterised so far.
     std::uint64_t textRasterisations() const { return textRasterisations_; }
     std::uint64_t svgRasterisations() const { return svgRasterisations_; }
+    // What the rasterised texts kept take, in bytes, and how many there are.
+    std::size_t textCacheBytes() const { return textBytes_; }
+    std::size_t textCacheCount() const { return texts_.size(); }
 
-    // Texts kept rasterised; the least recently drawn go first.
-    static constexpr std::size_t kTextCacheSize = 256;
+    // The bytes rasterised texts may take; beyond it the least recently drawn go first.
+    static constexpr std::size_t kTextCacheBytes = 16u << 20;
+    // A line is rasterised no wider than this many screen widths; the rest of it, which no
+    // window could show, is left out.
+    static constexpr int kMaxLineScreens = 2;
 
   private:
-    struct TextKey {
-        bool bold;
-        int pixels;
-        std::uint32_t rgba;
-        std::string text;
-        bool operator==(const TextKey&) const = default;
-    };
-    struct TextKeyHash {
-        std::size_t operator()(const TextKey& k) const;
-    };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
         int w = 0;
         int h = 0;
+        std::size_t bytes = 0;
+    };
+    struct Face {
+        bool tried = false;
+        std::shared_ptr<const std::string> bytes;  // null when the face cannot be had
     };
     struct Svg {
         bool missing = false;
@@ -135,11 +176,27 @@ class SdlRenderer final : public Renderer {
         float rasterScale = 0;
     };
 
+    const std::string* faceBytes(bool bold);
     TTF_Font* font(bool bold, int pixels);
+    void dropTexts();
     int pixelsFor(int size) const;
+    TextKey keyFor(const TextStyle& style, std::string_view text) const;
+    // How wide a line is rasterised at most, in pixels.
+    int maxLineWidth() const;
     const TextTexture* line(const TextStyle& style, std::string_view text);
+    // Makes the texture of a rendered line and keeps it in the cache (frees the surface).
+    const TextTexture* keep(TextKey key, SDL_Surface* surface);
     void drawTexture(SDL_Texture* texture, int pw, int ph, double left, double top);
+    // The entry of an image, its SVG read (not rasterised).
+    Svg* entry(std::string_view name, int frame);
+    // The entry, rasterised at the current scale.
     Svg* asset(std::string_view name, int frame);
+    // Gives the SVG its size in screen units; false when it has none.
+    bool measure(Svg& svg);
+    // The SVG rasterised at the current scale; touches nothing else, so threads may run it.
+    SDL_Surface* rasterAtScale(const Svg& svg) const;
+    // Makes the texture of a rasterisation (and frees the surface).
+    bool install(Svg& svg, SDL_Surface* surface);
     bool rasterise(Svg& svg);
     void placeholder(std::string_view name, int frame, double x, double y);
     void loadLabels();
@@ -148,12 +205,15 @@ class SdlRenderer final : public Renderer {
     SDL_Renderer* target_;
     std::filesystem::path assetDir_;
     LogFn log_;
+    FontFiles fontFiles_;
+    std::size_t textCacheLimit_;
     float scale_ = 1;
-    bool fontsReady_ = false;
     bool ttfInit_ = false;
+    Face faces_[2];  // regular, bold
 
     std::map<std::pair<bool, int>, TTF_Font*> fonts_;
     std::list<std::pair<TextKey, TextTexture>> texts_;  // most recently drawn first
+    std::size_t textBytes_ = 0;
     std::unordered_map<TextKey, decltype(texts_)::iterator, TextKeyHash> textIndex_;
     std::map<std::pair<std::string, int>, Svg> images_;
     std::map<std::string, Svg> shapes_;

@@ -61,11 +61,24 @@ std::vector<float> ClickSound::synthesise(int rate) {
     return out;
 }
 
-ClickSound::ClickSound(Log& log) {
+ClickSound::ClickSound(Log& log, TicksFn ticks) : log_(log), ticks_(std::move(ticks)) {
+    if (!ticks_) ticks_ = SDL_GetTicks64;
+}
+
+ClickSound::~ClickSound() {
+    close();
+}
+
+bool ClickSound::open() {
+    if (failed_ && ticks_() - lastTry_ < kRetryMs) return false;
+    lastTry_ = ticks_();
+    const bool firstTry = !failed_;
+    failed_ = true;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            log.line(std::string("no audio, the click is silent: ") + SDL_GetError());
-            return;
+            if (firstTry)
+                log_.line(std::string("no audio, the click is silent: ") + SDL_GetError());
+            return false;
         }
         ownsSubsystem_ = true;
     }
@@ -79,8 +92,11 @@ ClickSound::ClickSound(Log& log) {
         SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) {
-        log.line(std::string("no audio device, the click is silent: ") + SDL_GetError());
-        return;
+        if (firstTry) {
+            log_.line(std::string("no audio device, the click is silent: ") + SDL_GetError());
+        }
+        close();
+        return false;
     }
     const std::vector<float> mono = synthesise(have.freq);
     const int channels = std::max<int>(1, have.channels);
@@ -90,15 +106,22 @@ ClickSound::ClickSound(Log& log) {
         const auto s = static_cast<Sint16>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
         for (int c = 0; c < channels; ++c) *out++ = s;
     }
+    failed_ = false;
+    return true;
 }
 
-ClickSound::~ClickSound() {
+void ClickSound::close() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    playing_ = false;
+    // Quitting the subsystem also ends the driver's device-watching thread.
     if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ownsSubsystem_ = false;
 }
 
 void ClickSound::click() {
-    if (device_ == 0) return;
+    if (device_ == 0 && !open()) return;
+    lastClick_ = ticks_();
     // A new click cuts the one still sounding instead of queueing behind it.
     SDL_ClearQueuedAudio(device_);
     SDL_QueueAudio(device_, samples_.data(), static_cast<Uint32>(samples_.size()));
@@ -107,9 +130,12 @@ void ClickSound::click() {
 }
 
 void ClickSound::idle() {
-    if (!playing_ || SDL_GetQueuedAudioSize(device_) != 0) return;
-    SDL_PauseAudioDevice(device_, 1);
-    playing_ = false;
+    if (device_ == 0) return;
+    if (playing_ && SDL_GetQueuedAudioSize(device_) == 0) {
+        SDL_PauseAudioDevice(device_, 1);
+        playing_ = false;
+    }
+    if (!playing_ && ticks_() - lastClick_ >= kCloseAfterMs) close();
 }
 
 }  // namespace vantor::sdl

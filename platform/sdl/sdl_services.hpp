@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -50,27 +51,44 @@ class SystemUrlOpener final : public UrlOpener {
     Log& log_;
 };
 
-// snd_click, synthesised at start-up: a soft tick of about 20 ms. Silent when there is no audio
-// device. The device runs only while a click is queued.
+// snd_click, synthesised: a soft tick of about 20 ms. Audio is opened at the first click, not at
+// launch, and closed again after kCloseAfterMs of silence, so that a window nobody clicks runs
+// no audio threads at all. Silent when there is no audio device; opening is then tried again
+// at a click no sooner than kRetryMs later.
 class ClickSound final : public Sound {
   public:
-    explicit ClickSound(Log& log);
+    // Milliseconds since some fixed moment; SDL_GetTicks64 in the window.
+    using TicksFn = std::function<std::uint64_t()>;
+
+    explicit ClickSound(Log& log, TicksFn ticks = {});
     ~ClickSound() override;
     ClickSound(const ClickSound&) = delete;
     ClickSound& operator=(const ClickSound&) = delete;
 
     void click() override;
-    // Pauses the device once the queued click has played; called once per frame.
+    // Pauses the device once the queued click has played, and closes audio after a silence;
+    // called once per frame.
     void idle();
     bool hasDevice() const { return device_ != 0; }
     // The tick's samples, mono, at `rate` samples a second, in [-1, 1].
     static std::vector<float> synthesise(int rate);
 
+    static constexpr std::uint64_t kCloseAfterMs = 10000;
+    static constexpr std::uint64_t kRetryMs = 10000;
+
   private:
+    bool open();
+    void close();
+
+    Log& log_;
+    TicksFn ticks_;
     SDL_AudioDeviceID device_ = 0;
     std::vector<std::uint8_t> samples_;  // in the device's format
     bool playing_ = false;
     bool ownsSubsystem_ = false;
+    bool failed_ = false;        // the last attempt to open audio failed
+    std::uint64_t lastTry_ = 0;  // when it was made
+    std::uint64_t lastClick_ = 0;
 };
 
 }  // namespace vantor::sdl

@@ -109,7 +109,6 @@ TEST_F(FilesTest, TakingTheFolderMakesItPrivateButNeverChmodsAFile) {
 TEST_F(FilesTest, AFolderThatCannotBeWrittenIsLockedItself) {
     const fs::path folder = root_ / "read-only";
     fs::create_directories(folder);
-    fs::permissions(root_, fs::perms::others_exec, fs::perm_options::add);  // the way in
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);

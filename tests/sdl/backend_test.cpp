@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -125,6 +127,106 @@ TEST_F(BackendTest, StartsHeadlessWithAPrivateDataFolder) {
     backend().endFrame();
     EXPECT_EQ(backend().framesPainted(), 2u);
 }
+
+// Nothing of audio runs until the first click, and it goes again after a silence, so an idle
+// window has no audio threads; every click still sounds.
+TEST_F(BackendTest, AudioOpensAtTheFirstClickAndClosesAfterASilence) {
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_FALSE(backend().sound().hasDevice());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        backend().platform().sound.click();
+        ASSERT_TRUE(backend().sound().hasDevice());
+        backend().platform().sound.click();
+        ticks_ += ClickSound::kCloseAfterMs - 1;
+        for (int i = 0; i < 20; ++i) {
+            paint();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(backend().sound().hasDevice()) << "closed before the silence was long enough";
+        ticks_ += 1;
+        for (int i = 0; i < 200 && backend().sound().hasDevice(); ++i) {
+            paint();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(backend().sound().hasDevice());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+}
+
+// A frame is painted only when its draws differ from what the window shows, in any way.
+// Columns: the second frame's draws after a first frame of two texts and an image.
+struct RepaintCase {
+    const char* name;
+    std::vector<DrawCommand> second;
+    bool painted;
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+DrawCommand textAt(double x, double y, std::string text, Font font = Font::Text) {
+    return {DrawCommand::Kind::Text, font, Align::Center, Color::Black, x, y, std::move(text), 0};
+}
+DrawCommand imageAt(double x, double y, std::string name, int frame = 0) {
+    return {DrawCommand::Kind::Image, Font::Text, Align::Center, Color::Black, x, y,
+            std::move(name),          frame};
+}
+const std::vector<DrawCommand> kFirstFrame = {textAt(320, 230, "Vantor Chest Workout", Font::Title),
+                                              imageAt(320, 637, "training"),
+                                              textAt(510, 330, "4321")};
+
+class Repaint : public BackendTest, public ::testing::WithParamInterface<RepaintCase> {
+  protected:
+    void draw(const std::vector<DrawCommand>& commands) {
+        DrawList list;
+        for (const DrawCommand& c : commands) {
+            if (c.kind == DrawCommand::Kind::Text) {
+                list.text(c.font, c.x, c.y, c.align, c.color, c.text);
+            } else {
+                list.image(c.text, c.frame, c.x, c.y);
+            }
+        }
+        backend().beginFrame();
+        list.replay(backend().platform().renderer);
+        backend().endFrame();
+    }
+};
+
+TEST_P(Repaint, OnlyWhenTheDrawsDiffer) {
+    const RepaintCase& c = GetParam();
+    draw(kFirstFrame);
+    draw(kFirstFrame);
+    const std::uint64_t before = backend().framesPainted();
+    draw(c.second);
+    EXPECT_EQ(backend().framesPainted(), before + (c.painted ? 1 : 0));
+    EXPECT_EQ(backend().shown().commands(), c.second);
+    draw(c.second);  // the window shows it now
+    EXPECT_EQ(backend().framesPainted(), before + (c.painted ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sdl, Repaint,
+    ::testing::Values(
+        RepaintCase{"same", kFirstFrame, false},
+        RepaintCase{
+            "text_changed", {kFirstFrame[0], kFirstFrame[1], textAt(510, 330, "4322")}, true},
+        RepaintCase{"text_moved", {kFirstFrame[0], kFirstFrame[1], textAt(510, 331, "4321")}, true},
+        RepaintCase{"font_changed",
+                    {textAt(320, 230, "Vantor Chest Workout", Font::Heading), kFirstFrame[1],
+                     kFirstFrame[2]},
+                    true},
+        RepaintCase{"image_frame_changed",
+                    {kFirstFrame[0], imageAt(320, 637, "training", 1), kFirstFrame[2]},
+                    true},
+        RepaintCase{"one_draw_fewer", {kFirstFrame[0], kFirstFrame[1]}, true},
+        RepaintCase{"one_draw_more",
+                    {kFirstFrame[0], kFirstFrame[1], kFirstFrame[2], textAt(1, 2, "more")},
+                    true},
+        RepaintCase{"same_draws_reordered", {kFirstFrame[1], kFirstFrame[0], kFirstFrame[2]}, true},
+        RepaintCase{"nothing", {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
     const auto home = test::freshDir("sdl-home");
@@ -386,12 +488,74 @@ TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {
     };
     backend_.emplace(std::move(options));
     ASSERT_TRUE(backend().start());
+    ASSERT_TRUE(backend().notifier().waitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].message, "Missed");
     EXPECT_EQ(shown_[0].data, "daily_reward");
     ASSERT_EQ(backend().reminders().pending().size(), 1u);
     EXPECT_EQ(backend().reminders().pending()[0].message, "Later");
     EXPECT_EQ(modeOf(dir_ / "data" / "reminders.jsonl"), 0600);
+}
+
+// A notification service that does not answer (D-Bus hung) holds up only the notifications:
+// frames keep coming while a notice and a due reminder wait for it, and both are shown once it
+// answers.
+TEST(HungNotificationService, FramesKeepComing) {
+    const auto dir = test::freshDir("sdl-hung");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int entered = 0;
+    int returned = 0;
+    std::vector<std::string> shown;
+    SdlOptions options;
+    options.dataDir = dir / "data";
+    options.showNotification = [&](const Reminder& r) {
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        // Hangs until the test lets go; gives up after a while, so that a frame loop which
+        // waits for it fails the test instead of hanging it.
+        changed.wait_for(lock, std::chrono::seconds(4), [&] { return released; });
+        shown.push_back(r.message);
+        ++returned;
+        changed.notify_all();
+        return true;
+    };
+    {
+        SdlBackend backend(std::move(options));
+        ASSERT_TRUE(backend.start());
+        Platform& platform = backend.platform();
+        platform.notices.notice("Saving failed", "Your training is kept and saved later");
+        platform.notifier.schedule(platform.clock.now() - 1, "Time to Workout!", "Due",
+                                   "daily_reward");
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered > 0; }));
+        }
+        // 1.5 s of frames at the window's own beat, long enough for the reminder check to run.
+        const std::uint64_t before = backend.framesPainted();
+        for (int i = 0; i < 45; ++i) {
+            InputEvents inputs;
+            backend.pollInputs(inputs);
+            backend.beginFrame();
+            platform.renderer.text(Font::Text, 320, 500, Align::Center, Color::Black,
+                                   std::to_string(i));
+            backend.endFrame();
+            backend.waitNextFrame();
+        }
+        EXPECT_EQ(backend.framesPainted(), before + 45);
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_EQ(returned, 0) << "a frame waited for the notification service";
+            released = true;
+            changed.notify_all();
+        }
+        EXPECT_TRUE(backend.notifier().waitIdle(std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Your training is kept and saved later", "Due"}));
+    std::filesystem::remove_all(dir);
 }
 
 // The whole app on the window: the fitness-test dialog of a first training day opens as an

@@ -1,7 +1,9 @@
 // The window's data folder at start: one running copy per folder, and a folder that cannot be
 // written (or is no folder) still opens the app.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <chrono>
 
 #include <map>
 
@@ -85,6 +87,7 @@ TEST_F(DataFolderTest, AReadOnlyFolderStillOpensTheApp) {
         ASSERT_TRUE(backend.start());
         App app(backend.platform());
         app.launch();
+        ASSERT_TRUE(backend.notifier().waitIdle(std::chrono::seconds(5)));  // shown off the frame
         ASSERT_EQ(shown_.size(), 1u);
         EXPECT_EQ(shown_[0].title, "Vantor Chest Workout");
         EXPECT_EQ(shown_[0].message.rfind("Nothing can be saved", 0), 0u) << shown_[0].message;

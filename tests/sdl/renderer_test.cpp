@@ -1,13 +1,23 @@
 // The renderer drawn into a surface through SDL's software renderer, as screenshots are: every
-// asset loads, every font renders, texts are rasterised once, and images land where asked at
-// any output scale.
+// asset loads, every font renders, texts are rasterised once and kept within a byte budget,
+// images land where asked at any output scale, and no file in an asset's place can stall it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_set>
 
+#include "app/text_limit.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
+#include "test_support.hpp"
 
 namespace vantor::sdl {
 namespace {
@@ -32,6 +42,15 @@ class SurfaceTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
         open(1);
+    }
+    // A renderer over the same surface with its own assets, fonts or cache budget.
+    std::unique_ptr<SdlRenderer> another(const std::filesystem::path& assets, FontFiles fonts,
+                                         std::size_t cacheBytes = SdlRenderer::kTextCacheBytes) {
+        auto r = std::make_unique<SdlRenderer>(
+            target_, assets, [this](std::string_view l) { logged_.emplace_back(l); },
+            std::move(fonts), cacheBytes);
+        r->beginFrame();
+        return r;
     }
     void TearDown() override {
         renderer_.reset();
@@ -152,6 +171,7 @@ TEST_F(SurfaceTest, ImagesAreCentredAtAnyScale) {
 TEST_F(SurfaceTest, ResizingRasterisesAgainAtTheNewScale) {
     renderer_->image("training", 0, 320, 637);
     const auto once = renderer_->svgRasterisations();
+    EXPECT_EQ(once, 1u) << "sized from its header, rasterised once at the scale in use";
     renderer_->image("training", 0, 320, 637);
     EXPECT_EQ(renderer_->svgRasterisations(), once);
     const double width = renderer_->textWidth(appTextStyle(Font::Title, Color::Black), "Record");
@@ -173,6 +193,207 @@ TEST_F(SurfaceTest, UnknownImagesDrawAPlaceholderLoggedOnce) {
     EXPECT_FALSE(isBackground(pixel(320 - 90, 500)));
     EXPECT_FALSE(isBackground(pixel(320 - 90, 800)));
     EXPECT_EQ(logged_.size(), 2u);
+}
+
+// Images and texts rasterised ahead on several threads draw exactly as those rasterised one by
+// one when drawn, each rasterised once; a missing image is still only a placeholder.
+TEST_F(SurfaceTest, ImagesRasterisedAheadDrawAsTheyWouldOneByOne) {
+    const std::vector<std::pair<std::string_view, int>> images = {
+        {"icon", 0},      {"training", 0}, {"full_version", 0}, {"record", 0},
+        {"more_apps", 0}, {"settings", 0}, {"facebook", 0},     {"house_banner", 0},
+        {"training", 0},  {"no_such", 0},  {"easy", 1}};
+    auto drawAll = [&](SdlRenderer& r) {
+        drawBackground(target_);
+        double y = 120;
+        for (const auto& [name, frame] : images) {
+            r.image(name, frame, 320, y);
+            y += 90;
+        }
+        SDL_RenderFlush(target_);
+        const auto* pixels = static_cast<const Uint8*>(surface_->pixels);
+        return std::vector<Uint8>(pixels, pixels + surface_->pitch * surface_->h);
+    };
+    const std::vector<Uint8> oneByOne = drawAll(*renderer_);
+    const auto textsOneByOne = renderer_->textRasterisations();
+    auto ahead = another(kAssets, {});
+    DrawList draws;
+    for (const auto& [name, frame] : images) draws.image(name, frame, 0, 0);
+    draws.text(Font::Title, 320, 60, Align::Center, Color::Black, "Vantor Chest Workout\r\nTwo");
+    ahead->prepare(draws.commands());
+    EXPECT_EQ(ahead->svgRasterisations(), 9u);
+    // The labels and the two lines; one by one, the labels and the placeholder's name.
+    const auto textsAhead = ahead->textRasterisations();
+    EXPECT_EQ(textsAhead, textsOneByOne + 1);
+    ahead->text(Font::Title, 320, 60, Align::Center, Color::Black, "Vantor Chest Workout\r\nTwo");
+    const std::vector<Uint8> prepared = drawAll(*ahead);
+    EXPECT_EQ(ahead->svgRasterisations(), 9u) << "an image was rasterised again when drawn";
+    EXPECT_EQ(ahead->textRasterisations(), textsAhead + 1) << "only the placeholder's name is new";
+    EXPECT_TRUE(prepared == oneByOne) << "images rasterised ahead look different";
+}
+
+// The least recently drawn texts give way once the cache's bytes are spent; what was drawn
+// lately stays rasterised.
+TEST_F(SurfaceTest, TextCacheStaysWithinItsBytesLeastRecentlyDrawnFirst) {
+    constexpr std::size_t kBudget = 1u << 20;
+    auto r = another(kAssets, {}, kBudget);
+    auto draw = [&](int i) {
+        r->text(Font::Heading, 320, 500, Align::Center, Color::Black,
+                "Row " + std::to_string(i) + " of a long page of texts");
+    };
+    draw(0);
+    const std::size_t one = r->textCacheBytes();
+    ASSERT_GT(one, 0u);
+    const int fit = static_cast<int>(kBudget / one);
+    ASSERT_GT(fit, 4) << "the budget should hold a few texts";
+    for (int i = 1; i < fit * 3; ++i) {
+        draw(i);
+        draw(0);  // kept in use all along
+        EXPECT_LE(r->textCacheBytes(), kBudget);
+    }
+    const auto before = r->textRasterisations();
+    draw(0);
+    draw(fit * 3 - 1);
+    EXPECT_EQ(r->textRasterisations(), before) << "recently drawn texts were dropped";
+    draw(1);
+    EXPECT_EQ(r->textRasterisations(), before + 1) << "an old text was kept past the budget";
+    EXPECT_LT(r->textCacheCount(), static_cast<std::size_t>(fit + 1));
+}
+
+// A line no window could show whole is rasterised only as far as two screen widths, whatever
+// its font; with the text limit before it, a megabyte text costs what any long line does.
+TEST_F(SurfaceTest, AHugeLineIsRasterisedBounded) {
+    const std::string huge(1 << 20, 'W');
+    for (Font font : {Font::Text, Font::Count}) {
+        auto r = another(kAssets, {});
+        r->text(font, 320, 500, Align::Left, Color::Black, huge);
+        r->styledText(appTextStyle(font, Color::White), 20, 700, Align::Left, huge);
+        EXPECT_EQ(r->textRasterisations(), 2u);
+        const double lineHeight = r->lineSkip(appTextStyle(font, Color::Black)) * 1.5;
+        EXPECT_LT(r->textCacheBytes(),
+                  static_cast<std::size_t>(2 * 2 * kScreenWidth * lineHeight * 4 + 2 * 4096));
+    }
+}
+
+// FIFOs in place of labels.tsv, an image and both fonts: nothing waits for a writer that never
+// comes. Each is refused and logged, the image drawn as a placeholder, its texts skipped.
+TEST_F(SurfaceTest, AFifoInPlaceOfAnAssetOrFontDoesNotStall) {
+    const auto dir = test::freshDir("sdl-fifo");
+    std::filesystem::create_directories(dir / "images");
+    std::filesystem::copy_file(kAssets / "images" / "done.svg", dir / "images" / "done.svg");
+    const std::vector<std::filesystem::path> fifos = {
+        dir / "labels.tsv", dir / "images" / "training.svg", dir / "regular.ttf", dir / "bold.ttf"};
+    for (const auto& f : fifos) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0) << f;
+
+    // Should anything open a FIFO and wait, this comes along as a writer after a while and
+    // leaves at once, which lets the reader go on; the test then fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) {
+            rescued = true;
+            for (const auto& f : fifos) {
+                const int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+    });
+    {
+        auto r = another(dir, FontFiles{dir / "regular.ttf", dir / "bold.ttf"});
+        drawBackground(target_);
+        r->image("training", 0, 320, 637);
+        r->image("done", 0, 320, 850);
+        r->text(Font::Title, 320, 80, Align::Center, Color::Black, "Vantor Chest Workout");
+        EXPECT_FALSE(r->hasImage("training", 0));
+        EXPECT_TRUE(r->hasImage("done", 0));
+        EXPECT_FALSE(r->fontsReady());
+        EXPECT_EQ(r->textRasterisations(), 0u);
+        EXPECT_FALSE(isBackground(pixel(320 - 90, 637)));  // the placeholder
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "a FIFO was opened and waited on";
+    auto mentions = [&](std::string_view what) {
+        return std::count_if(logged_.begin(), logged_.end(), [&](const std::string& l) {
+            return l.find(what) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(mentions("labels.tsv"), 1);
+    EXPECT_EQ(mentions("image training"), 1);
+    EXPECT_EQ(mentions("regular.ttf"), 1);
+    EXPECT_EQ(mentions("bold.ttf"), 1);
+    std::filesystem::remove_all(dir);
+}
+
+// Columns: an SVG's text, the size it gives itself (0 x 0: it does not say, or in a unit
+// nanosvg alone knows).
+struct SvgSizeCase {
+    const char* name;
+    const char* svg;
+    double w, h;
+};
+
+void PrintTo(const SvgSizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SvgHeader : public ::testing::TestWithParam<SvgSizeCase> {};
+
+TEST_P(SvgHeader, GivesTheSizeNanosvgWould) {
+    const SvgSizeCase& c = GetParam();
+    const std::optional<SvgSize> size = svgSize(c.svg);
+    if (c.w == 0) {
+        EXPECT_FALSE(size.has_value());
+        return;
+    }
+    ASSERT_TRUE(size.has_value());
+    EXPECT_DOUBLE_EQ(size->w, c.w);
+    EXPECT_DOUBLE_EQ(size->h, c.h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sdl, SvgHeader,
+    ::testing::Values(
+        SvgSizeCase{
+            "ours",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="520" height="64" viewBox="0 0 520 64"><rect/></svg>)",
+            520, 64},
+        SvgSizeCase{"px_and_quotes",
+                    "<?xml version='1.0'?>\n<svg\n  height='30.5px' width = '12px'>", 12, 30.5},
+        SvgSizeCase{"viewbox_only", R"(<svg viewBox="10,20 300 150.5">)", 300, 150.5},
+        SvgSizeCase{"width_and_viewbox", R"(<svg width="40" viewBox="0 0 300 150">)", 40, 150},
+        SvgSizeCase{"stroke_width_is_not_width", R"(<svg stroke-width="3" viewBox="0 0 8 9">)", 8,
+                    9},
+        SvgSizeCase{"svg_inside_a_comment_name",
+                    R"(<svgx width="1" height="1"/><svg width="5" height="6">)", 5, 6},
+        SvgSizeCase{"other_unit", R"(<svg width="10mm" height="10mm" viewBox="0 0 5 5">)", 0, 0},
+        SvgSizeCase{"percent", R"(<svg width="100%" height="100%">)", 0, 0},
+        SvgSizeCase{"nothing_said", R"(<svg xmlns="http://www.w3.org/2000/svg">)", 0, 0},
+        SvgSizeCase{"bad_viewbox", R"(<svg viewBox="0 0 -5 5">)", 0, 0},
+        SvgSizeCase{"not_svg", "<html><body/></html>", 0, 0},
+        SvgSizeCase{"unclosed_tag", R"(<svg width="5" height="6")", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that differ in one part only land apart, the part being the face, the size, the colour
+// or the text. tests/sdl32 runs the same check built for a 32-bit target.
+TEST(TextKeyHash, EveryPartOfTheKeyCounts) {
+    const std::vector<TextKey> keys = {{false, 20, 0x000000ff, "Record"},
+                                       {true, 20, 0x000000ff, "Record"},
+                                       {false, 21, 0x000000ff, "Record"},
+                                       {false, 20, 0xffffffff, "Record"},
+                                       {false, 20, 0x000000ff, "record"},
+                                       {false, 1 << 20, 0x000000ff, "Record"},
+                                       {false, 20 + (1 << 30), 0x000000ff, "Record"}};
+    std::unordered_set<std::size_t> hashes;
+    for (const TextKey& k : keys) hashes.insert(TextKeyHash()(k));
+    EXPECT_EQ(hashes.size(), keys.size());
+    EXPECT_EQ(TextKeyHash()(keys[0]), TextKeyHash()(TextKey{false, 20, 0x000000ff, "Record"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "build_settings.hpp"
 #include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_reminders.hpp"
 #include "platform/sdl/sdl_services.hpp"
 #include "platform/sdl/sdl_social.hpp"
@@ -377,6 +378,7 @@ TEST_F(ReminderTest, NotifierShowsEachDueReminderOnce) {
     serviceUp = false;  // no notification service: the reminder goes to the log instead
     notifier.fireDue();
     notifier.fireDue();
+    ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "One day on");
     ASSERT_EQ(log_.lines.size(), 2u);
