@@ -278,8 +278,8 @@ struct Timings {
 };
 
 // The contenders of one logging benchmark, each in a folder of its own.
-enum Contender { kStore, kStoreSettled, kFloor, kSqlite, kContenders };
-constexpr const char* kContenderNames[] = {"store", "store_settled", "floor", "sqlite"};
+enum Contender { kStore, kFloor, kSqlite, kContenders };
+constexpr const char* kContenderNames[] = {"store", "floor", "sqlite"};
 
 // The medians of one run of BM_LogTrainingDay, by days logged, for the summary after the run.
 struct Medians {
@@ -291,30 +291,16 @@ std::map<int, Medians>& summary() {
     return rows;
 }
 
-// A clock a second ahead of the real one: the store then takes the file it has just written as
-// settled at once, and its next open asks stat() only instead of reading the whole file again to
-// compare it. What the store costs without that re-read.
-std::int64_t clockAhead() {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec + 1'000'000'000;
-}
-
 // Logging a day at a log of `days` days through the store (open, five keys, crash-safe close),
-// interleaved with the same access through the store without its re-read after a write, with
-// the floor writing the same bytes, and with SQLite; the order of the four turns each iteration
+// interleaved with the floor writing the same bytes, and with SQLite; the order of the three
+// turns each iteration
 // so none always runs first. The log grows by one day per iteration. Each contender's median
 // goes into the counters (ms) and the summary; the benchmark's own time is the store's.
 void BM_LogTrainingDay(benchmark::State& state) {
     const int days = static_cast<int>(state.range(0));
     TempFolder folders[kContenders];
     IniStore store(folders[kStore].path());
-    IniStore settled(folders[kStoreSettled].path());
-    IniStore::FileOps ahead;
-    ahead.nowNs = clockAhead;
-    settled.setFileOps(ahead);
     fill(store, days);
-    fill(settled, days);
     IniDocument mirror = IniDocument::parse(readAll(folders[kStore].path() / save::kFileName));
     const std::string floorPath = (folders[kFloor].path() / save::kFileName).string();
 #ifdef VANTOR_HAVE_SQLITE
@@ -339,10 +325,6 @@ void BM_LogTrainingDay(benchmark::State& state) {
                 case kStore:
                     logDay(store);
                     ok = store.close() && ok;
-                    break;
-                case kStoreSettled:
-                    logDay(settled);
-                    ok = settled.close() && ok;
                     break;
                 case kFloor:
                     ok = bareReplace(folders[kFloor].path(), floorPath, bytes) && ok;
@@ -412,17 +394,16 @@ void printSummary() {
     if (summary().empty()) return;
     std::printf(
         "\nLogging a training day, medians in ms (wall / CPU of this thread):\n"
-        "%8s %17s %17s %17s %17s | %8s %8s %8s\n",
-        "days", "store", "store_settled", "floor", "sqlite", "st/floor", "set/floor", "st/sqlite");
+        "%8s %17s %17s %17s | %8s %8s\n",
+        "days", "store", "floor", "sqlite", "st/floor", "st/sqlite");
     for (const auto& [days, m] : summary()) {
         char sqlite[32] = "-";
         if (m.sqlite)
             std::snprintf(sqlite, sizeof sqlite, "%7.3f / %7.3f", m.wallMs[kSqlite],
                           m.cpuMs[kSqlite]);
-        std::printf("%8d %7.3f / %7.3f %7.3f / %7.3f %7.3f / %7.3f %17s | %7.2fx %7.2fx %7.2fx\n",
-                    days, m.wallMs[kStore], m.cpuMs[kStore], m.wallMs[kStoreSettled],
-                    m.cpuMs[kStoreSettled], m.wallMs[kFloor], m.cpuMs[kFloor], sqlite,
-                    m.wallMs[kStore] / m.wallMs[kFloor], m.wallMs[kStoreSettled] / m.wallMs[kFloor],
+        std::printf("%8d %7.3f / %7.3f %7.3f / %7.3f %17s | %7.2fx %7.2fx\n", days,
+                    m.wallMs[kStore], m.cpuMs[kStore], m.wallMs[kFloor], m.cpuMs[kFloor], sqlite,
+                    m.wallMs[kStore] / m.wallMs[kFloor],
                     m.sqlite ? m.wallMs[kStore] / m.wallMs[kSqlite] : 0.0);
     }
 }
