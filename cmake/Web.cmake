@@ -88,14 +88,14 @@ function(vantor_web_targets)
 
   # [SECTION] The app in the browser
 
-  vantor_layer(vantor_web platform/web USES vantor_app)
-  target_link_libraries(vantor_web PUBLIC vantor_files)
+  vantor_layer(vantor_web platform/web USES vantor_platform_shared)
   if(VANTOR_BUILD_TESTS)
-    # The backend under node, the page stood in for by a recording stub of its JavaScript side.
+    # The backend under node, the page stood in for by a recording stub of its JavaScript side;
+    # with the app on it where its services meet the app's.
     include(GoogleTest)
     set(vantor_bridge_stub ${PROJECT_SOURCE_DIR}/tests/web/bridge_stub.js)
     add_executable(test_web ${PROJECT_SOURCE_DIR}/tests/web/backend_test.cpp)
-    target_link_libraries(test_web PRIVATE vantor_web GTest::gtest GTest::gtest_main)
+    target_link_libraries(test_web PRIVATE vantor_web vantor_shell GTest::gtest GTest::gtest_main)
     target_include_directories(test_web PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
     target_link_options(test_web PRIVATE --js-library ${vantor_bridge_stub})
     set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS ${vantor_bridge_stub})

@@ -344,7 +344,10 @@ describe('the other screens and services in a browser', () => {
 
     // A reminder that fell due while the app was closed is shown once at the next start.
     await shared.evaluate(() => {
-      FS.writeFile('/data/reminders.tsv', 'R 46000.5 "Time to Workout!" "Your next chest day is today." "daily_reward"\n');
+      FS.writeFile('/data/reminders.jsonl', JSON.stringify({
+        fireTime: 46000.5, title: 'Time to Workout!', message: 'Your next chest day is today.',
+        data: 'daily_reward',
+      }) + '\n');
       VantorPage.syncData();
     });
     await other.synced();
@@ -352,7 +355,7 @@ describe('the other screens and services in a browser', () => {
     await other.ready();
     assert.deepStrictEqual(await shared.evaluate(() => window.shown),
                            [['Time to Workout!', 'Your next chest day is today.']]);
-    assert.doesNotMatch(await shared.evaluate(() => FS.readFile('/data/reminders.tsv',
+    assert.doesNotMatch(await shared.evaluate(() => FS.readFile('/data/reminders.jsonl',
                                                                 { encoding: 'utf8' })), /Workout/);
     // A store address opens in a new tab that cannot reach back to the app.
     await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
