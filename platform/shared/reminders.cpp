@@ -29,10 +29,16 @@ std::string dumped(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The JSON value of `text`, or a discarded one where it is not JSON. The one way this file
+// parses, so that the wasm build carries one instance of the parser.
+Json parsed(std::string_view text) {
+    return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
+}
+
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD, as the file will
 // hold it.
 std::string validUtf8(std::string_view text) {
-    return Json::parse(dumped(Json(std::string(text)))).get<std::string>();
+    return parsed(dumped(Json(std::string(text)))).get<std::string>();
 }
 
 // Splits `text` into lines and hands each non-blank one to `take`, which says whether it was
@@ -173,7 +179,7 @@ std::string ReminderBook::format(const std::vector<Reminder>& reminders) {
 std::vector<Reminder> ReminderBook::parse(std::string_view text, int& dropped) {
     std::vector<Reminder> out;
     dropped = eachLine(text, [&](std::string_view line) {
-        const Json j = Json::parse(line.begin(), line.end(), nullptr, false);
+        const Json j = parsed(line);
         if (j.is_discarded() || !j.is_object()) return false;
         const auto time = j.find("fireTime");
         const auto title = j.find("title");
