@@ -12,6 +12,65 @@
 # The tests that cannot run in wasm: fork() does not exist there, and setrlimit() does nothing.
 set(VANTOR_TESTS_NEEDING_FORK hardening/crash_kill_test.cpp hardening/failed_close_test.cpp)
 
+# vantor_web_skip(PROGRAM REASON CASE...): test cases of PROGRAM (gtest names, patterns allowed)
+# that the wasm build leaves out, for REASON; tests/ hands them to gtest_discover_tests as a
+# negative filter, so they are never listed. Keep each to the cases that truly need what the
+# browser build lacks.
+function(vantor_web_skip program reason)
+  get_property(cases GLOBAL PROPERTY VANTOR_WEB_SKIP_${program})
+  list(APPEND cases ${ARGN})
+  set_property(GLOBAL PROPERTY VANTOR_WEB_SKIP_${program} ${cases})
+endfunction()
+
+# The gtest filter that leaves out PROGRAM's skipped cases, or nothing.
+function(vantor_web_test_filter program out)
+  get_property(cases GLOBAL PROPERTY VANTOR_WEB_SKIP_${program})
+  if(EMSCRIPTEN AND cases)
+    list(JOIN cases ":" joined)
+    set(${out} "-${joined}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+vantor_web_skip(test_files "a child process that drops root's privileges needs fork()"
+  FilesTest.AFolderThatCannotBeWrittenIsLockedItself
+  FilesTest.AFileWithoutReadPermissionIsUnusable)
+vantor_web_skip(test_hardening "a child process that drops root's privileges needs fork()"
+  Kinds/HostileKind.NothingUnreadIsWrittenOverAndTheDayGoesWhereItCan/unreadable)
+vantor_web_skip(test_files
+  "emscripten's flock() pretends to lock and never finds a folder busy; in the browser the page's Web Lock keeps one copy running"
+  FilesTest.ASecondCopyFindsTheFolderBusyAndTouchesNothing)
+vantor_web_skip(test_files
+  "no FIFO can be made: under node mkfifo() makes a regular file, and the browser's file system has none"
+  FilesTest.SetAsideKeepsEveryKindUnderAFreshDatedName
+  Kinds/FindKinds.NamesWhatStandsThereWithoutBlocking/fifo
+  Kinds/FindKinds.NamesWhatStandsThereWithoutBlocking/link_to_a_fifo)
+vantor_web_skip(test_save "no FIFO can be made (above)"
+  StoreTest.SomethingElseInTheFilesPlace
+  FaultTest.WhatCannotBeMovedAsideIsNeverReplaced)
+vantor_web_skip(test_hardening "no FIFO can be made (above)"
+  Kinds/HostileKind.NothingUnreadIsWrittenOverAndTheDayGoesWhereItCan/fifo)
+vantor_web_skip(test_platform_shared "no FIFO can be made (above)"
+  ReminderTest.AFifoInTheFilesPlaceIsMovedAsideAndRemindersGoOn
+  SocialTest.WhatIsNoOutboxIsMovedAsideAndTheFolderMadeAgain)
+# Under whole-second stat() times (emscripten's) the store reads its own write back until that
+# second has passed: that is what sees an edit of the same size within it
+# (StoreTest.SeesAnInPlaceEditOfTheSameSize), so a reopening at once does read.
+vantor_web_skip(test_save "stat() has whole seconds only: the store's own write is read back"
+  StoreTest.ReopeningAfterItsOwnWriteReadsNothing)
+# The local clock's cases of other years and zones: time_t is 32 bits in emscripten 3.1.6's C
+# library, so no time outside 1901-12-13 to 2038-01-19 can be given; and its localtime_r follows
+# the zone of the JavaScript engine, fixed when node starts, never a TZ set by the program. (The
+# browser app reads its clock from the page's Date instead.) Cases 0 and 1 (UTC, 1970 and 2026)
+# run.
+vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, not TZ"
+  Years/LocalClockTest.GivesTheLocalDateAndTime/2 Years/LocalClockTest.GivesTheLocalDateAndTime/3
+  Years/LocalClockTest.GivesTheLocalDateAndTime/4 Years/LocalClockTest.GivesTheLocalDateAndTime/5
+  Years/LocalClockTest.GivesTheLocalDateAndTime/6 Years/LocalClockTest.GivesTheLocalDateAndTime/7
+  Years/LocalClockTest.GivesTheLocalDateAndTime/8 Years/LocalClockTest.GivesTheLocalDateAndTime/9
+  LocalClock.LogsTheLastDayOfYear9999AsItIs)
+
 if(EMSCRIPTEN)
   set(VANTOR_BUILD_SDL OFF CACHE BOOL "Build the SDL window app" FORCE)
   set(VANTOR_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
@@ -39,7 +98,8 @@ if(EMSCRIPTEN)
   # emscripten's JavaScript optimiser finds its node modules through NODE_PATH at every link.
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   # vantor-sim as one command (node running the wasm program) for tests/ to call.
-  set(VANTOR_SIM_COMMAND ${PROJECT_BINARY_DIR}/vantor-sim-node)
+  # Named as the program, since the tests expect its messages to start with its name.
+  set(VANTOR_SIM_COMMAND ${PROJECT_BINARY_DIR}/node/vantor-sim)
 endif()
 
 # The programs of both builds; called once the layers exist.
@@ -88,14 +148,14 @@ function(vantor_web_targets)
 
   # [SECTION] The app in the browser
 
-  vantor_layer(vantor_web platform/web USES vantor_app)
-  target_link_libraries(vantor_web PUBLIC vantor_files)
+  vantor_layer(vantor_web platform/web USES vantor_platform_shared)
   if(VANTOR_BUILD_TESTS)
-    # The backend under node, the page stood in for by a recording stub of its JavaScript side.
+    # The backend under node, the page stood in for by a recording stub of its JavaScript side;
+    # with the app on it where its services meet the app's.
     include(GoogleTest)
     set(vantor_bridge_stub ${PROJECT_SOURCE_DIR}/tests/web/bridge_stub.js)
     add_executable(test_web ${PROJECT_SOURCE_DIR}/tests/web/backend_test.cpp)
-    target_link_libraries(test_web PRIVATE vantor_web GTest::gtest GTest::gtest_main)
+    target_link_libraries(test_web PRIVATE vantor_web vantor_shell GTest::gtest GTest::gtest_main)
     target_include_directories(test_web PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
     target_link_options(test_web PRIVATE --js-library ${vantor_bridge_stub})
     set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS ${vantor_bridge_stub})

@@ -99,11 +99,13 @@ IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
             nanoseconds(st.st_ctim)};
 }
 
+bool IniStore::wholeSecondStamps() const {
+    return identity_.mtimeNs % kSecondNs == 0 && identity_.ctimeNs % kSecondNs == 0;
+}
+
 bool IniStore::settledAt(std::int64_t nowNs) const {
     if (!identity_.exists) return true;
-    const bool wholeSeconds =
-        identity_.mtimeNs % kSecondNs == 0 && identity_.ctimeNs % kSecondNs == 0;
-    const std::int64_t resolution = wholeSeconds ? kSecondNs + kTickNs : kTickNs;
+    const std::int64_t resolution = wholeSecondStamps() ? kSecondNs + kTickNs : kTickNs;
     return nowNs - identity_.ctimeNs > resolution;
 }
 
@@ -330,8 +332,15 @@ bool IniStore::save(std::string text, bool quietIfUnchanged) {
         static_cast<std::uint64_t>(st.st_dev) == replaced.device) {
         identity_ = identityOf(st);
         cached_ = true;
-        settled_ = true;
-        std::string().swap(text_);
+        // Where the stamps have a fraction, stat() alone tells a later change. Whole seconds do
+        // not: an edit of the same size later in the same second leaves them alike, so the
+        // bytes written are compared until that second has passed.
+        settled_ = !wholeSecondStamps();
+        if (settled_) {
+            std::string().swap(text_);
+        } else {
+            text_ = text;
+        }
     }
     if (!replaced.status) report("saved, but " + replaced.status.message());
     changeSaving(Saving::Working);

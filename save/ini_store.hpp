@@ -26,7 +26,8 @@
 // that changed only moments before, while a later change could still leave the same time
 // stamps, is also checked against the file's bytes until the file system's time resolution
 // has passed (whole seconds where its stamps have no fraction). After the store's own write the
-// identity alone is trusted: the store knows the bytes it wrote.
+// identity alone is trusted where the stamps have a fraction: the store knows the bytes it
+// wrote. Under whole-second stamps those bytes are compared too, until the second has passed.
 #pragma once
 
 #include <sys/types.h>
@@ -116,6 +117,8 @@ class IniStore {
     void adoptMissing();
     bool setAsideUnusable(std::string_view why);
     bool isOverEntryLimit(std::string_view text) const;
+    // Whether the file system stamps the file in whole seconds only (the browser build's does).
+    bool wholeSecondStamps() const;
     bool settledAt(std::int64_t nowNs) const;
     bool save(std::string text, bool quietIfUnchanged);
     void changeSaving(Saving saving);

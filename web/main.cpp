@@ -36,6 +36,12 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
     gRunning->backend.runDue(nowMs, [](const vantor::InputEvents& in) { gRunning->app.frame(in); });
 }
 
+// The page is being hidden or closed: a save still waiting gets its last try before the data
+// folder is written back to IndexedDB.
+EMSCRIPTEN_KEEPALIVE void vantor_web_hidden() {
+    if (gRunning) gRunning->backend.hidden([] { gRunning->app.quit(); });
+}
+
 EMSCRIPTEN_KEEPALIVE void vantor_web_repaint() {
     if (gRunning) gRunning->backend.invalidate();
 }

@@ -399,15 +399,16 @@
       wake();
     });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    // Hidden or closed: a save that failed gets its last try, then the folder is written back.
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState === 'hidden') {
-        page.syncData();
+        Module._vantor_web_hidden();
       } else {
         wake();  // its frame catches up the frames missed while hidden
         if (wantAwake) keepAwakeNow();
       }
     });
-    window.addEventListener('pagehide', () => page.syncData());
+    window.addEventListener('pagehide', () => Module._vantor_web_hidden());
   }
 
   // [SECTION] The canvas

@@ -118,16 +118,17 @@ bool SdlBackend::start() {
     urls_ = std::make_unique<SystemUrlOpener>(log_);
     auto emit = [this](InputEvent event) { queued_.push_back(std::move(event)); };
     dialogs_ = std::make_unique<DesktopDialogs>(overlays_, emit);
-    reminders_ =
-        std::make_unique<ReminderBook>(dataDir_ / std::string(ReminderBook::kFileName), log_);
+    reminders_ = std::make_unique<shared::ReminderBook>(
+        dataDir_ / std::string(shared::ReminderBook::kFileName), log_);
     std::error_code ec;
     const std::filesystem::path icon = assets / "images" / "icon.svg";
     notifier_ = std::make_unique<DesktopNotifier>(
         *reminders_, clock_, log_, options_.showNotification,
         std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "");
-    HouseAds::TicksFn ticks = options_.ticks ? options_.ticks : HouseAds::TicksFn(SDL_GetTicks64);
-    ads_ = std::make_unique<HouseAds>(overlays_, *urls_, log_, std::move(ticks));
-    social_ = std::make_unique<DesktopSocial>(overlays_, dataDir_ / "outbox.jsonl", log_, emit);
+    WindowAds::TicksFn ticks = options_.ticks ? options_.ticks : WindowAds::TicksFn(SDL_GetTicks64);
+    ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, std::move(ticks));
+    social_ = std::make_unique<DesktopSocial>(
+        overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
     recorder_.begin(shown_);
     platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
@@ -300,7 +301,7 @@ void SdlBackend::paint() {
     if (ads_->bannerShown()) {
         DrawList withBanner;
         frame.replay(withBanner);
-        withBanner.image(HouseAds::kBannerImage, 0, HouseAds::kBannerX, HouseAds::kBannerY);
+        withBanner.image(WindowAds::kBannerImage, 0, WindowAds::kBannerX, WindowAds::kBannerY);
         renderer_->prepare(withBanner.commands(), background);
     } else {
         renderer_->prepare(frame.commands(), background);

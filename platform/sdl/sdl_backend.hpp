@@ -29,7 +29,6 @@
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
-#include "platform/sdl/sdl_reminders.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "platform/sdl/sdl_services.hpp"
 #include "platform/sdl/sdl_social.hpp"
@@ -48,7 +47,7 @@ struct SdlOptions {
     std::filesystem::path dataDir;             // empty: userDataDir()
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
-    HouseAds::TicksFn ticks;                   // empty: SDL_GetTicks64 (ads and sound)
+    shared::HouseAds::TicksFn ticks;           // empty: SDL_GetTicks64 (ads and sound)
 };
 
 // Records a frame's draws against the list the window shows. While they match it, only a
@@ -107,8 +106,8 @@ class SdlBackend {
     SdlRenderer& renderer() { return *renderer_; }
     OverlayQueue& overlays() { return overlays_; }
     DesktopSocial& social() { return *social_; }
-    HouseAds& ads() { return *ads_; }
-    ReminderBook& reminders() { return *reminders_; }
+    WindowAds& ads() { return *ads_; }
+    shared::ReminderBook& reminders() { return *reminders_; }
     DesktopNotifier& notifier() { return *notifier_; }
     ClickSound& sound() { return *sound_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -132,16 +131,16 @@ class SdlBackend {
 
     StderrLog log_;
     WallClock clock_;
-    UniformRandom random_;
+    shared::SystemRandom random_;
     ScreenSaverControl power_;
     OverlayQueue overlays_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
-    std::unique_ptr<ReminderBook> reminders_;
+    std::unique_ptr<shared::ReminderBook> reminders_;
     std::unique_ptr<DesktopNotifier> notifier_;
-    std::unique_ptr<HouseAds> ads_;
+    std::unique_ptr<WindowAds> ads_;
     std::unique_ptr<DesktopSocial> social_;
     std::optional<Platform> platform_;
 

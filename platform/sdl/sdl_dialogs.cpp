@@ -7,13 +7,10 @@
 
 namespace vantor::sdl {
 
-int DesktopDialogs::askInteger(std::string_view prompt, int proposed) {
-    const int id = nextId_++;
+void DesktopDialogs::openInteger(int id, std::string_view prompt, int proposed) {
     overlays_.open(std::make_unique<IntegerDialog>(
-        limitText(prompt), proposed, kDialogMin, kDialogMax, [this, id](bool confirmed, int value) {
-            emit_(DialogAnswer{id, confirmed, value});
-        }));
-    return id;
+        limitText(prompt), proposed, kDialogMin, kDialogMax,
+        [this, id](bool confirmed, int value) { answer(id, confirmed, value); }));
 }
 
 void DesktopDialogs::messageBox(std::string_view text) {

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <system_error>
 
-#include "program/datetime.hpp"
-
 #if VANTOR_HAVE_LIBNOTIFY
 #include <dlfcn.h>
 
@@ -237,18 +235,13 @@ NotificationQueue::ShowFn showWith(DesktopNotifier::ShowFn show, std::string ico
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, ShowFn show,
+DesktopNotifier::DesktopNotifier(shared::ReminderBook& book, Clock& clock, Log& log, ShowFn show,
                                  std::string icon)
-    : book_(book), clock_(clock), log_(log), queue_(showWith(std::move(show), std::move(icon))) {}
+    : ReminderNotifier(book, clock, log), queue_(showWith(std::move(show), std::move(icon))) {}
 
 DesktopNotifier::~DesktopNotifier() {
     queue_.stop(NotificationQueue::kQuitWait);
     logFailures();
-}
-
-void DesktopNotifier::schedule(double fireTime, std::string_view title, std::string_view message,
-                               std::string_view data) {
-    book_.add(Reminder{fireTime, std::string(title), std::string(message), std::string(data)});
 }
 
 void DesktopNotifier::notice(std::string_view title, std::string_view message) {
@@ -257,7 +250,7 @@ void DesktopNotifier::notice(std::string_view title, std::string_view message) {
 
 void DesktopNotifier::fireDue() {
     logFailures();
-    for (Reminder& r : book_.takeDue(clock_.now())) queue_.post(std::move(r));
+    ReminderNotifier::fireDue();
 }
 
 bool DesktopNotifier::waitIdle(std::chrono::milliseconds timeout) {
@@ -270,12 +263,7 @@ void DesktopNotifier::logFailures() {
     for (const NotificationQueue::Failure& f : queue_.takeFailures()) {
         if (!f.error.empty()) log_.line(f.error);
         const Reminder& r = f.reminder;
-        if (r.data == "notice") {
-            log_.line(r.title + " - " + r.message);
-        } else {
-            log_.line("reminder due " + program::isoText(r.fireTime) + ": " + r.title + " - " +
-                      r.message);
-        }
+        log_.line(r.data == "notice" ? r.title + " - " + r.message : notShownLine(r));
     }
 }
 

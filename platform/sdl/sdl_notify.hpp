@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "app/platform.hpp"
-#include "platform/sdl/sdl_reminders.hpp"
+#include "platform/shared/reminders.hpp"
 
 namespace vantor::sdl {
+
+using shared::Reminder;
 
 // Shows a notification through libnotify and waits for the service's answer; false (with
 // `error` saying why, or empty when there is simply no service) when it was not shown. Blocks:
@@ -69,39 +71,35 @@ class NotificationQueue {
     std::thread thread_;
 };
 
-// Reminders and the app's own notices, both as desktop notifications shown through a
-// NotificationQueue: neither scheduling, nor a notice, nor showing due reminders ever waits for
-// the notification service.
-class DesktopNotifier final : public Notifier, public Notices {
+// Reminders (shared::ReminderNotifier) and the app's own notices, both as desktop notifications
+// shown through a NotificationQueue: neither scheduling, nor a notice, nor showing due reminders
+// ever waits for the notification service.
+class DesktopNotifier final : public shared::ReminderNotifier {
   public:
     // Shows one notification (on the queue's thread); false when it could not be shown.
     using ShowFn = std::function<bool(const Reminder&)>;
 
     // `show` defaults to the desktop notification service with `icon` (a file path or empty).
-    DesktopNotifier(ReminderBook& book, Clock& clock, Log& log, ShowFn show = {},
+    DesktopNotifier(shared::ReminderBook& book, Clock& clock, Log& log, ShowFn show = {},
                     std::string icon = {});
     // Waits up to NotificationQueue::kQuitWait for what is queued, and logs what could not be
     // shown.
     ~DesktopNotifier() override;
 
-    void schedule(double fireTime, std::string_view title, std::string_view message,
-                  std::string_view data) override;
     // Queues a notice for showing now; one that cannot be shown is logged later.
     void notice(std::string_view title, std::string_view message) override;
     // Queues every due reminder for showing (and removes it from the book), and logs what
     // could not be shown since the last call.
-    void fireDue();
+    void fireDue() override;
     // Waits until everything queued has been handed to the service (false after `timeout`),
     // then logs what could not be shown.
     bool waitIdle(std::chrono::milliseconds timeout);
     NotificationQueue& queue() { return queue_; }
 
   private:
+    void show(Reminder reminder) override { queue_.post(std::move(reminder)); }
     void logFailures();
 
-    ReminderBook& book_;
-    Clock& clock_;
-    Log& log_;
     NotificationQueue queue_;
 };
 

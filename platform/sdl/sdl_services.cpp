@@ -22,21 +22,7 @@ double WallClock::now() {
     return localNow();
 }
 
-UniformRandom::UniformRandom() : SeededRandom(0) {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device()};
-    engine().seed(seed);
-}
-
-void SystemUrlOpener::open(UrlKind, std::string_view address) {
-    const bool web = address.starts_with("https://") || address.starts_with("http://");
-    const bool clean = std::none_of(address.begin(), address.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
-    });
-    if (!web || !clean) {
-        log_.line("refused to open a web address that is not plain http or https");
-        return;
-    }
+void SystemUrlOpener::launch(UrlKind, std::string_view address) {
     const std::string text(address);
     if (SDL_OpenURL(text.c_str()) != 0) {
         log_.line(std::string("could not open ") + text + ": " + SDL_GetError());

@@ -1,5 +1,5 @@
-// The small services of the desktop window: debug log, wall clock, random choice, screen-saver
-// control, web-address opener and the click sound.
+// The small services of the desktop window: debug log, wall clock, screen-saver control,
+// web-address opener and the click sound. The random choice is shared::SystemRandom.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/platform.hpp"
+#include "platform/shared/services.hpp"
 
 namespace vantor::sdl {
 
@@ -28,27 +29,19 @@ class WallClock final : public Clock {
     double now() override;
 };
 
-// The random choice of every backend (SeededRandom), seeded from the system's random device.
-class UniformRandom final : public SeededRandom {
-  public:
-    UniformRandom();
-};
-
 class ScreenSaverControl final : public PowerSaving {
   public:
     void off() override { SDL_DisableScreenSaver(); }
 };
 
-// Hands http and https addresses to the system through SDL_OpenURL, which starts the desktop's
-// opener with the address as one argument and no shell. Other schemes are refused, so an address
-// can never start a local program.
-class SystemUrlOpener final : public UrlOpener {
+// Hands plain web addresses (shared::CheckedUrlOpener) to the system through SDL_OpenURL, which
+// starts the desktop's opener with the address as one argument and no shell.
+class SystemUrlOpener final : public shared::CheckedUrlOpener {
   public:
-    explicit SystemUrlOpener(Log& log) : log_(log) {}
-    void open(UrlKind which, std::string_view address) override;
+    using CheckedUrlOpener::CheckedUrlOpener;
 
   private:
-    Log& log_;
+    void launch(UrlKind which, std::string_view address) override;
 };
 
 // snd_click, synthesised: a soft tick of about 20 ms. Audio is opened at the first click, not at

@@ -1,9 +1,10 @@
 #include "platform/web/web_backend.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
-#include "build_settings.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_bridge.hpp"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr double kScreenWidth = 640;
 constexpr double kScreenHeight = 1136;
-// The data folder's files; a change to any is written back to IndexedDB.
-constexpr const char* kDataFiles[] = {"savedata.ini", "reminders.tsv", "outbox.jsonl"};
 
 }  // namespace
 
@@ -30,15 +29,23 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
     : dataDir_(std::move(dataDir)),
       urls_(log_),
       dialogs_([this](InputEvent e) { queued_.push_back(std::move(e)); }) {
-    // The page holds the profile's one Web Lock before the app starts, so this copy is the only
-    // one; the folder's own lock makes the folder private and clears what killed tabs left.
+    // One copy of the app runs per browser profile because the page holds the profile's Web Lock
+    // before it starts it; emscripten's flock() only pretends to lock, so the folder's lock is
+    // never Busy here. Taking it still makes the folder private and clears the temporaries of an
+    // interrupted replacement.
     folderLock_ = files::FolderLock::take(dataDir_);
-    if (!folderLock_.held()) log_.line("data folder: " + folderLock_.error().message());
-    reminders_ = std::make_unique<ReminderFile>(dataDir_ / "reminders.tsv", log_);
+    if (!folderLock_.held()) {
+        log_.line(folderLock_.outcome() == files::FolderLock::Outcome::Busy
+                      ? folderLock_.busyLine()
+                      : folderLock_.error().message());
+    }
+    reminders_ = std::make_unique<shared::ReminderBook>(
+        dataDir_ / std::string(shared::ReminderBook::kFileName), log_);
     notifier_ = std::make_unique<BrowserNotifier>(*reminders_, clock_, log_);
-    ads_ = std::make_unique<HouseAds>(log_, [] { return vantor_js_ms(); });
-    social_ = std::make_unique<BrowserSocial>(
-        dataDir_ / "outbox.jsonl", log_, [this](InputEvent e) { queued_.push_back(std::move(e)); });
+    ads_ = std::make_unique<PageAds>(urls_, log_);
+    social_ =
+        std::make_unique<BrowserSocial>(dataDir_ / std::string(shared::Outbox::kFileName), log_,
+                                        [this](InputEvent e) { queued_.push_back(std::move(e)); });
     platform_.emplace(Platform{recorder_, sound_, clock_, dialogs_, urls_, *notifier_, *notifier_,
                                random_, power_, log_, *ads_, *social_, dataDir_});
     notifier_->fireDue();  // the reminders that fell due while the app was closed
@@ -49,10 +56,6 @@ void WebBackend::press(double x, double y) {
     // Presses in the letterbox land on the nearest edge of the screen.
     queued_.emplace_back(
         Press{std::clamp(x, 0.0, kScreenWidth), std::clamp(y, 0.0, kScreenHeight)});
-}
-
-void WebBackend::bannerPressed() {
-    urls_.open(UrlKind::Store, build::kStoreUrl);
 }
 
 void WebBackend::runDue(double nowMs, const FrameFn& frame) {
@@ -101,14 +104,20 @@ void WebBackend::watchData() {
     if (markData()) vantor_js_sync_data();
 }
 
+void WebBackend::hidden(const std::function<void()>& lastSave) {
+    lastSave();
+    markData();
+    vantor_js_sync_data();
+}
+
 bool WebBackend::markData() {
     // Every save replaces its file (a new inode) or appends to it (a new size), so the mark
     // changes with every write even where stat() has whole-second times.
     bool changed = false;
-    for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+    for (std::size_t i = 0; i < shared::kDataFiles.size(); ++i) {
         struct stat st {};
         FileMark mark;
-        if (::stat((dataDir_ / kDataFiles[i]).c_str(), &st) == 0) {
+        if (::stat((dataDir_ / std::string(shared::kDataFiles[i])).c_str(), &st) == 0) {
             mark = {true, static_cast<std::uint64_t>(st.st_ino),
                     static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)};
         }

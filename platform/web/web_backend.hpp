@@ -5,6 +5,8 @@
 //   WebBackend backend("/data");  App app(backend.platform());  app.launch();
 //   on each beat of the page's frame loop:
 //       backend.runDue(nowMs, [&](const InputEvents& in) { app.frame(in); });
+//   when the page is hidden or closed:
+//       backend.hidden([&] { app.quit(); });
 //
 // Frames follow wall-clock time at 30 a second from the start, so a rest countdown keeps going
 // while the tab is hidden (the browser stops the page's frame loop then): the frames missed are run
@@ -12,7 +14,6 @@
 // when its draws differ from what the canvas shows.
 #pragma once
 
-#include <sys/stat.h>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,13 +47,17 @@ class WebBackend {
     void runDue(double nowMs, const FrameFn& frame);
     // Paints the last frame again on the next run (the canvas was resized, an image loaded).
     void invalidate() { dirty_ = true; }
+    // The page is being hidden or closed: `lastSave` gives a save still waiting its last try
+    // (App::quit), then the data folder is written back to IndexedDB, changed or not. The page
+    // may come back; the frames go on then.
+    void hidden(const std::function<void()>& lastSave);
 
     // What the page hands in.
     void press(double x, double y);
     void dialogDone(int id, bool confirmed, int value) { dialogs_.answer(id, confirmed, value); }
     void consentDone(bool allowed) { social_->consentAnswered(allowed); }
     void shareDone(bool sent) { social_->shareFinished(sent); }
-    void bannerPressed();
+    void bannerPressed() { ads_->bannerPressed(); }
 
     // Frames run so far, and frames painted.
     std::int64_t framesRun() const { return framesRun_; }
@@ -69,15 +74,15 @@ class WebBackend {
     files::FolderLock folderLock_;
     ConsoleLog log_;
     BrowserClock clock_;
-    BrowserRandom random_;
+    shared::SystemRandom random_;
     WakeLock power_;
     WebAudioClick sound_;
     NewTabOpener urls_;
     InputEvents queued_;
     HtmlDialogs dialogs_;
-    std::unique_ptr<ReminderFile> reminders_;
+    std::unique_ptr<shared::ReminderBook> reminders_;
     std::unique_ptr<BrowserNotifier> notifier_;
-    std::unique_ptr<HouseAds> ads_;
+    std::unique_ptr<PageAds> ads_;
     std::unique_ptr<BrowserSocial> social_;
     std::optional<Platform> platform_;
 
@@ -97,7 +102,7 @@ class WebBackend {
         std::int64_t mtime = 0;
         bool operator==(const FileMark&) const = default;
     };
-    FileMark marks_[3];
+    FileMark marks_[shared::kDataFiles.size()];
 };
 
 }  // namespace vantor::web

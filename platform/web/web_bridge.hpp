@@ -13,8 +13,6 @@ void vantor_js_boot(const char* dataDir);
 double vantor_js_local_now();
 // Milliseconds of a monotonic clock.
 double vantor_js_ms();
-// 32 random bits from the browser's cryptographic source.
-unsigned vantor_js_entropy();
 
 // One painted frame: begin, the draws in order, end. Font is app Font's number, align 0 centre
 // and 1 left, colour 0 black and 1 white.

@@ -14,9 +14,6 @@ mergeInto(LibraryManager.library, {
   vantor_js_ms: function () {
     return performance.now();
   },
-  vantor_js_entropy: function () {
-    return crypto.getRandomValues(new Uint32Array(1))[0];
-  },
   vantor_js_paint_begin: function () {
     VantorPage.paintBegin();
   },

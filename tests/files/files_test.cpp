@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "files/files.hpp"
@@ -128,7 +129,7 @@ struct KindCase {
     // Makes the thing at dir/"savedata.ini"; may put other things elsewhere under dir.
     std::function<void(const fs::path& dir)> make;
     Found::State state;
-    const char* why;     // part of the reason given (Unusable, Transient)
+    std::string why;     // part of the reason given (Unusable, Transient)
     const char* target;  // the file to read and replace, relative to dir ("" for the path)
 };
 void PrintTo(const KindCase& c, std::ostream* os) {
@@ -186,8 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                      symlinkTo(d, "pipe");
                  },
                  Found::State::Unusable, "not a regular file", "pipe"},
+        // ELOOP, in the C library's words ("Too many levels of symbolic links" in glibc's).
         KindCase{"link_loop", [](const fs::path& d) { symlinkTo(d, kFile); },
-                 Found::State::Unusable, "symbolic links", ""},
+                 Found::State::Unusable, std::generic_category().message(ELOOP), ""},
         KindCase{"folder_on_the_way_is_a_file",
                  [](const fs::path& d) {
                      fs::rename(d, d.string() + ".away");

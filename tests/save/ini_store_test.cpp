@@ -726,12 +726,13 @@ TEST_F(StoreTest, APassingReadErrorShowsDefaultsAndWritesNothingOverTheFile) {
     EXPECT_FALSE(s.close());
     EXPECT_EQ(readOnce(s, save::kSave1, save::kDay, 0), 0);  // read again: still failing
     EXPECT_EQ(readFile(), before);
+    // EIO in the C library's words ("Input/output error" in glibc's).
+    const std::string eio = std::generic_category().message(EIO);
     EXPECT_EQ(errors_,
-              (std::vector<std::string>{
-                  "savedata.ini: could not be read (Input/output error); defaults stand in until "
-                  "it can be",
-                  "savedata.ini: not saved: the file could not be read (Input/output error), so "
-                  "nothing is written over it"}));
+              (std::vector<std::string>{"savedata.ini: could not be read (" + eio +
+                                            "); defaults stand in until it can be",
+                                        "savedata.ini: not saved: the file could not be read (" +
+                                            eio + "), so nothing is written over it"}));
 
     gReadError = 0;
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 500);
@@ -920,6 +921,37 @@ TEST_F(StoreTest, SeesASameSizeChangeWithinOneSecondOfACoarseFileSystem) {
     gOpened = 0;
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 22);
     EXPECT_EQ(gOpened, 0);
+}
+
+// The store's own write is no exception: an edit of the same size later in that second leaves
+// whole-second stamps alike too.
+TEST_F(StoreTest, SeesASameSizeEditAfterItsOwnWriteOnACoarseFileSystem) {
+    while (std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1) >
+           std::chrono::milliseconds(700)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    IniStore s = makeStore();
+    IniStore::FileOps ops;
+    ops.stat = &coarseStat;
+    ops.fstat = &coarseFstat;
+    ops.nowNs = &testClock;
+    s.setFileOps(ops);
+    ASSERT_TRUE(store(s, save::kTotal, 5));
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    const std::int64_t stamp = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000;
+    gClockNs = stamp + 300'000'000;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 5);
+
+    const int fd = ::open(file().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "7", 1, std::string("[save1]\nTotal=").size()), 1);
+    ::close(fd);
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    ASSERT_EQ(static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000, stamp)
+        << "the second ran out";
+    gClockNs = stamp + 500'000'000;
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 7);
 }
 
 TEST_F(StoreTest, ReopeningAfterItsOwnWriteReadsNothing) {

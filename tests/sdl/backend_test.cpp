@@ -429,7 +429,7 @@ TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
 TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
     Ads& ads = backend().platform().ads;
     ads.loadInterstitial();
-    ticks_ = HouseAds::kLoadMs;
+    ticks_ = WindowAds::kLoadMs;
     ASSERT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();
     paint();
@@ -455,11 +455,11 @@ TEST_F(BackendTest, BannerPressOpensTheStoreAndNotTheApp) {
     const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
 
-    pressAt(HouseAds::kBannerX, HouseAds::kBannerY);  // no banner yet: the app's press
+    pressAt(WindowAds::kBannerX, WindowAds::kBannerY);  // no banner yet: the app's press
     EXPECT_EQ(pressesIn(poll()).size(), 1u);
     backend().platform().ads.addBanner();
-    pressAt(HouseAds::kBannerX, 899);  // above the banner
-    pressAt(HouseAds::kBannerX + 250, HouseAds::kBannerY + 40);
+    pressAt(WindowAds::kBannerX, 899);  // above the banner
+    pressAt(WindowAds::kBannerX + 250, WindowAds::kBannerY + 40);
     const auto presses = pressesIn(poll());
     EXPECT_EQ(presses.size(), 1u);
     if (!presses.empty()) {

@@ -26,7 +26,9 @@ class NotifierTest : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = test::freshDir("sdl-notify"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path file() const { return dir_ / "reminders.tsv"; }
+    std::filesystem::path file() const {
+        return dir_ / std::string(shared::ReminderBook::kFileName);
+    }
 
     std::filesystem::path dir_;
     CaptureLog log_;
@@ -43,7 +45,7 @@ TEST_F(NotifierTest, ClosingWhileTheServiceHangsIsBounded) {
         bool finished = false;
     };
     auto service = std::make_shared<Service>();
-    ReminderBook book(file(), log_);
+    shared::ReminderBook book(file(), log_);
     FixedClock clock;
     {
         DesktopNotifier notifier(book, clock, log_, [service](const Reminder&) {

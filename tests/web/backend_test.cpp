@@ -1,10 +1,12 @@
 // The browser backend under node, with the page stood in for by tests/web/bridge_stub.js: the
 // frame beat (30 a second by the clock, the first frame at once, catching up after the tab was
 // hidden, never a burst beyond the cap), painting only changed frames, presses clamped to the
-// screen, IndexedDB written back after a change, the reminders file, the two ways of posting,
-// and the dialog's range.
+// screen, IndexedDB written back after a change and when the page is hidden, the data folder
+// taken, the app's notices about saving, the reminders file, the two ways of posting, and the
+// dialog's range.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,9 @@
 
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
+#include "save/ini_store.hpp"
+#include "save/save_file.hpp"
+#include "shell/app.hpp"
 #include "test_support.hpp"
 
 extern "C" {
@@ -143,31 +148,88 @@ TEST_F(WebBackendTest, WritesTheDataFolderBackAfterEveryChange) {
     EXPECT_EQ(calls("sync"), 3);
 }
 
-TEST_F(WebBackendTest, KeepsRemindersInTheDataFolderAndShowsThemWhenDue) {
+// Taking the data folder makes it private and clears the temporary of a replacement a closed
+// tab left half done, whatever IndexedDB kept.
+TEST_F(WebBackendTest, TakesTheDataFolderAsTheWindowDoes) {
+    test::writeFile(dir_ / "savedata.ini.tmp-abc123", "half a save");
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
+    WebBackend backend(dir_);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "savedata.ini.tmp-abc123"));
+    EXPECT_EQ(std::filesystem::status(dir_).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(calls("log"), 0);
+}
+
+// The app's notices about saving show over the page: when saving starts to fail and when it works
+// again. A save still waiting when the page is hidden gets its last try before the write-back.
+TEST_F(WebBackendTest, TheAppsSavingNoticesShowAndAHiddenPageSavesFirst) {
+    const std::filesystem::path data = dir_ / "data";
+    WebBackend backend(data);
+    App app(backend.platform());
+    app.launch();
+    backend.runDue(0, [&](const InputEvents& in) { app.frame(in); });
+    EXPECT_EQ(calls("notice"), 0);
+
+    IniStore& store = app.store();
+    files::Ops fullDisk;
+    fullDisk.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    store.setFileOps(fullDisk);
+    store.open(save::kFileName);
+    store.writeReal(save::kSave1, save::kTotal, 9);
+    EXPECT_FALSE(store.close());
+    EXPECT_TRUE(store.pending());
+    EXPECT_EQ(calls("notice"), 1);
+    EXPECT_NE(last("notice").find("could not be saved"), std::string::npos) << last("notice");
+
+    store.setFileOps({});  // there is room again
+    int syncsBefore = -1;
+    backend.hidden([&] {
+        syncsBefore = calls("sync");
+        app.quit();
+    });
+    EXPECT_EQ(calls("sync"), syncsBefore + 1);
+    EXPECT_EQ(test::readFile(data / std::string(save::kFileName)), "[save1]\nTotal=9\n");
+    EXPECT_EQ(calls("notice"), 2);
+    EXPECT_NE(last("notice").find("saved again"), std::string::npos) << last("notice");
+}
+
+// A data folder that cannot be written still opens the app, which says so once.
+TEST_F(WebBackendTest, SaysAtTheStartThatNothingCanBeSaved) {
+    test::writeFile(dir_ / "data", "a file in the folder's place");
+    WebBackend backend(dir_ / "data");
+    App app(backend.platform());
+    EXPECT_EQ(calls("notice"), 1);
+    EXPECT_NE(last("notice").find("Nothing can be saved"), std::string::npos) << last("notice");
+}
+
+TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     ConsoleLog log;
     BrowserClock clock;
+    const std::filesystem::path file = dir_ / std::string(shared::ReminderBook::kFileName);
+    const shared::Reminder odd{46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward"};
     {
-        ReminderFile file(dir_ / "reminders.tsv", log);
-        BrowserNotifier notifier(file, clock, log);
+        shared::ReminderBook book(file, log);
+        BrowserNotifier notifier(book, clock, log);
         notifier.schedule(46090.5, "Later", "second", "daily_reward");
-        notifier.schedule(46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward");
+        notifier.schedule(odd.fireTime, odd.title, odd.message, odd.data);
         EXPECT_EQ(calls("permission"), 1);  // asked the first time only
     }
-    const std::string text = test::readFile(dir_ / "reminders.tsv");
     int dropped = -1;
-    const std::vector<Reminder> back =
-        ReminderFile::parse(text + "junk\nR 1e999 \"x\" \"y\" \"z\"\n", dropped);
-    EXPECT_EQ(dropped, 2);
-    ASSERT_EQ(back.size(), 2u);
-    EXPECT_EQ(back[0],
-              (Reminder{46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward"}));
+    const std::vector<shared::Reminder> kept =
+        shared::ReminderBook::parse(test::readFile(file), dropped);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1], odd);
 
     // The next start: one fell due while the page was closed.
     vantor_test_set("local_now", 46088.0);
     WebBackend backend(dir_);
     EXPECT_EQ(calls("notify"), 1);
     EXPECT_EQ(last("notify"), "Time to \"Workout\"!|a\\b\r\nc\td");
-    EXPECT_EQ(ReminderFile::parse(test::readFile(dir_ / "reminders.tsv"), dropped).size(), 1u);
+    EXPECT_EQ(shared::ReminderBook::parse(test::readFile(file), dropped).size(), 1u);
     // The other comes due while it runs; shown within a second, once.
     vantor_test_set("local_now", 46091.0);
     vantor_test_set("notify", 0);  // permission refused: logged instead
@@ -176,7 +238,7 @@ TEST_F(WebBackendTest, KeepsRemindersInTheDataFolderAndShowsThemWhenDue) {
     backend.runDue(2000, frame);
     EXPECT_EQ(calls("notify"), 2);
     EXPECT_NE(last("log").find("Later"), std::string::npos);
-    EXPECT_TRUE(ReminderFile::parse(test::readFile(dir_ / "reminders.tsv"), dropped).empty());
+    EXPECT_TRUE(shared::ReminderBook::parse(test::readFile(file), dropped).empty());
 }
 
 TEST_F(WebBackendTest, PostsToTheOutboxAfterConsentWithoutWebShare) {

@@ -35,7 +35,6 @@ mergeInto(LibraryManager.library, {
   vantor_js_local_now: function () { return VT.values.local_now; },
   vantor_js_ms__deps: ['$VT'],
   vantor_js_ms: function () { return VT.values.ms; },
-  vantor_js_entropy: function () { return 12345; },
   vantor_js_paint_begin__deps: ['$VT'],
   vantor_js_paint_begin: function () { VT.note('paint'); },
   vantor_js_paint_text__deps: ['$VT'],

@@ -277,6 +277,30 @@ describe('the other screens and services in a browser', () => {
     await shot('rest_after_hidden');
   });
 
+  it('says over the page that saving fails, and saves when the page is hidden', async () => {
+    await startWith(saved(131));
+    await page.evaluate(() => FS.chmod('/data', 0o500));  // nothing can be written there now
+    await app.press(320, 640);  // Training
+    await app.press(320, 750);  // Start Today
+    await app.press(320, 850);  // Done: the set goes to the total, which cannot be saved
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 10000 });
+    assert.match(await page.$eval('#notice', (p) => p.textContent), /could not be saved/);
+    await shot('saving_fails');
+    await page.evaluate(() => FS.chmod('/data', 0o700));
+    // Another tab in front hides this one: the waiting save gets its try before the write-back.
+    const front = await browser.newPage();
+    await front.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'hidden');
+    await app.synced();
+    const total = (text) => Number((/^Total=(\d+)$/m.exec(text || '') || [])[1]);
+    const stored = await storedFiles(front, origin);
+    assert.ok(total(stored['/data/savedata.ini']) > 310, stored['/data/savedata.ini']);
+    await front.close();
+    await page.bringToFront();
+    await page.waitForFunction(() => /saved again/.test(document.getElementById('notice').textContent),
+                               { timeout: 10000 });
+  });
+
   it('shows the level-complete and program-complete screens', async () => {
     await startWith(saved(131));
     await trainTo(850);  // Too Easy on the third day of level 1
@@ -344,7 +368,10 @@ describe('the other screens and services in a browser', () => {
 
     // A reminder that fell due while the app was closed is shown once at the next start.
     await shared.evaluate(() => {
-      FS.writeFile('/data/reminders.tsv', 'R 46000.5 "Time to Workout!" "Your next chest day is today." "daily_reward"\n');
+      FS.writeFile('/data/reminders.jsonl', JSON.stringify({
+        fireTime: 46000.5, title: 'Time to Workout!', message: 'Your next chest day is today.',
+        data: 'daily_reward',
+      }) + '\n');
       VantorPage.syncData();
     });
     await other.synced();
@@ -352,7 +379,7 @@ describe('the other screens and services in a browser', () => {
     await other.ready();
     assert.deepStrictEqual(await shared.evaluate(() => window.shown),
                            [['Time to Workout!', 'Your next chest day is today.']]);
-    assert.doesNotMatch(await shared.evaluate(() => FS.readFile('/data/reminders.tsv',
+    assert.doesNotMatch(await shared.evaluate(() => FS.readFile('/data/reminders.jsonl',
                                                                 { encoding: 'utf8' })), /Workout/);
     // A store address opens in a new tab that cannot reach back to the app.
     await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });

@@ -1,7 +1,8 @@
-// The desktop's local notifications. Scheduled reminders wait in a small private file of the
+// The reminders of both real backends. Scheduled reminders wait in a small private file of the
 // data folder (JSON Lines), so they survive the app being closed; while the app runs, each due
-// one is shown through the desktop's notification service (libnotify) once and then removed.
-// Reminders that fell due while the app was closed are shown at the next launch.
+// one is shown once through the backend's notifications and removed. Reminders that fell due
+// while the app was closed are shown at the next start. Only showing a notification is the
+// backend's own (libnotify in the window, the Notification API in the browser).
 #pragma once
 
 #include <filesystem>
@@ -12,7 +13,7 @@
 #include "app/platform.hpp"
 #include "files/files.hpp"
 
-namespace vantor::sdl {
+namespace vantor::shared {
 
 struct Reminder {
     double fireTime = 0;  // a date-time value (local wall-clock time)
@@ -48,7 +49,9 @@ class ReminderBook {
     static std::string format(const std::vector<Reminder>& reminders);
     // The well-formed reminders of a file's text; `dropped` counts the other lines.
     static std::vector<Reminder> parse(std::string_view text, int& dropped);
-    // The same for the tab-separated text of an earlier version's reminders.tsv.
+    // The same for an earlier version's reminders.tsv, in either of its two forms: the window's
+    // tab-separated lines (R, time, title, message, data, with \t \n \r \\ \xHH escapes) and the
+    // browser's (R, time and three strings quoted as in the save file, separated by spaces).
     static std::vector<Reminder> parseLegacy(std::string_view text, int& dropped);
 
     // The oldest reminders give way beyond this many.
@@ -60,6 +63,8 @@ class ReminderBook {
     void migrateLegacy(int& dropped);
     // Writes the book; false when it is not in place.
     bool save();
+    // Logs `line` unless it is the trouble logged last.
+    void logTrouble(const std::string& line);
 
     std::filesystem::path file_;
     Log& log_;
@@ -69,4 +74,33 @@ class ReminderBook {
     std::string lastTrouble_;
 };
 
-}  // namespace vantor::sdl
+// Reminders and the app's own notices over a ReminderBook. Scheduling adds to the book; fireDue()
+// takes the due reminders out of it and hands each to show(), which is the backend's.
+class ReminderNotifier : public Notifier, public Notices {
+  public:
+    ReminderNotifier(ReminderBook& book, Clock& clock, Log& log);
+
+    void schedule(double fireTime, std::string_view title, std::string_view message,
+                  std::string_view data) override;
+    // Shows (and removes from the book) every reminder due now; called at start, for those that
+    // fell due while the app was closed, and then about once a second.
+    virtual void fireDue();
+
+    // The log line that stands in for a reminder that could not be shown.
+    static std::string notShownLine(const Reminder& reminder);
+
+  protected:
+    // Shows one due reminder, or logs notShownLine() when it cannot; may do so later.
+    virtual void show(Reminder reminder) = 0;
+    // Runs before the first reminder of the session is added (the browser asks for permission).
+    virtual void firstScheduled() {}
+
+    ReminderBook& book_;
+    Clock& clock_;
+    Log& log_;
+
+  private:
+    bool scheduled_ = false;
+};
+
+}  // namespace vantor::shared

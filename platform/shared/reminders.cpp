@@ -1,16 +1,16 @@
-#include "platform/sdl/sdl_reminders.hpp"
+#include "platform/shared/reminders.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
+#include "base/quote.hpp"
+#include "base/real_text.hpp"
 #include "files/files.hpp"
 #include "program/datetime.hpp"
 
-namespace vantor::sdl {
+namespace vantor::shared {
 
 namespace {
 
@@ -29,10 +29,16 @@ std::string dumped(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The JSON value of `text`, or a discarded one where it is not JSON. The one way this file
+// parses, so that the wasm build carries one instance of the parser.
+Json parsed(std::string_view text) {
+    return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
+}
+
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD, as the file will
 // hold it.
 std::string validUtf8(std::string_view text) {
-    return Json::parse(dumped(Json(std::string(text)))).get<std::string>();
+    return parsed(dumped(Json(std::string(text)))).get<std::string>();
 }
 
 // Splits `text` into lines and hands each non-blank one to `take`, which says whether it was
@@ -50,7 +56,7 @@ int eachLine(std::string_view text, Take&& take) {
     return dropped;
 }
 
-// [SECTION] The tab-separated file of earlier versions, read once
+// [SECTION] The reminders.tsv of earlier versions, read once
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -97,8 +103,8 @@ bool unescapeLegacy(std::string_view text, std::string& out) {
     return true;
 }
 
-// "R", fire time, title, message, data, separated by tabs; "#" starts a comment line.
-bool parseLegacyLine(std::string_view line, Reminder& out) {
+// The window's form: "R", fire time, title, message, data, separated by tabs.
+bool parseTabbedLine(std::string_view line, Reminder& out) {
     std::vector<std::string_view> fields;
     while (true) {
         const std::size_t tab = line.find('\t');
@@ -107,15 +113,45 @@ bool parseLegacyLine(std::string_view line, Reminder& out) {
         line.remove_prefix(tab + 1);
     }
     if (fields.size() != 5 || fields[0] != "R") return false;
-    const std::string_view time = fields[1];
-    const auto [end, ec] = std::from_chars(time.data(), time.data() + time.size(), out.fireTime);
-    if (ec != std::errc() || end != time.data() + time.size() || !possibleTime(out.fireTime)) {
+    if (!base::parseReal(fields[1], out.fireTime) || !possibleTime(out.fireTime)) return false;
+    return unescapeLegacy(fields[2], out.title) && unescapeLegacy(fields[3], out.message) &&
+           unescapeLegacy(fields[4], out.data);
+}
+
+// The quoted string at the start of `rest` (up to its closing quote), taken off it; false when
+// there is none.
+bool takeQuoted(std::string_view& rest, std::string& out) {
+    if (rest.empty() || rest[0] != '"') return false;
+    std::size_t i = 1;
+    while (i < rest.size() && rest[i] != '"') i += rest[i] == '\\' ? 2 : 1;
+    if (i >= rest.size()) return false;
+    if (!base::unquote(rest.substr(0, i + 1), out)) return false;
+    rest.remove_prefix(i + 1);
+    return true;
+}
+
+// The browser's form: R <fire time> "title" "message" "data".
+bool parseQuotedLine(std::string_view line, Reminder& out) {
+    if (!line.starts_with("R ")) return false;
+    line.remove_prefix(2);
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || !base::parseReal(line.substr(0, space), out.fireTime) ||
+        !possibleTime(out.fireTime)) {
         return false;
     }
-    if (!unescapeLegacy(fields[2], out.title) || !unescapeLegacy(fields[3], out.message) ||
-        !unescapeLegacy(fields[4], out.data)) {
-        return false;
+    line.remove_prefix(space);
+    for (std::string* field : {&out.title, &out.message, &out.data}) {
+        if (!line.starts_with(' ')) return false;
+        line.remove_prefix(1);
+        if (!takeQuoted(line, *field)) return false;
     }
+    return line.empty();
+}
+
+bool parseLegacyLine(std::string_view line, Reminder& out) {
+    const bool read =
+        line.starts_with("R\t") ? parseTabbedLine(line, out) : parseQuotedLine(line, out);
+    if (!read) return false;
     out.title = validUtf8(out.title);
     out.message = validUtf8(out.message);
     out.data = validUtf8(out.data);
@@ -143,7 +179,7 @@ std::string ReminderBook::format(const std::vector<Reminder>& reminders) {
 std::vector<Reminder> ReminderBook::parse(std::string_view text, int& dropped) {
     std::vector<Reminder> out;
     dropped = eachLine(text, [&](std::string_view line) {
-        const Json j = Json::parse(line.begin(), line.end(), nullptr, false);
+        const Json j = parsed(line);
         if (j.is_discarded() || !j.is_object()) return false;
         const auto time = j.find("fireTime");
         const auto title = j.find("title");
@@ -193,20 +229,15 @@ bool ReminderBook::load(int& dropped) {
     switch (found.state) {
         case files::Found::State::Missing:
             break;
-        case files::Found::State::Transient: {
-            const std::string line = "the reminder file could not be read (" + found.why +
-                                     "); new reminders wait until it can be";
-            if (line != lastTrouble_) log_.line(line);
-            lastTrouble_ = line;
+        case files::Found::State::Transient:
+            logTrouble("the reminder file could not be read (" + found.why +
+                       "); new reminders wait until it can be");
             return false;
-        }
         case files::Found::State::Unusable: {
             const files::SetAside aside = files::setAside(file_, ops_);
             if (!aside.moved) {
-                const std::string line = "the reminder file could not be used (" + found.why +
-                                         ") nor moved aside: " + aside.status.message();
-                if (line != lastTrouble_) log_.line(line);
-                lastTrouble_ = line;
+                logTrouble("the reminder file could not be used (" + found.why +
+                           ") nor moved aside: " + aside.status.message());
                 return false;
             }
             log_.line("the reminder file could not be used (" + found.why + "): moved aside from " +
@@ -311,4 +342,31 @@ bool ReminderBook::save() {
     return saved.inPlace;
 }
 
-}  // namespace vantor::sdl
+void ReminderBook::logTrouble(const std::string& line) {
+    if (line != lastTrouble_) log_.line(line);
+    lastTrouble_ = line;
+}
+
+// [SECTION] Reminders shown through the backend
+
+ReminderNotifier::ReminderNotifier(ReminderBook& book, Clock& clock, Log& log)
+    : book_(book), clock_(clock), log_(log) {}
+
+void ReminderNotifier::schedule(double fireTime, std::string_view title, std::string_view message,
+                                std::string_view data) {
+    if (!scheduled_) {
+        scheduled_ = true;
+        firstScheduled();
+    }
+    book_.add(Reminder{fireTime, std::string(title), std::string(message), std::string(data)});
+}
+
+void ReminderNotifier::fireDue() {
+    for (Reminder& r : book_.takeDue(clock_.now())) show(std::move(r));
+}
+
+std::string ReminderNotifier::notShownLine(const Reminder& r) {
+    return "reminder due " + program::isoText(r.fireTime) + ": " + r.title + " - " + r.message;
+}
+
+}  // namespace vantor::shared

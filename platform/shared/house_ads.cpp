@@ -1,0 +1,60 @@
+#include "platform/shared/house_ads.hpp"
+
+#include <cmath>
+
+#include "build_settings.hpp"
+
+namespace vantor::shared {
+
+HouseAds::HouseAds(UrlOpener& urls, Log& log, TicksFn ticks)
+    : urls_(urls), log_(log), ticks_(std::move(ticks)) {}
+
+void HouseAds::init(std::string_view bannerUnit, std::string_view interstitialUnit) {
+    bannerUnit_ = bannerUnit;
+    interstitialUnit_ = interstitialUnit;
+}
+
+void HouseAds::addBanner() {
+    if (banner_) return;
+    banner_ = true;
+    bannerAdded();
+}
+
+void HouseAds::loadInterstitial() {
+    state_ = State::Loading;
+    loadStart_ = ticks_();
+}
+
+InterstitialStatus HouseAds::interstitialStatus() {
+    switch (state_) {
+        case State::None:
+            return InterstitialStatus::None;
+        case State::Shown:
+            return InterstitialStatus::Shown;
+        case State::Loading:
+            break;
+    }
+    return ticks_() - loadStart_ >= kLoadMs ? InterstitialStatus::Ready
+                                            : InterstitialStatus::Loading;
+}
+
+void HouseAds::showInterstitial() {
+    if (interstitialStatus() != InterstitialStatus::Ready) {
+        log_.line("the interstitial is not ready; nothing shown");
+        return;
+    }
+    state_ = State::Shown;
+    presentInterstitial();
+}
+
+void HouseAds::bannerPressed() {
+    urls_.open(UrlKind::Store, build::kStoreUrl);
+}
+
+bool HouseAds::onBanner(double x, double y) const {
+    // Bounds included: the banner's edge rows and columns are the banner's.
+    return banner_ && std::abs(x - kBannerX) <= kBannerW / 2 &&
+           std::abs(y - kBannerY) <= kBannerH / 2;
+}
+
+}  // namespace vantor::shared

@@ -1,0 +1,78 @@
+#include "platform/shared/outbox.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace vantor::shared {
+
+std::string outboxLine(std::string_view path, std::string_view method, const Params& params) {
+    using Json = nlohmann::ordered_json;
+    Json parameters = Json::object();
+    for (const auto& [key, value] : params) parameters[key] = value;
+    Json line = Json::object();
+    line["path"] = std::string(path);
+    line["method"] = std::string(method);
+    line["params"] = std::move(parameters);
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+// [SECTION] The outbox file
+
+Outbox::Outbox(std::filesystem::path file, Log& log, const files::Ops& ops)
+    : file_(std::move(file)), log_(log), ops_(ops) {}
+
+bool Outbox::record(std::string_view path, std::string_view method, const Params& params) {
+    files::Found target = files::replacementTarget(file_);
+    if (target.state == files::Found::State::Transient) {
+        log_.line("could not record the post in " + file_.string() + ": " + target.why);
+        return false;
+    }
+    if (target.state == files::Found::State::Unusable) {
+        const files::SetAside aside = files::setAside(file_, ops_);
+        if (!aside.moved) {
+            log_.line("could not record the post: the outbox " + file_.string() +
+                      " could not be used (" + target.why +
+                      ") nor moved aside: " + aside.status.message());
+            return false;
+        }
+        log_.line("the outbox could not be used (" + target.why + "): moved aside from " +
+                  file_.string() + " to " + aside.to.string());
+        target.target = file_;
+    }
+    const files::Status appended =
+        files::appendLine(target.target, outboxLine(path, method, params), ops_);
+    if (!appended) {
+        log_.line("could not record the post in " + file_.string() + ": " + appended.message());
+    }
+    return appended.ok;
+}
+
+// [SECTION] Login by consent, posts to the outbox
+
+ConsentSocial::ConsentSocial(std::filesystem::path outbox, Log& log, EmitFn emit,
+                             AskConsentFn askConsent, const files::Ops& ops)
+    : outbox_(std::move(outbox), log, ops),
+      emit_(std::move(emit)),
+      askConsent_(std::move(askConsent)) {}
+
+void ConsentSocial::login(const std::vector<std::string>& permissions) {
+    using State = LoginStatus::State;
+    if (status_ == State::Authorised || status_ == State::Processing) return;
+    status_ = State::Processing;
+    askConsent_(permissions);
+}
+
+void ConsentSocial::consentAnswered(bool allowed) {
+    if (status_ != LoginStatus::State::Processing) return;
+    status_ = allowed ? LoginStatus::State::Authorised : LoginStatus::State::Denied;
+}
+
+void ConsentSocial::graphRequest(std::string_view path, std::string_view method,
+                                 const Params& params) {
+    finished(outbox_.record(path, method, params));
+}
+
+void ConsentSocial::finished(bool sent) {
+    emit_(SocialOutcome{sent ? RequestOutcome::Sent : RequestOutcome::Failed});
+}
+
+}  // namespace vantor::shared

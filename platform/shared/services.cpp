@@ -1,0 +1,39 @@
+#include "platform/shared/services.hpp"
+
+#include <algorithm>
+#include <random>
+
+namespace vantor::shared {
+
+bool isPlainWebAddress(std::string_view address) {
+    const bool web = address.starts_with("https://") || address.starts_with("http://");
+    return web && std::none_of(address.begin(), address.end(), [](char c) {
+               return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+           });
+}
+
+void CheckedUrlOpener::open(UrlKind which, std::string_view address) {
+    if (!isPlainWebAddress(address)) {
+        log_.line("refused to open a web address that is not plain http or https");
+        return;
+    }
+    launch(which, address);
+}
+
+SystemRandom::SystemRandom() : SeededRandom(0) {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    engine().seed(seed);
+}
+
+int NumberedDialogs::askInteger(std::string_view prompt, int proposed) {
+    const int id = nextId_++;
+    openInteger(id, prompt, std::clamp(proposed, kDialogMin, kDialogMax));
+    return id;
+}
+
+void NumberedDialogs::answer(int id, bool confirmed, int value) {
+    emit_(DialogAnswer{id, confirmed, confirmed ? std::clamp(value, kDialogMin, kDialogMax) : 0});
+}
+
+}  // namespace vantor::shared
