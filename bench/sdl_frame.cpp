@@ -124,8 +124,10 @@ void BM_SdlBackgroundOnly(benchmark::State& st) {
 }
 BENCHMARK(BM_SdlBackgroundOnly);
 
-// The first frame of a screen: fonts opened, every text and image rasterised.
-void BM_SdlColdFrame(benchmark::State& st, std::string script) {
+// The first frame of a screen: fonts opened, every text and image rasterised. Prepared, as the
+// window paints it: what the frame brings new is rasterised ahead, side by side on a few threads
+// (SdlRenderer::prepare), then drawn; otherwise one draw at a time.
+void BM_SdlColdFrame(benchmark::State& st, std::string script, bool prepared) {
     const std::vector<DrawCommand> draws = drawsOf(script);
     Target t;
     if (!t.renderer) {
@@ -134,35 +136,23 @@ void BM_SdlColdFrame(benchmark::State& st, std::string script) {
     }
     for (auto _ : st) {
         vantor::sdl::SdlRenderer r(t.renderer, kAssets, [](std::string_view) {});
+        if (prepared) {
+            r.beginFrame();
+            r.prepare(draws);
+        }
         paint(r, t.renderer, draws);
     }
 }
-BENCHMARK_CAPTURE(BM_SdlColdFrame, main_menu, std::string("frames 20"))
+const std::string kRecord2 = kRecord1 + "\npress 320 650\nframes 20";
+BENCHMARK_CAPTURE(BM_SdlColdFrame, main_menu, std::string("frames 20"), false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SdlColdFrame, overview, kOverview)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SdlColdFrame, record_page_2, kRecord1 + "\npress 320 650\nframes 20")
+BENCHMARK_CAPTURE(BM_SdlColdFrame, overview, kOverview, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SdlColdFrame, record_page_2, kRecord2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SdlColdFrame, main_menu_prepared, std::string("frames 20"), true)
     ->Unit(benchmark::kMillisecond);
-
-// The same first frames as the window paints them: what the frame brings new is rasterised
-// ahead, side by side on a few threads (SdlRenderer::prepare), then drawn.
-void BM_SdlColdFramePrepared(benchmark::State& st, std::string script) {
-    const std::vector<DrawCommand> draws = drawsOf(script);
-    Target t;
-    if (!t.renderer) {
-        st.SkipWithError(SDL_GetError());
-        return;
-    }
-    for (auto _ : st) {
-        vantor::sdl::SdlRenderer r(t.renderer, kAssets, [](std::string_view) {});
-        r.beginFrame();
-        r.prepare(draws);
-        paint(r, t.renderer, draws);
-    }
-}
-BENCHMARK_CAPTURE(BM_SdlColdFramePrepared, main_menu, std::string("frames 20"))
+BENCHMARK_CAPTURE(BM_SdlColdFrame, overview_prepared, kOverview, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SdlColdFramePrepared, overview, kOverview)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SdlColdFramePrepared, record_page_2, kRecord1 + "\npress 320 650\nframes 20")
+BENCHMARK_CAPTURE(BM_SdlColdFrame, record_page_2_prepared, kRecord2, true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
