@@ -52,8 +52,8 @@ void Screen::startArming(int timer) {
 }
 
 void Screen::drawTitleLine(Renderer& renderer) const {
-    renderer.text(Font::Title, kTitleX, kTitleY, Align::Center, Color::Black,
-                  "Vantor " + state().title);
+    titleLine_.assign("Vantor ").append(state().title);
+    renderer.text(Font::Title, kTitleX, kTitleY, Align::Center, Color::Black, titleLine_);
 }
 
 void Screen::text(Renderer& r, Font font, double x, double y, const std::string& s, Align align,

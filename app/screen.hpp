@@ -151,6 +151,9 @@ class Screen : public Controller {
     std::vector<const Button*> buttons_;
     ClickOrder clickOrder_ = ClickOrder::AfterHandling;
     int armingTimer_ = -1;
+    // The title line as last drawn, rebuilt in place each frame so an idle frame allocates
+    // nothing for it.
+    mutable std::string titleLine_;
 };
 
 // A whole number as the app draws it: no decimals ("12", "-3"); reals keep their digits.

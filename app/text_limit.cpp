@@ -1,5 +1,7 @@
 #include "app/text_limit.hpp"
 
+#include <algorithm>
+
 namespace vantor {
 
 namespace {
@@ -55,6 +57,12 @@ std::size_t breakLength(std::string_view text, std::size_t at) {
 }  // namespace
 
 bool withinTextLimit(std::string_view text) {
+    // No line of a text this short can hold more characters than it has bytes, so only its
+    // lines are counted (every line break holds one "\n"): the case of every text the app
+    // draws each frame.
+    if (text.size() <= kMaxLineChars) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) < kMaxTextLines;
+    }
     std::size_t lines = 0;
     for (std::size_t at = 0;;) {
         if (++lines > kMaxTextLines) return false;

@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"stray_return_counts", times(256, "x") + "\r" + "x", times(256, "x") + kE},
         LimitCase{"all_lines", linesOf(64, "x"), linesOf(64, "x")},
         LimitCase{"one_line_too_many", linesOf(65, "x"), linesOf(64, "x") + kE},
+        LimitCase{"short_text_of_bare_breaks", times(64, "\n"), times(63, "\n") + kE},
         LimitCase{"megabyte_of_breaks", times(1 << 19, "\r\n"), times(63, "\r\n") + kE},
         LimitCase{"last_kept_line_long", linesOf(63, "x") + "\r\n" + times(300, "y") + "\r\nz",
                   linesOf(63, "x") + "\r\n" + times(256, "y") + kE}),
