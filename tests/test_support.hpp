@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,15 @@
 #include <vector>
 
 namespace vantor::test {
+
+// The whole seconds of the system clock the app reads (CLOCK_REALTIME). time() may read a
+// coarser clock, which can still be in the last second for a few milliseconds after a new one
+// began, so a bound taken with it can fall short of a reading taken just before.
+inline std::time_t systemSecondsNow() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+}
 
 // A new empty folder in the system's temporary folder ($TMPDIR), owned by this object: it is
 // removed, with everything in it, when the object ends, but only by the process that made it,

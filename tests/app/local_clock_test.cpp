@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "program/datetime.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -95,9 +97,9 @@ TEST(LocalClock, KeepsTheFractionOfTheSecond) {
 
 // Now lies between the system times read just before and just after it.
 TEST(LocalClock, NowIsTheSystemTime) {
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = test::systemSecondsNow();
     const double now = localNow();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = test::systemSecondsNow();
     EXPECT_GE(now, localDateTime(before, 0));
     EXPECT_LE(now, localDateTime(after, 999'999'999));
 }
