@@ -2,11 +2,11 @@
 // text and its plain form, and for each text what the reader makes of it. The native build (the
 // standard library's conversions) and the wasm build (our own) must print the same bytes.
 // usage: real_text_table > table.txt
-#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -15,19 +15,30 @@
 
 namespace {
 
+double fromBits(std::uint64_t bits) {
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+std::uint64_t toBits(double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return bits;
+}
+
 void value(double v) {
     std::string plain;
     if (std::isfinite(v) && std::fabs(v) < 1e300) vantor::base::appendWhole(plain, std::trunc(v));
-    std::printf("v %016" PRIx64 " %s %s\n", std::bit_cast<std::uint64_t>(v),
-                vantor::base::shortestText(v).c_str(), plain.c_str());
+    std::printf("v %016" PRIx64 " %s %s\n", toBits(v), vantor::base::shortestText(v).c_str(),
+                plain.c_str());
 }
 
 void text(const std::string& t) {
     double v = 0;
     const bool ok = vantor::base::parseReal(t, v);
     if (ok && std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-    std::printf("t \"%s\" %d %016" PRIx64 "\n", t.c_str(), ok ? 1 : 0,
-                ok ? std::bit_cast<std::uint64_t>(v) : 0);
+    std::printf("t \"%s\" %d %016" PRIx64 "\n", t.c_str(), ok ? 1 : 0, ok ? toBits(v) : 0);
 }
 
 }  // namespace
@@ -53,7 +64,7 @@ int main() {
     value(-0.0);
     std::mt19937_64 engine(20260305);
     for (int i = 0; i < 30000; ++i) {
-        const double v = std::bit_cast<double>(engine());
+        const double v = fromBits(engine());
         if (!std::isnan(v)) value(v);
     }
     const char* edges[] = {"0",
