@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/real_text.hpp"
+#include "tests/real_bits.hpp"
 
 #ifdef VANTOR_REAL_TEXT_FALLBACK
 #include <bit>
@@ -24,18 +24,6 @@
 
 namespace vantor {
 namespace {
-
-double bitsToDouble(std::uint64_t bits) {
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-std::uint64_t doubleToBits(double v) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof v);
-    return bits;
-}
 
 std::string whole(double v) {
     std::string out;
@@ -135,7 +123,7 @@ TEST(RealText, ReadsOnlyWholeNumbersInRange) {
         double out = -7;
         EXPECT_EQ(base::parseReal(c.text, out), c.ok) << '"' << c.text << '"';
         if (c.ok) {
-            EXPECT_EQ(doubleToBits(out), doubleToBits(c.value)) << c.text;
+            EXPECT_EQ(test::bitsOfReal(out), test::bitsOfReal(c.value)) << c.text;
         } else {
             EXPECT_EQ(out, -7) << "untouched: " << c.text;
         }
@@ -148,12 +136,12 @@ TEST(RealText, ReadsOnlyWholeNumbersInRange) {
 TEST(RealText, EveryShortestFormReadsBackExactly) {
     std::mt19937_64 engine(11);
     for (int i = 0; i < 20000; ++i) {
-        const double v = bitsToDouble(engine());
+        const double v = test::realFromBits(engine());
         if (!std::isfinite(v)) continue;
         double back = 0;
         const std::string text = base::shortestText(v);
         ASSERT_TRUE(base::parseReal(text, back)) << text;
-        ASSERT_EQ(doubleToBits(back), doubleToBits(v)) << text;
+        ASSERT_EQ(test::bitsOfReal(back), test::bitsOfReal(v)) << text;
     }
 }
 
@@ -178,13 +166,13 @@ std::pair<bool, std::uint64_t> libraryParse(const std::string& text) {
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc{} || end != text.data() + text.size()) return {false, 0};
-    return {true, doubleToBits(v)};
+    return {true, test::bitsOfReal(v)};
 }
 
 std::pair<bool, std::uint64_t> ownParse(const std::string& text) {
     double v = 0;
     if (!base::fallback::parseReal(text, v)) return {false, 0};
-    return {true, doubleToBits(v)};
+    return {true, test::bitsOfReal(v)};
 }
 
 // The values of the table: every power of two and of ten a double holds and their nearest
@@ -215,7 +203,7 @@ std::vector<double> tableValues() {
     values.push_back(std::numeric_limits<double>::min());
     values.push_back(std::numeric_limits<double>::denorm_min());
     std::mt19937_64 engine(20260305);
-    for (int i = 0; i < 100000; ++i) values.push_back(bitsToDouble(engine()));
+    for (int i = 0; i < 100000; ++i) values.push_back(test::realFromBits(engine()));
     // Dates of the app: days since 1899-12-30 with minutes of the day.
     for (int i = 0; i < 3000; ++i) values.push_back(46000 + i / 7.0 + (i % 1440) / 1440.0);
     for (double& v : values) {
@@ -283,7 +271,7 @@ std::vector<std::string> tableTexts() {
     std::mt19937_64 engine(7);
     char buffer[2000];
     for (int i = 0; i < 4000; ++i) {
-        const double v = std::fabs(bitsToDouble(engine()));
+        const double v = std::fabs(test::realFromBits(engine()));
         if (!std::isfinite(v) || v == 0) continue;
         const double next = std::nextafter(v, std::numeric_limits<double>::infinity());
         if (!std::isfinite(next)) continue;
@@ -336,8 +324,8 @@ void expectSameAsLibrary(std::size_t stride = 1) {
         base::fallback::appendShortest(own, v);
         const std::string lib = libraryShortest(v);
         if (own != lib && ++failures <= 10) {
-            ADD_FAILURE() << "shortest of bits " << std::hex << doubleToBits(v) << ": ours " << own
-                          << ", library " << lib;
+            ADD_FAILURE() << "shortest of bits " << std::hex << test::bitsOfReal(v) << ": ours "
+                          << own << ", library " << lib;
         }
         if (std::isfinite(v) && std::fabs(v) < 1e300) {
             const double w = std::trunc(v);
@@ -355,7 +343,7 @@ void expectSameAsLibrary(std::size_t stride = 1) {
             }
         }
         const auto read = ownParse(lib);
-        if (std::isfinite(v) && (!read.first || read.second != doubleToBits(v)) &&
+        if (std::isfinite(v) && (!read.first || read.second != test::bitsOfReal(v)) &&
             ++failures <= 10) {
             ADD_FAILURE() << "reading " << lib << " back";
         }

@@ -6,31 +6,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 
 #include "base/real_text.hpp"
+#include "tests/real_bits.hpp"
 
 namespace {
 
-double fromBits(std::uint64_t bits) {
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-std::uint64_t toBits(double v) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof v);
-    return bits;
-}
+using vantor::test::bitsOfReal;
+using vantor::test::realFromBits;
 
 void value(double v) {
     std::string plain;
     if (std::isfinite(v) && std::fabs(v) < 1e300) vantor::base::appendWhole(plain, std::trunc(v));
-    std::printf("v %016" PRIx64 " %s %s\n", toBits(v), vantor::base::shortestText(v).c_str(),
+    std::printf("v %016" PRIx64 " %s %s\n", bitsOfReal(v), vantor::base::shortestText(v).c_str(),
                 plain.c_str());
 }
 
@@ -38,7 +29,7 @@ void text(const std::string& t) {
     double v = 0;
     const bool ok = vantor::base::parseReal(t, v);
     if (ok && std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
-    std::printf("t \"%s\" %d %016" PRIx64 "\n", t.c_str(), ok ? 1 : 0, ok ? toBits(v) : 0);
+    std::printf("t \"%s\" %d %016" PRIx64 "\n", t.c_str(), ok ? 1 : 0, ok ? bitsOfReal(v) : 0);
 }
 
 }  // namespace
@@ -64,7 +55,7 @@ int main() {
     value(-0.0);
     std::mt19937_64 engine(20260305);
     for (int i = 0; i < 30000; ++i) {
-        const double v = fromBits(engine());
+        const double v = realFromBits(engine());
         if (!std::isnan(v)) value(v);
     }
     const char* edges[] = {"0",
