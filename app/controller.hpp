@@ -46,8 +46,17 @@ class Controller {
     virtual void onCreate() {}
     virtual void onTimer(int /*timer*/) {}
     virtual void onPress(const Press& /*press*/) {}
-    virtual void onUpdate() {}
+    // Runs every frame. The base's does nothing and tells the engine so: a controller that
+    // overrides it (and must not call this one) counts as changing what is drawn every frame,
+    // unless updateChangesDraws() says its update changes nothing any draw reads.
+    virtual void onUpdate() { updates_ = false; }
+    virtual bool updateChangesDraws() const { return true; }
+    // Draws from the app's state and the controller's own, which change only in handlers, so a
+    // frame in which no handler ran may keep the last frame's draws instead of calling this.
     virtual void onDraw(Renderer& /*renderer*/) {}
+    // True for a controller whose draw also reads what changes outside the app (a file another
+    // program may write): then no frame keeps the last one's draws while it is live.
+    virtual bool drawReadsOutside() const { return false; }
     virtual void onDialogAnswer(const DialogAnswer& /*answer*/) {}
     virtual void onEnd() {}
 
@@ -68,6 +77,7 @@ class Controller {
     std::string name_;
     Context* ctx_ = nullptr;
     bool alive_ = true;
+    bool updates_ = true;                                 // false once the base's onUpdate has run
     std::array<long, kTimers> timerDue_{-1, -1, -1, -1};  // frame number, -1 when idle
 };
 

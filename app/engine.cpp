@@ -106,6 +106,7 @@ void Engine::reportFailure(const Controller* controller, const char* what,
         line += "an exception that is not a std::exception";
     }
     if (context_ != nullptr) context_->platform.log.line(line);
+    changed_ = true;
 }
 
 void Engine::launch() {
@@ -117,6 +118,7 @@ void Engine::adopt(std::unique_ptr<Controller> owned) {
     Controller& c = *owned;
     c.ctx_ = context_;
     controllers_.push_back(std::move(owned));
+    changed_ = true;
     if (trace_) trace_->created(c.name());
     handle(&c, "the creation handler", [&] { c.onCreate(); });
 }
@@ -132,6 +134,7 @@ void Engine::destroy(Controller& c) {
     if (!c.alive_) return;
     c.alive_ = false;
     c.timerDue_.fill(-1);
+    changed_ = true;
     if (trace_) trace_->destroyed(c.name());
     handle(&c, "the end handler", [&] { c.onEnd(); });
 }
@@ -198,6 +201,7 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
     ++frame_;
 
     // 1. Inputs.
+    if (!inputs.empty()) changed_ = true;
     for (const InputEvent& input : inputs) {
         std::visit(
             [&](const auto& event) {
@@ -230,6 +234,7 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
             auto& due = c.timerDue_[static_cast<std::size_t>(t)];
             if (due == frame_) {
                 due = -1;
+                changed_ = true;
                 handle(&c, "the timer handler", [&] { c.onTimer(t); });
             }
         }
@@ -239,16 +244,34 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
     const std::size_t updateSnapshot = controllers_.size();
     for (std::size_t i = 0; i < updateSnapshot; ++i) {
         Controller& c = *controllers_[i];
-        if (c.alive_) handle(&c, "the update handler", [&] { c.onUpdate(); });
+        if (!c.alive_) continue;
+        handle(&c, "the update handler", [&] { c.onUpdate(); });
+        if (c.updates_ && c.updateChangesDraws()) changed_ = true;
     }
-    const std::size_t drawSnapshot = controllers_.size();
-    for (std::size_t i = 0; i < drawSnapshot; ++i) {
-        Controller& c = *controllers_[i];
-        if (c.alive_) handle(&c, "the draw handler", [&] { c.onDraw(renderer); });
+    const bool keep = !changed_ && renderer.keepsFrames() && !drawsReadOutside();
+    changed_ = false;  // what the draws do from here counts for the next frame
+    if (keep) {
+        renderer.keepFrame();
+    } else {
+        drawNow(renderer);
     }
 
     // 5. Sweep.
     sweep();
+}
+
+void Engine::drawNow(Renderer& renderer) {
+    const std::size_t snapshot = controllers_.size();
+    for (std::size_t i = 0; i < snapshot; ++i) {
+        Controller& c = *controllers_[i];
+        if (c.alive_) handle(&c, "the draw handler", [&] { c.onDraw(renderer); });
+    }
+}
+
+bool Engine::drawsReadOutside() const {
+    for (const auto& c : controllers_)
+        if (c->alive_ && c->drawReadsOutside()) return true;
+    return false;
 }
 
 void Engine::sweep() {

@@ -7,7 +7,8 @@
 //   2. timers      frame timers that are due this frame, controller by controller in creation
 //                  order, timer 0 first;
 //   3. updates     every live controller's per-frame update;
-//   4. draws       every live controller's draw, in creation order;
+//   4. draws       every live controller's draw, in creation order, or the last frame's draws
+//                  kept (see below);
 //   5. sweep       destroyed controllers are freed.
 // Consequences the screens rely on:
 //   - Dispatch works on a snapshot: a controller created while a press is being dispatched does
@@ -23,6 +24,11 @@
 //     returns. A switch ends the room's screen controllers and creates the new room's starting
 //     controller; a restart ends every screen controller and enters rm_start as at launch.
 //     Background controllers (roomBound() false) survive both.
+// Kept frames: the draws read the app's state and the controllers' own, which only handlers
+// change. A frame in which no handler ran before the draws (no input, no timer due, no controller
+// created or ended, no update of a controller's own, no failure since the last draws) would draw
+// what the last frame drew, so when the renderer keepsFrames() it is told keepFrame() instead.
+// Not while a live controller's draw reads the outside (drawReadsOutside()).
 // A handler that throws:
 //   - The exception ends the outermost handler running (the nested handlers it ran, such as the
 //     creation handler of a screen it created, unwind with it). The engine logs one line through
@@ -114,6 +120,10 @@ class Engine {
     // Who receives social outcomes (they outlive the controller that made the request).
     void setOutcomeListener(std::function<void(const SocialOutcome&)> listener);
 
+    // Runs every live controller's draw into `renderer`, outside any frame: what a frame drawn
+    // now would show. Tests compare kept frames with it.
+    void drawNow(Renderer& renderer);
+
     // Read-only views for tests and tools.
     std::vector<const Controller*> live() const;
     int count(std::string_view name) const;
@@ -130,6 +140,7 @@ class Engine {
     void applyRequests();
     // Logs that a handler threw; `error` is the exception in flight.
     void reportFailure(const Controller* controller, const char* what, std::exception_ptr error);
+    bool drawsReadOutside() const;
     void sweep();
 
     const Registry& registry_;
@@ -142,6 +153,7 @@ class Engine {
     bool restartRequested_ = false;
     int depth_ = 0;
     long frame_ = 0;
+    bool changed_ = true;  // a handler ran, or a draw failed, since the last draws
 };
 
 }  // namespace vantor

@@ -148,6 +148,10 @@ class RecordPage : public Screen {
         s.close();
     }
 
+    // The rows are read from the log at every draw, so that a log another program changed shows
+    // in the next frame.
+    bool drawReadsOutside() const override { return true; }
+
     void onDraw(Renderer& r) override {
         text(r, Font::Title, kTitleX, kTitleY, "Record");
         for (const FixedLine& line : layout_.lines) text(r, Font::Text, line.x, line.y, line.text);

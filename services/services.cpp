@@ -135,6 +135,10 @@ class AdvertisingController : public Controller {
         state().inter = 0;
     }
 
+    // The interstitial is the backend's to show, over the screens, and `inter` is drawn by
+    // none of them: the frames around it may keep their draws.
+    bool updateChangesDraws() const override { return false; }
+
     void onUpdate() override {
         if (state().inter != 0) return;
         if (platform().ads.interstitialStatus() == InterstitialStatus::Ready) {

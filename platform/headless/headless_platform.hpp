@@ -22,6 +22,29 @@ namespace vantor::headless {
 // One draw call, as `show` prints it.
 using DrawCommand = vantor::DrawCommand;
 
+// The recording backend's renderer: each frame's draws go into a list. With keeping on, as the
+// window's renderer keeps, a kept frame is the last frame's list again; off (the default), the
+// engine draws every frame.
+class FrameDraws final : public Renderer {
+  public:
+    FrameDraws(DrawList& draws, const DrawList& last) : draws_(draws), last_(last) {}
+    void text(Font font, double x, double y, Align align, Color color,
+              std::string_view text) override {
+        draws_.text(font, x, y, align, color, text);
+    }
+    void image(std::string_view name, int frame, double x, double y) override {
+        draws_.image(name, frame, x, y);
+    }
+    bool keepsFrames() const override { return keep_; }
+    void keepFrame() override { last_.replay(draws_); }
+    void setKeeping(bool on) { keep_ = on; }
+
+  private:
+    DrawList& draws_;
+    const DrawList& last_;
+    bool keep_ = false;
+};
+
 class HeadlessPlatform {
   public:
     using Sink = EventLog::Sink;
@@ -45,6 +68,8 @@ class HeadlessPlatform {
     // Brackets one frame's draws; the list of the last finished frame is lastDraws().
     void beginFrame() { draws_.clear(); }
     void endFrame() { lastDraws_.swap(draws_); }
+    // Whether frames in which nothing changed keep the last frame's draws, as in the window.
+    void keepFrames(bool on) { renderer_.setKeeping(on); }
 
     // A finger press, queued for the next frame; false when an open dialog or message box took
     // it instead.
@@ -68,6 +93,7 @@ class HeadlessPlatform {
     InputEvents pending_;
     DrawList draws_;
     DrawList lastDraws_;
+    FrameDraws renderer_{draws_, lastDraws_};
     RecordedSound sound_{log_};
     SteppedClock clock_;
     ScriptedDialogs dialogs_{log_, pending_};

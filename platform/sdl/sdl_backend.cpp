@@ -271,6 +271,11 @@ void FrameRecorder::diverge() {
     }
 }
 
+void FrameRecorder::keepFrame() {
+    matched_ = shown_->commands().size();
+    diverged_ = false;
+}
+
 bool FrameRecorder::same() const {
     return !diverged_ && matched_ == shown_->commands().size();
 }

@@ -60,6 +60,9 @@ class FrameRecorder final : public Renderer {
     void text(Font font, double x, double y, Align align, Color color,
               std::string_view text) override;
     void image(std::string_view name, int frame, double x, double y) override;
+    // The shown list is the last frame's draws, so a kept frame is the shown list.
+    bool keepsFrames() const override { return true; }
+    void keepFrame() override;
     // Whether the frame so far drew exactly the shown list.
     bool same() const;
     // The frame's whole list of draws.

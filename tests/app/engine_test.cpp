@@ -84,6 +84,12 @@ class EngineTest : public ::testing::Test {
     }
 
     void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform.platform().renderer); }
+    // A frame bracketed as the backend's driver does, so that lastDraws() is its draws.
+    void frame(InputEvents inputs = {}) {
+        platform.beginFrame();
+        run(std::move(inputs));
+        platform.endFrame();
+    }
 
     test::TempDir dir;
     headless::HeadlessPlatform platform;
@@ -268,6 +274,102 @@ TEST_F(EngineTest, ThrowWhileEnteringARoomIsLoggedAndTheNextSwitchApplies) {
     EXPECT_EQ(*engine.room(), Room::Start);
     EXPECT_EQ(engine.count("start"), 1);
     EXPECT_EQ(engine.count("training"), 0);
+}
+
+// Kept frames. A still controller draws one text a frame from what it holds and has no update
+// of its own; the frame after the one that changed something keeps the last frame's draws when
+// the renderer keeps frames, and draws when anything a draw may depend on happened.
+class Still : public Controller {
+  public:
+    using Controller::Controller;
+    int draws = 0;
+    int shown = 0;  // what its draws show; tests change it between frames only through handlers
+    bool throwsInDraw = false;
+    void onPress(const Press&) override {}
+    void onDraw(Renderer& r) override {
+        ++draws;
+        r.text(Font::Text, 10, 10, Align::Left, Color::Black, std::to_string(shown));
+        if (throwsInDraw) throw std::runtime_error("torn");
+    }
+    using Controller::destroySelf;
+    using Controller::setTimer;
+};
+class Moving : public Still {
+  public:
+    using Still::Still;
+    void onUpdate() override {}
+};
+class ReadsOutside : public Still {
+  public:
+    using Still::Still;
+    bool drawReadsOutside() const override { return true; }
+};
+
+struct KeptFrameCase {
+    const char* what;
+    std::function<void(Engine&, Still&, InputEvents&)> between;  // before the frame looked at
+    bool drawn;
+};
+
+TEST_F(EngineTest, AFrameInWhichNothingChangedKeepsTheLastDraws) {
+    const KeptFrameCase cases[] = {
+        {"nothing", [](Engine&, Still&, InputEvents&) {}, false},
+        {"a press no one acts on", [](Engine&, Still&, InputEvents& in) { in.push_back(Press{}); },
+         true},
+        {"a dialog answer",
+         [](Engine&, Still&, InputEvents& in) {
+             in.push_back(DialogAnswer{1, false, 0});
+         },
+         true},
+        {"a timer due", [](Engine&, Still& s, InputEvents&) { s.setTimer(2, 1); }, true},
+        {"a timer set for later", [](Engine&, Still& s, InputEvents&) { s.setTimer(2, 5); }, false},
+        {"a controller created", [](Engine& e, Still&, InputEvents&) { e.create<Still>("other"); },
+         true},
+        {"a controller ended",
+         [](Engine& e, Still&, InputEvents&) { e.destroy(e.create<Still>("other")); }, true},
+        {"a controller with its own update",
+         [](Engine& e, Still&, InputEvents&) { e.create<Moving>("moving"); }, true},
+        {"a controller whose draw reads the outside",
+         [](Engine& e, Still&, InputEvents&) { e.create<ReadsOutside>("reader"); }, true},
+    };
+    platform.keepFrames(true);
+    for (const KeptFrameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.destroyAll("start");
+        Still& still = engine.create<Still>("still");
+        frame();          // draws: a controller was created
+        still.shown = 7;  // unseen by the engine, so a kept frame still shows the old value
+        InputEvents inputs;
+        c.between(engine, still, inputs);
+        const int before = still.draws;
+        frame(std::move(inputs));
+        EXPECT_EQ(still.draws - before, c.drawn ? 1 : 0);
+        EXPECT_EQ(platform.lastDraws().at(0).text, c.drawn ? "7" : "0");
+        engine.destroyAll("still");
+        engine.destroyAll("other");
+        engine.destroyAll("moving");
+        engine.destroyAll("reader");
+    }
+}
+
+// Keeping is the renderer's to offer; a failed draw is drawn (and logged) again.
+TEST_F(EngineTest, FramesAreDrawnWhenTheRendererKeepsNoneOrTheLastDrawFailed) {
+    engine.destroyAll("start");
+    Still& still = engine.create<Still>("still");
+    frame();
+    frame();
+    EXPECT_EQ(still.draws, 2);
+
+    platform.keepFrames(true);
+    engine.destroy(still);
+    Still& failing = engine.create<Still>("failing");
+    failing.throwsInDraw = true;
+    frame();
+    frame();
+    EXPECT_EQ(failing.draws, 2);
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "@0 log \"the draw handler of failing failed: torn\""),
+              2);
 }
 
 }  // namespace

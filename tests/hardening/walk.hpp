@@ -4,8 +4,9 @@
 // After every frame the walk checks that exactly one screen controller is live; that a press
 // which reaches it clicks once; that every logged day scheduled its reminder, dated today with
 // tomorrow as the next training day; that one banner and at most one interstitial were shown;
-// that no save access failed; and that the save file keeps the invariants of the app's own
-// writes.
+// that no save access failed; that the save file keeps the invariants of the app's own
+// writes; and, as frames in which nothing changed keep the last one's draws as in the window,
+// that what the frame shows is what the screens draw now.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include <set>
 #include <sstream>
 
+#include "app/draw_list.hpp"
 #include "app/engine.hpp"
 #include "app/screen.hpp"
+#include "app/text_limit.hpp"
 #include "hardening_support.hpp"
 #include "program/datetime.hpp"
 #include "sim_support.hpp"
@@ -52,7 +55,9 @@ class Walk {
           sim_(
               {dir_, *parseClock(clock), seed},
               [this](const std::string& line) { lines_.push_back(line); },
-              [](const std::string&) {}) {}
+              [](const std::string&) {}) {
+        sim_.platform().keepFrames(true);
+    }
 
     WalkResult run(long frameBudget) {
         WalkResult result;
@@ -208,6 +213,12 @@ class Walk {
             names += " " + c->name();
         }
         if (screens != 1) fail(std::to_string(screens) + " screen controllers live:" + names);
+
+        DrawList now;
+        LimitedRenderer limited(now);
+        sim_.app().engine().drawNow(limited);
+        if (now.commands() != sim_.platform().lastDraws())
+            fail("the frame shows other draws than the screens draw now:" + names);
 
         // Only handlers of inputs write, but a write may keep the file's stat() the same when
         // it lands within one timestamp tick and reuses the inode, so a frame with an input is

@@ -188,10 +188,13 @@ TEST(RecordPages, EmptyLogDrawsLabelsButtonsAndTodayAsNextTrainingDay) {
     EXPECT_FALSE(std::filesystem::exists(f.sim.saveFile()));  // the pages never write
 }
 
-// The rows come from the file on every frame; the totals when page 1 is created, also when it
-// is reopened from page 2.
-TEST(RecordPages, ReadTheFileAfresh) {
+// The rows come from the file on every frame, also where frames in which the app changed nothing
+// are kept; the totals when page 1 is created, also when it is reopened from page 2.
+class ReadTheFileAfresh : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReadTheFileAfresh, RowsEveryFrameTotalsAtCreation) {
     RecordFixture f(logFile(3, 46086));
+    f.sim.platform().keepFrames(GetParam());
     EXPECT_EQ(f.textAt(510, 480), "102");
     test::writeFile(f.sim.saveFile(), logFile(4, 46086));
     f.sim.frames(1);
@@ -211,6 +214,8 @@ TEST(RecordPages, ReadTheFileAfresh) {
     EXPECT_EQ(f.textAt(510, 360), "4");
     EXPECT_EQ(f.textAt(510, 480), "103");
 }
+INSTANTIATE_TEST_SUITE_P(RecordPages, ReadTheFileAfresh, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "kept" : "drawn"; });
 
 TEST(RecordPages, DeafForTheirFirstFifteenFrames) {
     for (int page = 1; page <= 4; ++page) {

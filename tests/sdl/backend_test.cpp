@@ -204,6 +204,13 @@ TEST_P(Repaint, OnlyWhenTheDrawsDiffer) {
     EXPECT_EQ(backend().shown().commands(), c.second);
     draw(c.second);  // the window shows it now
     EXPECT_EQ(backend().framesPainted(), before + (c.painted ? 1 : 0));
+    // A kept frame is the one shown: nothing is painted and nothing changes.
+    ASSERT_TRUE(backend().platform().renderer.keepsFrames());
+    backend().beginFrame();
+    backend().platform().renderer.keepFrame();
+    backend().endFrame();
+    EXPECT_EQ(backend().framesPainted(), before + (c.painted ? 1 : 0));
+    EXPECT_EQ(backend().shown().commands(), c.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
