@@ -4,7 +4,7 @@
     build_dist.py --source SOURCE_TREE --wasm-dir BUILD_DIR --out DIST
 
 Copies the page, its script with the asset table filled in, vantor.js and vantor.wasm, the
-images, the manifest and the icons (PNG, drawn from assets/images/icon.svg with rsvg-convert);
+images (and the first screen's again, in one sheet), the manifest and the icons (PNG, drawn from assets/images/icon.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
 worker with the list of every file and a hash of their content. Uses Debian's fonttools and
 brotli.
@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -103,6 +104,62 @@ def first_screen(sim):
     return out
 
 
+def image_file(images, name, frame):
+    """The file of frame `frame` of image `name`, as the page finds it (page.js imageFile)."""
+    framed = "%s_f%d.svg" % (name, frame)
+    if framed in images:
+        return framed
+    plain = name + ".svg"
+    return plain if plain in images else None
+
+
+SHEET_FILE = "first-screen.sheet.svg"  # not an image name: names have no dots
+SVG_NS = "http://www.w3.org/2000/svg"
+SHEET_GAP = 8  # units between two images of the sheet, so that no edge pixel takes a neighbour's
+
+
+def first_screen_sheet(image_dir, images, keys, out_path):
+    """Lays the first screen's images out in one SVG document, one below the other, each in a
+    nested <svg> with its own viewBox and its ids prefixed: the browser then parses and lays out
+    one document where it would take one per image (for these small files that is most of an
+    image's cost). Returns where each image lies in it, {"name:frame": [x, y, width, height]};
+    an image whose file has no plain width and height stays out of the sheet."""
+    parts = {}
+    nested = []
+    y = 0
+    width = 0
+    for key in keys:
+        name, frame = key.rsplit(":", 1)
+        file = image_file(images, name, int(frame))
+        if file is None or key in parts:
+            continue
+        root = ET.parse(os.path.join(image_dir, file)).getroot()
+        try:
+            w, h = int(root.get("width")), int(root.get("height"))
+        except (TypeError, ValueError):
+            continue
+        prefix = "s%d-" % len(parts)
+        for el in root.iter():
+            for attr, value in list(el.attrib.items()):
+                if attr == "id":
+                    el.set(attr, prefix + value)
+                elif "url(#" in value:
+                    el.set(attr, value.replace("url(#", "url(#" + prefix))
+        root.set("x", "0")
+        root.set("y", str(y))
+        nested.append(ET.tostring(root, encoding="unicode"))
+        parts[key] = [0, y, w, h]
+        y += h + SHEET_GAP
+        width = max(width, w)
+    if not parts:
+        return None
+    height = y - SHEET_GAP
+    with open(out_path, "w", encoding="utf-8") as f:
+        f.write('<svg xmlns="%s" width="%d" height="%d" viewBox="0 0 %d %d">%s</svg>\n'
+                % (SVG_NS, width, height, width, height, "".join(nested)))
+    return parts
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
@@ -110,6 +167,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--sim", help="vantor-sim.js of the same build (for the first screen)")
     args = parser.parse_args()
+    ET.register_namespace("", SVG_NS)
     src, out = args.source, args.out
     web = os.path.join(src, "web")
     if os.path.isdir(out):
@@ -136,9 +194,14 @@ def main():
     for woff2, ttf in FACES.items():
         subset_font(os.path.join(FONT_DIR, ttf), os.path.join(out, "fonts", woff2), text)
 
+    first = first_screen(args.sim)
     table = {"images": images, "labels": labels(os.path.join(src, "assets", "labels.tsv")),
              "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
-             "first": first_screen(args.sim)}
+             "first": first}
+    sheet = first_screen_sheet(image_dir, images, first,
+                               os.path.join(out, "images", SHEET_FILE))
+    if sheet:
+        table["sheet"] = {"file": SHEET_FILE, "parts": sheet}
     with open(os.path.join(web, "page.js"), encoding="utf-8") as f:
         page = f.read()
     marker = "/*VANTOR_ASSETS*/ null"

@@ -128,6 +128,7 @@
   root.Module.preRun = [() => { if (performance.mark) performance.mark('vantor-wasm'); }];
   const page = Object.assign({}, pure);
   root.VantorPage = page;
+  page.assets = assets;  // for the browser checks: read, never changed
   let Module = null;
   let place = layout(document.documentElement.clientWidth || window.innerWidth || 1,
                      window.innerHeight || 1);
@@ -135,18 +136,27 @@
   let ctx = null;
   let stage = null;
   let started = false;
-  const images = {};  // "name:frame" -> { img, ready, missing }
+  const images = {};  // "name:frame" -> { img, ready, missing, x, y, w, h }
+  let sheet = null;  // the first screen's images in one document: { img, entries }
 
   const $ = (id) => document.getElementById(id);
   const fontOf = (bold, size) => (bold ? 'bold ' : '') + size + 'px ' + FONT_FAMILY;
 
-  // [SECTION] Early work, while vantor.wasm is still on its way: the first screen's images and
-  // the origin's IndexedDB store (its first opening is slow).
+  // [SECTION] Early work, while vantor.wasm is still on its way: the first screen's images, the
+  // origin's IndexedDB store (its first opening is slow) and the fonts.
   for (const key of assets.first || []) {
     const at = key.lastIndexOf(':');
     image(key.slice(0, at), Number(key.slice(at + 1)));
   }
   const early = readStoredFolder(DATA_DIR);
+  let dataRead = false;
+  early.then(() => { dataRead = true; });
+  // The two faces, asked for at once: their files are preloaded, but a face is only made ready
+  // when something asks for it.
+  const fontsReady = document.fonts
+    ? Promise.all([document.fonts.load(fontOf(false, 20)), document.fonts.load(fontOf(true, 20))])
+      .catch(() => {})
+    : Promise.resolve();
 
   page.log = function (text) {
     console.log('vantor: ' + text);
@@ -293,11 +303,8 @@
       }
       return undefined;
     }).then(() => mark('vantor-data'));
-    const fonts = document.fonts
-      ? Promise.all([document.fonts.load(fontOf(false, 20)), document.fonts.load(fontOf(true, 20))])
-        .catch(() => {})
-      : Promise.resolve();
-    Promise.all([loaded, fonts]).then(() => {
+    if (!dataRead) warm();
+    Promise.all([loaded, fontsReady]).then(() => {
       mark('vantor-start');
       started = true;
       page.started = true;
@@ -305,6 +312,25 @@
       listen();
       loop();
     });
+  }
+
+  // While the saved data is still on its way: the app's launch and first frame run once on a
+  // scratch folder in memory (vantor_web_warm), so that the browser compiles their code now
+  // rather than during the real launch. Every service of the page is inert meanwhile: the scratch
+  // run paints, shows and stores nothing.
+  function warm() {
+    const real = root.VantorPage;
+    root.VantorPage = new Proxy({}, {
+      get: (_, key) => (key === 'localNow' ? real.localNow : () => 0),
+    });
+    try {
+      Module._vantor_web_warm();
+    } catch (e) {
+      // Only the warming is lost.
+    } finally {
+      root.VantorPage = real;
+    }
+    mark('vantor-warm');
   }
 
   // Writes the data folder back to IndexedDB in one transaction: a killed tab keeps the last
@@ -477,26 +503,61 @@
     drawText(f.bold, f.size, color === 1 ? '#ffffff' : '#000000', x, y, align === 1, text);
   };
 
+  // Loads `src` once; each of `entries` becomes ready (and rasterised) or missing with it, and the
+  // frame is painted again.
+  function loadImage(src, entries) {
+    const img = new Image();
+    img.onload = () => {
+      for (const entry of entries) {
+        if (!entry.w) {
+          entry.w = img.naturalWidth;
+          entry.h = img.naturalHeight;
+        }
+        entry.ready = true;
+        raster(entry);
+      }
+      if (started) Module._vantor_web_repaint();
+    };
+    img.onerror = () => {
+      for (const entry of entries) entry.missing = true;
+      if (started) Module._vantor_web_repaint();
+    };
+    img.src = 'images/' + src;
+    return img;
+  }
+
+  // The first screen's images come in one SVG document, the sheet (laid out by
+  // web/build_dist.py): the browser parses one document for all of them instead of one each.
+  function sheetPart(part) {
+    if (!sheet) {
+      sheet = { entries: [] };
+      sheet.img = loadImage(assets.sheet.file, sheet.entries);
+    }
+    const entry = { img: sheet.img, ready: false, missing: false,
+                    x: part[0], y: part[1], w: part[2], h: part[3] };
+    if (sheet.img.complete && sheet.img.naturalWidth) {
+      entry.ready = true;
+    } else if (sheet.img.complete) {
+      entry.missing = true;
+    } else {
+      sheet.entries.push(entry);
+    }
+    return entry;
+  }
+
   // The image of a frame, loading it on first use; the frame is painted again once it arrives.
+  // An entry's image is the part (x, y, w, h) of img, the whole of it outside the sheet.
   function image(name, frame) {
     const key = name + ':' + frame;
     let entry = images[key];
     if (!entry) {
-      const file = imageFile(assets.images, name, frame);
-      entry = images[key] = { img: null, ready: false, missing: !file };
-      if (file) {
-        const img = new Image();
-        img.onload = () => {
-          entry.ready = true;
-          raster(entry);
-          if (started) Module._vantor_web_repaint();
-        };
-        img.onerror = () => {
-          entry.missing = true;
-          if (started) Module._vantor_web_repaint();
-        };
-        img.src = 'images/' + file;
-        entry.img = img;
+      const part = assets.sheet && assets.sheet.parts[key];
+      if (part) {
+        entry = images[key] = sheetPart(part);
+      } else {
+        const file = imageFile(assets.images, name, frame);
+        entry = images[key] = { img: null, ready: false, missing: !file, x: 0, y: 0, w: 0, h: 0 };
+        if (file) entry.img = loadImage(file, [entry]);
       }
     }
     return entry;
@@ -508,12 +569,11 @@
   function raster(entry) {
     const k = place.scale * (window.devicePixelRatio || 1);
     if (entry.rasterScale === k) return entry.raster;
-    const w = entry.img.naturalWidth;
-    const h = entry.img.naturalHeight;
     const c = document.createElement('canvas');
-    c.width = Math.max(1, Math.round(w * k));
-    c.height = Math.max(1, Math.round(h * k));
-    c.getContext('2d').drawImage(entry.img, 0, 0, c.width, c.height);
+    c.width = Math.max(1, Math.round(entry.w * k));
+    c.height = Math.max(1, Math.round(entry.h * k));
+    c.getContext('2d').drawImage(entry.img, entry.x, entry.y, entry.w, entry.h,
+                                 0, 0, c.width, c.height);
     page.rasters = (page.rasters || 0) + 1;
     entry.raster = c;
     entry.rasterScale = k;
@@ -531,9 +591,7 @@
       ctx.fillRect(x - 96, y - 31, 192, 62);
       drawText(true, 16, '#9c104c', x, y, false, /^[A-Za-z0-9_-]{1,64}$/.test(name) ? name : '?');
     } else if (entry.ready) {
-      const w = entry.img.naturalWidth;
-      const h = entry.img.naturalHeight;
-      ctx.drawImage(raster(entry), x - w / 2, y - h / 2, w, h);
+      ctx.drawImage(raster(entry), x - entry.w / 2, y - entry.h / 2, entry.w, entry.h);
     } else {
       page.waitingForImages = true;
     }

@@ -177,6 +177,98 @@ describe('the app in a browser', () => {
   });
 });
 
+// The first load of a new profile, its IndexedDB made slow to answer as on a busy phone: the
+// first screen's images come in one document and look as their own files do, and the launch is
+// warmed while the data is on its way without a trace of its own.
+describe('the first load', () => {
+  let server;
+  let browser;
+  let page;
+  const logged = [];
+
+  before(async () => {
+    server = await serve(DIST, 0);
+    browser = await puppeteer.launch(launchArgs(freshDir('profile')));
+    page = await browser.newPage();
+    page.on('console', (m) => {
+      if (m.text().startsWith('vantor: ')) logged.push(m.text());
+    });
+    await page.evaluateOnNewDocument(() => {
+      const open = IDBFactory.prototype.open;
+      let first = true;
+      IDBFactory.prototype.open = function (...args) {
+        const req = open.apply(this, args);
+        if (!first) return req;
+        first = false;
+        // The page's early read: its answer 300 ms late.
+        const late = (fn) => function (e) { setTimeout(() => fn.call(this, e), 300); };
+        let success = null;
+        Object.defineProperty(req, 'onsuccess', {
+          set(fn) { success = fn; req.addEventListener('success', late((e) => success(e))); },
+          get() { return success; },
+        });
+        return req;
+      };
+    });
+    await page.setViewport(PHONE);
+    await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+    await new AppPage(page).ready();
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    server.closeAllConnections();
+    server.close();
+  });
+
+  it('loads the first screen\'s images in one document, drawn as their own files', async () => {
+    const found = await page.evaluate(async () => {
+      const fetched = performance.getEntriesByType('resource')
+        .map((r) => r.name).filter((n) => n.includes('/images/')).map((n) => n.split('/').pop());
+      const load = (src) => new Promise((resolve, reject) => {
+        const img = new Image();
+        img.onload = () => resolve(img);
+        img.onerror = reject;
+        img.src = 'images/' + src;
+      });
+      const pixels = (img, x, y, w, h) => {
+        const c = document.createElement('canvas');
+        c.width = w * 3;
+        c.height = h * 3;
+        const g = c.getContext('2d');
+        g.drawImage(img, x, y, w, h, 0, 0, c.width, c.height);
+        return g.getImageData(0, 0, c.width, c.height).data;
+      };
+      const { sheet: table, images } = VantorPage.assets;
+      const sheet = await load(table.file);
+      const unlike = [];
+      for (const [key, [x, y, w, h]] of Object.entries(table.parts)) {
+        const at = key.lastIndexOf(':');
+        const own = await load(VantorPage.imageFile(images, key.slice(0, at), Number(key.slice(at + 1))));
+        const a = pixels(sheet, x, y, w, h);
+        const b = pixels(own, 0, 0, own.naturalWidth, own.naturalHeight);
+        let off = 0;
+        for (let i = 0; i < a.length; i++) off = Math.max(off, Math.abs(a[i] - b[i]));
+        if (a.length !== b.length || off > 2) unlike.push(key + ' by ' + off);
+      }
+      return { fetched, parts: Object.keys(table.parts), unlike };
+    });
+    assert.ok(found.parts.includes('training:0') && found.parts.includes('icon:0'), found.parts);
+    assert.deepStrictEqual(found.fetched.sort(),
+                           ['first-screen.sheet.svg', 'house_banner.svg', 'house_interstitial.svg']);
+    assert.deepStrictEqual(found.unlike, []);
+  });
+
+  it('warms the launch while the data is read, painting and saying nothing of its own', async () => {
+    const marks = await page.evaluate(() => Object.fromEntries(
+      performance.getEntriesByType('mark').map((m) => [m.name, m.startTime])));
+    assert.ok(marks['vantor-warm'] < marks['vantor-data'], JSON.stringify(marks));
+    assert.ok(marks['vantor-first-paint'] > marks['vantor-start'], JSON.stringify(marks));
+    assert.deepStrictEqual(logged, []);
+    assert.ok(await page.evaluate(() => !document.getElementById('banner').hidden));
+  });
+});
+
 describe('the other screens and services in a browser', () => {
   let server;
   let origin;
