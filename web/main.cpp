@@ -1,7 +1,7 @@
 // The app in the browser. main() hands over to the page (platform/web/web_library.js), which
-// takes the single-instance lock, loads the data folder from IndexedDB (calling vantor_web_warm()
-// while it waits) and then calls vantor_web_start(); from then on it calls vantor_web_tick() on
-// every beat of its frame loop and the other functions below as the user acts.
+// takes the single-instance lock, loads the data folder from IndexedDB and then calls
+// vantor_web_start(); from then on it calls vantor_web_tick() on every beat of its frame loop and
+// the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
 #include <memory>
@@ -13,11 +13,9 @@
 namespace {
 
 constexpr const char* kDataDir = "/data";
-constexpr const char* kWarmDir = "/warm";  // in memory only: the page keeps /data alone
 
 struct Running {
-    explicit Running(const char* dataDir) : backend(dataDir) {}
-    vantor::web::WebBackend backend;
+    vantor::web::WebBackend backend{kDataDir};
     vantor::App app{backend.platform()};
 };
 
@@ -29,23 +27,8 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
     if (gRunning) return;
-    gRunning = std::make_unique<Running>(kDataDir);
+    gRunning = std::make_unique<Running>();
     gRunning->app.launch();
-}
-
-// The app's launch and first frame once on a scratch folder, thrown away at once. The page calls
-// it while it still waits for the saved data, with its services made inert: the browser compiles
-// each wasm function at its first call, so the real launch then finds its code compiled.
-EMSCRIPTEN_KEEPALIVE void vantor_web_warm() {
-    if (gRunning) return;
-    try {
-        Running scratch(kWarmDir);
-        scratch.app.launch();
-        scratch.backend.runDue(vantor_js_ms(),
-                               [&](const vantor::InputEvents& in) { scratch.app.frame(in); });
-    } catch (...) {
-        // Only the warming is lost.
-    }
 }
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {

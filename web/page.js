@@ -148,9 +148,7 @@
     const at = key.lastIndexOf(':');
     image(key.slice(0, at), Number(key.slice(at + 1)));
   }
-  const early = readStoredFolder(DATA_DIR);
-  let dataRead = false;
-  early.then(() => { dataRead = true; });
+  const early = Promise.race([readStoredFolder(DATA_DIR), noStoredFolder(DATA_DIR)]);
   // The two faces, asked for at once: their files are preloaded, but a face is only made ready
   // when something asks for it.
   const fontsReady = document.fonts
@@ -210,6 +208,17 @@
   let syncing = false;
   let syncAgain = false;
   page.syncs = 0;
+
+  // An empty folder ([]) on a first visit, when the origin has no such database yet: its list of
+  // databases says so in one round trip, where opening the database makes it, in several. Never
+  // settles when the database exists (the reading below answers then) or the list is not to be
+  // had.
+  function noStoredFolder(name) {
+    const never = new Promise(() => {});
+    if (!root.indexedDB || !indexedDB.databases) return never;
+    return indexedDB.databases().then(
+      (list) => (list.some((d) => d.name === name) ? never : []), () => never);
+  }
 
   // Reads the records of the folder's IndexedDB database as IDBFS keeps them ([path, entry]),
   // from the start of the page, while the wasm still loads; null when that cannot be done.
@@ -303,7 +312,6 @@
       }
       return undefined;
     }).then(() => mark('vantor-data'));
-    if (!dataRead) warm();
     Promise.all([loaded, fontsReady]).then(() => {
       mark('vantor-start');
       started = true;
@@ -312,25 +320,6 @@
       listen();
       loop();
     });
-  }
-
-  // While the saved data is still on its way: the app's launch and first frame run once on a
-  // scratch folder in memory (vantor_web_warm), so that the browser compiles their code now
-  // rather than during the real launch. Every service of the page is inert meanwhile: the scratch
-  // run paints, shows and stores nothing.
-  function warm() {
-    const real = root.VantorPage;
-    root.VantorPage = new Proxy({}, {
-      get: (_, key) => (key === 'localNow' ? real.localNow : () => 0),
-    });
-    try {
-      Module._vantor_web_warm();
-    } catch (e) {
-      // Only the warming is lost.
-    } finally {
-      root.VantorPage = real;
-    }
-    mark('vantor-warm');
   }
 
   // Writes the data folder back to IndexedDB in one transaction: a killed tab keeps the last
@@ -605,6 +594,7 @@
     if (complete && !page.firstFrame) {
       page.firstFrame = performance.now();
       if (performance.mark) performance.mark('vantor-first-frame');
+      loadAdvertImages();
     }
   };
 
@@ -786,10 +776,27 @@
     }, 'interstitial');
   };
 
+  // The house adverts' pictures (data-src in the page) load after the first frame: each is an SVG
+  // document of its own, which the first frame need not wait for.
+  function loadAdvertImages() {
+    for (const img of document.querySelectorAll('img[data-src]')) {
+      img.src = img.dataset.src;
+      img.removeAttribute('data-src');
+    }
+  }
+
+  // The banner comes up with its picture, never without: until that has loaded it stays hidden.
   page.showBanner = function () {
     const banner = $('banner');
-    banner.hidden = false;
     banner.onclick = () => Module._vantor_web_banner();
+    const picture = banner.querySelector('img');
+    const show = () => { banner.hidden = false; };
+    if (picture.getAttribute('src') && picture.complete) {
+      show();
+    } else {
+      picture.addEventListener('load', show, { once: true });
+      picture.addEventListener('error', show, { once: true });
+    }
   };
 
   // [SECTION] Services

@@ -177,9 +177,9 @@ describe('the app in a browser', () => {
   });
 });
 
-// The first load of a new profile, its IndexedDB made slow to answer as on a busy phone: the
-// first screen's images come in one document and look as their own files do, and the launch is
-// warmed while the data is on its way without a trace of its own.
+// The first load of a new profile, opening its IndexedDB database made slow as on a busy phone:
+// the app starts on an empty folder without waiting for it, and the first screen's images come
+// in one document and look as their own files do.
 describe('the first load', () => {
   let server;
   let browser;
@@ -200,8 +200,8 @@ describe('the first load', () => {
         const req = open.apply(this, args);
         if (!first) return req;
         first = false;
-        // The page's early read: its answer 300 ms late.
-        const late = (fn) => function (e) { setTimeout(() => fn.call(this, e), 300); };
+        // The page's early read: its answer a second late.
+        const late = (fn) => function (e) { setTimeout(() => fn.call(this, e), 1000); };
         let success = null;
         Object.defineProperty(req, 'onsuccess', {
           set(fn) { success = fn; req.addEventListener('success', late((e) => success(e))); },
@@ -259,13 +259,29 @@ describe('the first load', () => {
     assert.deepStrictEqual(found.unlike, []);
   });
 
-  it('warms the launch while the data is read, painting and saying nothing of its own', async () => {
+  it('starts a first visit on an empty folder without waiting for the database', async () => {
     const marks = await page.evaluate(() => Object.fromEntries(
       performance.getEntriesByType('mark').map((m) => [m.name, m.startTime])));
-    assert.ok(marks['vantor-warm'] < marks['vantor-data'], JSON.stringify(marks));
-    assert.ok(marks['vantor-first-paint'] > marks['vantor-start'], JSON.stringify(marks));
+    assert.ok(marks['vantor-start'] < 1000, JSON.stringify(marks));
     assert.deepStrictEqual(logged, []);
-    assert.ok(await page.evaluate(() => !document.getElementById('banner').hidden));
+    // The adverts' pictures load after the first frame; the banner waits for its own.
+    const banner = await page.evaluate(() => {
+      const img = document.querySelector('#banner img');
+      const fetched = performance.getEntriesByType('resource')
+        .find((r) => r.name.endsWith('/house_banner.svg'));
+      return { shown: !document.getElementById('banner').hidden,
+               drawn: img.complete && img.naturalWidth > 0,
+               afterFirstFrame: fetched.startTime >= VantorPage.firstFrame };
+    });
+    assert.deepStrictEqual(banner, { shown: true, drawn: true, afterFirstFrame: true });
+    // The database is there all the same, and the first save lands in it.
+    await page.evaluate(() => {
+      FS.writeFile('/data/savedata.ini', '[save1]\nDay=3\n');
+      VantorPage.syncData();
+    });
+    await new AppPage(page).synced();
+    const stored = await storedFiles(page, 'http://127.0.0.1:' + server.address().port);
+    assert.match(stored['/data/savedata.ini'] || '', /^Day=3$/m, JSON.stringify(stored));
   });
 });
 
