@@ -137,13 +137,13 @@
   let stage = null;
   let started = false;
   const images = {};  // "name:frame" -> { img, ready, missing, x, y, w, h }
-  let sheet = null;  // the first screen's images in one document: { img, entries }
 
   const $ = (id) => document.getElementById(id);
   const fontOf = (bold, size) => (bold ? 'bold ' : '') + size + 'px ' + FONT_FAMILY;
 
   // [SECTION] Early work, while vantor.wasm is still on its way: the first screen's images, the
   // origin's IndexedDB store (its first opening is slow) and the fonts.
+  if (assets.sheet) loadSheet(assets.sheet);
   for (const key of assets.first || []) {
     const at = key.lastIndexOf(':');
     image(key.slice(0, at), Number(key.slice(at + 1)));
@@ -517,37 +517,22 @@
 
   // The first screen's images come in one SVG document, the sheet (laid out by
   // web/build_dist.py): the browser parses one document for all of them instead of one each.
-  function sheetPart(part) {
-    if (!sheet) {
-      sheet = { entries: [] };
-      sheet.img = loadImage(assets.sheet.file, sheet.entries);
-    }
-    const entry = { img: sheet.img, ready: false, missing: false,
-                    x: part[0], y: part[1], w: part[2], h: part[3] };
-    if (sheet.img.complete && sheet.img.naturalWidth) {
-      entry.ready = true;
-    } else if (sheet.img.complete) {
-      entry.missing = true;
-    } else {
-      sheet.entries.push(entry);
-    }
-    return entry;
+  // Each of them gets its entry at once, the part (x, y, w, h) of the sheet it lies in.
+  function loadSheet(table) {
+    const entries = Object.entries(table.parts).map(([key, [x, y, w, h]]) =>
+      (images[key] = { img: null, ready: false, missing: false, x, y, w, h }));
+    const img = loadImage(table.file, entries);
+    for (const entry of entries) entry.img = img;
   }
 
-  // The image of a frame, loading it on first use; the frame is painted again once it arrives.
   // An entry's image is the part (x, y, w, h) of img, the whole of it outside the sheet.
   function image(name, frame) {
     const key = name + ':' + frame;
     let entry = images[key];
     if (!entry) {
-      const part = assets.sheet && assets.sheet.parts[key];
-      if (part) {
-        entry = images[key] = sheetPart(part);
-      } else {
-        const file = imageFile(assets.images, name, frame);
-        entry = images[key] = { img: null, ready: false, missing: !file, x: 0, y: 0, w: 0, h: 0 };
-        if (file) entry.img = loadImage(file, [entry]);
-      }
+      const file = imageFile(assets.images, name, frame);
+      entry = images[key] = { img: null, ready: false, missing: !file, x: 0, y: 0, w: 0, h: 0 };
+      if (file) entry.img = loadImage(file, [entry]);
     }
     return entry;
   }
