@@ -92,6 +92,7 @@ struct App::Impl {
     Context context;
     bool toldFailing = false;
     int framesWaiting = 0;
+    KeyboardFocus focus;
 };
 
 App::App(Platform& platform, EngineTrace* trace) : impl_(std::make_unique<Impl>(platform, trace)) {}
@@ -129,6 +130,22 @@ void App::skipTo(long frame) {
     if (counted <= 0) return;
     impl_->engine.skipTo(frame);
     if (impl_->store.pending()) impl_->framesWaiting += static_cast<int>(counted);
+}
+
+Description App::describe() {
+    DrawList draws;
+    LimitedRenderer limited(draws);
+    impl_->engine.drawNow(limited);
+    return vantor::describe(impl_->engine, draws);
+}
+
+std::optional<Press> App::key(FocusKey key) {
+    return impl_->focus.key(key, describe());
+}
+
+std::optional<Rect> App::focusRing() {
+    if (!impl_->focus.any()) return std::nullopt;
+    return impl_->focus.focused(describe());
 }
 
 void App::quit() {
