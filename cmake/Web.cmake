@@ -180,7 +180,7 @@ function(vantor_web_targets)
   # Debian's python3 has fonttools and brotli (for WOFF2).
   find_program(VANTOR_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
   set(vantor_dist ${PROJECT_BINARY_DIR}/dist)
-  file(GLOB vantor_web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+  file(GLOB_RECURSE vantor_web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
   file(GLOB vantor_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/images/*.svg)
   file(GLOB_RECURSE vantor_texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/*.cpp ${PROJECT_SOURCE_DIR}/*/*.hpp)
   add_custom_command(
