@@ -10,6 +10,7 @@
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
+#include "shell/frame_beat.hpp"
 
 int main(int argc, char** argv) {
     vantor::AppCommand command;
@@ -41,13 +42,8 @@ int main(int argc, char** argv) {
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
     app.launch();
-    vantor::InputEvents inputs;
-    while (backend.pollInputs(inputs)) {
-        backend.beginFrame();
-        backend.endFrame(app.frame(inputs));
-        inputs.clear();
-        backend.waitNextFrame();
-    }
+    // Frames by the clock, run only when something is due; asleep in between.
+    vantor::runByTheClock(backend, app, [] { return true; });
     app.quit();
     return 0;
 }
