@@ -20,8 +20,27 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
               "Keep every file of the app in DIR instead of the user's data folder");
     line.path("--export-csv", "FILE", command.exportCsv,
               "Write the training-day log as CSV to FILE (- for standard output) and exit");
+    line.text("--sync-to", "URL", command.syncTo,
+              "Sync with the WebDAV folder at URL (with --sync-user; the app password is read "
+              "from standard input) and exit");
+    line.text("--sync-user", "NAME", command.syncUser, "The user name for --sync-to");
+    line.flag("--sync", command.sync, "Sync with the WebDAV folder now and exit");
+    line.flag("--sync-stop", command.syncStop, "Stop syncing, forget the app password and exit");
     line.version(appVersionText());
-    return line.parse(argc, argv, out, err);
+    if (auto status = line.parse(argc, argv, out, err)) return status;
+    // One thing at a time; the set-up needs both its values.
+    const int actions =
+        !command.exportCsv.empty() + !command.syncTo.empty() + command.sync + command.syncStop;
+    std::string wrong;
+    if (command.syncTo.empty() != command.syncUser.empty())
+        wrong = "--sync-to and --sync-user go together";
+    else if (actions > 1)
+        wrong = "--export-csv, --sync-to, --sync and --sync-stop go one at a time";
+    if (!wrong.empty()) {
+        err << "vantor: " << wrong << '\n' << line.usage();
+        return 2;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantor

@@ -28,7 +28,13 @@ bool isPassing(Result result) {
 }
 
 Run::Run(std::string fileUrl, std::string localText, History history)
-    : fileUrl_(std::move(fileUrl)), localText_(std::move(localText)), history_(std::move(history)) {}
+    : fileUrl_(std::move(fileUrl)),
+      localText_(std::move(localText)),
+      history_(std::move(history)) {}
+
+bool Run::same(std::string_view a, std::string_view b) const {
+    return history_.same ? history_.same(a, b) : a == b;
+}
 
 Request Run::get(int delayMs) {
     pending_ = Request::Method::Get;
@@ -88,7 +94,8 @@ std::optional<Request> Run::next(const Response& response) {
             break;
     }
     if (response.status >= 500) {
-        return fail(Result::ServerFault, statusLine(response.status) + " The next sync tries again.");
+        return fail(Result::ServerFault,
+                    statusLine(response.status) + " The next sync tries again.");
     }
     return pending_ == Request::Method::Get ? afterGet(response) : afterPut(response);
 }
@@ -117,8 +124,8 @@ std::optional<Request> Run::afterGet(const Response& response) {
     if (server.empty() && localText_.empty())
         return finish(Result::InStep, "In step: there is no history on either side yet.");
     std::string merged = history_.merge(localText_, server);
-    if (merged != localText_) outcome_.local = merged;
-    if (merged == server) {
+    if (!same(merged, localText_)) outcome_.local = merged;
+    if (same(merged, server)) {
         return finish(outcome_.local ? Result::Synced : Result::InStep,
                       outcome_.local ? "Synced: the folder's training days are here now."
                                      : "In step with the folder.");
@@ -149,9 +156,9 @@ std::optional<Request> Run::afterPut(const Response& response) {
         case 201:
         case 204:
             outcome_.wroteServer = true;
-            return finish(Result::Synced,
-                          outcome_.local ? "Synced both ways." : "Synced: the folder has this "
-                                                                 "device's training days now.");
+            return finish(Result::Synced, outcome_.local ? "Synced both ways."
+                                                         : "Synced: the folder has this "
+                                                           "device's training days now.");
         case 412:
             if (outcome_.writes >= kMaxWrites) {
                 return fail(Result::KeptChanging,
@@ -163,9 +170,9 @@ std::optional<Request> Run::afterPut(const Response& response) {
             return get(weakTag_ ? kWeakETagWaitMs : 0);
         case 404:
         case 409:
-            return fail(Result::NoFolder,
-                        "The folder is not on the server (answer " +
-                            std::to_string(response.status) + "); nothing changed.");
+            return fail(Result::NoFolder, "The folder is not on the server (answer " +
+                                              std::to_string(response.status) +
+                                              "); nothing changed.");
         default:
             return fail(Result::ServerFault, statusLine(response.status));
     }

@@ -29,6 +29,8 @@ namespace vantor::sync {
 struct History {
     std::function<std::optional<std::string>(std::string_view text)> check;
     std::function<std::string(std::string_view local, std::string_view server)> merge;
+    // Whether two save files hold the same history; null: the same bytes.
+    std::function<bool(std::string_view a, std::string_view b)> same;
 };
 
 struct Request {
@@ -50,9 +52,9 @@ struct Response {
     };
     Transport transport = Transport::Answered;
     int status = 0;
-    std::string etag;    // the ETag header of a GET's answer, as sent
-    std::string body;    // of a GET's answer
-    std::string detail;  // the transport's own words for a failure, for the outcome line
+    std::string etag;       // the ETag header of a GET's answer, as sent
+    std::string body;       // of a GET's answer
+    std::string detail;     // the transport's own words for a failure, for the outcome line
     bool tooLarge = false;  // the answer's body passed Run::kMaxBodyBytes and was cut off
 };
 
@@ -111,13 +113,14 @@ class Run {
     std::optional<Request> afterPut(const Response& response);
     std::optional<Request> fail(Result result, std::string line);
     std::optional<Request> finish(Result result, std::string line);
+    bool same(std::string_view a, std::string_view b) const;
 
     std::string fileUrl_;
     std::string localText_;
     History history_;
     Request::Method pending_ = Request::Method::Get;
-    std::string merged_;     // the text of the last PUT
-    bool weakTag_ = false;   // the last PUT's If-Match was a weak ETag
+    std::string merged_;    // the text of the last PUT
+    bool weakTag_ = false;  // the last PUT's If-Match was a weak ETag
     Outcome outcome_;
     bool done_ = false;
 };

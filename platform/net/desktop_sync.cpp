@@ -7,6 +7,7 @@
 
 #include "save/save_file.hpp"
 #include "sync/address.hpp"
+#include "sync/history.hpp"
 
 namespace vantor::net {
 
