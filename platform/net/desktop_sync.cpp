@@ -1,6 +1,10 @@
 #include "platform/net/desktop_sync.hpp"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <variant>
@@ -42,17 +46,18 @@ bool isStep(sync::Result result) {
 
 // The whole sync on this thread, for the command line: the data folder must be held.
 int syncHeld(const std::filesystem::path& dataFolder, const sync::Settings& settings,
-             const Login& login, std::ostream& out, std::ostream& err,
-             const SyncOptions& options) {
-    IniStore store(dataFolder, [&err](std::string_view line) { err << "vantor: " << line << '\n'; });
+             const Login& login, std::ostream& out, std::ostream& err, const SyncOptions& options) {
+    IniStore store(dataFolder,
+                   [&err](std::string_view line) { err << "vantor: " << line << '\n'; });
     const std::optional<std::string> start = localText(store);
     if (!start) return refuse(err, "the save file could not be read now; nothing was synced");
     const sync::History history = sync::saveFileHistory();
     sync::Outcome outcome = exchange(settings, login, *start, history, options);
     if (outcome.local && !install(store, *start, outcome, history)) {
         outcome.result = sync::Result::ServerFault;
-        outcome.line = "The folder holds the merged history, but the save file here could not "
-                       "be replaced; the next sync tries again.";
+        outcome.line =
+            "The folder holds the merged history, but the save file here could not "
+            "be replaced; the next sync tries again.";
     }
     record(dataFolder, outcome, options);
     if (!isStep(outcome.result)) return refuse(err, outcome.line);
@@ -107,7 +112,8 @@ bool install(IniStore& store, const std::string& startText, const sync::Outcome&
         store.close();
         return false;
     }
-    const std::string text = *now == startText ? *outcome.local : history.merge(*now, *outcome.local);
+    const std::string text =
+        *now == startText ? *outcome.local : history.merge(*now, *outcome.local);
     if (text != *now) store.replaceText(text);
     return store.close();
 }
@@ -124,15 +130,27 @@ void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcom
 }
 
 int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view url,
-                     std::string_view user, std::istream& in, std::ostream& out,
-                     std::ostream& err, const SyncOptions& options) {
+                     std::string_view user, std::istream& in, std::ostream& out, std::ostream& err,
+                     const SyncOptions& options) {
     const auto address = sync::checkFolderAddress(url);
     if (const auto* why = std::get_if<std::string>(&address)) return refuse(err, *why);
-    if (user.empty() || user.find_first_of("\r\n:") != std::string_view::npos ||
-        user.size() > 256)
+    if (user.empty() || user.find_first_of("\r\n:") != std::string_view::npos || user.size() > 256)
         return refuse(err, "the user name must be one line of at most 256 bytes, with no colon");
     std::string password;
-    std::getline(in, password);
+    // At a terminal the password is asked for and not echoed.
+    const bool terminal = &in == &std::cin && ::isatty(0) == 1;
+    termios saved{};
+    if (terminal && ::tcgetattr(0, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        err << "App password: " << std::flush;
+        ::tcsetattr(0, TCSAFLUSH, &quiet);
+        std::getline(in, password);
+        ::tcsetattr(0, TCSAFLUSH, &saved);
+        err << '\n';
+    } else {
+        std::getline(in, password);
+    }
     if (!password.empty() && password.back() == '\r') password.pop_back();
     if (!sync::isStorablePassword(password))
         return refuse(err, "no app password on standard input (one line, no control characters)");
@@ -166,21 +184,24 @@ int syncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std:
     Held held = hold(dataFolder);
     if (!held.why.empty()) return refuse(err, held.why);
     const std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
-    if (!settings) return refuse(err, "syncing is not set up: vantor --sync-to URL --sync-user NAME");
+    if (!settings)
+        return refuse(err, "syncing is not set up: vantor --sync-to URL --sync-user NAME");
     const std::optional<std::string> password =
         Credentials(dataFolder, options.useKeyring).password(settings->folder, settings->user);
     if (!password)
-        return refuse(err, "the app password is not kept any more: set syncing up again with "
-                           "vantor --sync-to URL --sync-user NAME");
+        return refuse(err,
+                      "the app password is not kept any more: set syncing up again with "
+                      "vantor --sync-to URL --sync-user NAME");
     return syncHeld(dataFolder, *settings, {settings->user, *password}, out, err, options);
 }
 
-int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out,
-                    std::ostream& err, const SyncOptions& options) {
+int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std::ostream& err,
+                    const SyncOptions& options) {
     Held held = hold(dataFolder);
     if (!held.why.empty()) return refuse(err, held.why);
     const std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
-    if (settings) Credentials(dataFolder, options.useKeyring).forget(settings->folder, settings->user);
+    if (settings)
+        Credentials(dataFolder, options.useKeyring).forget(settings->folder, settings->user);
     // A password file left by a folder's earlier settings goes too.
     sync::PasswordFile(dataFolder).forget();
     if (const files::Removed removed = sync::removeSettings(dataFolder); !removed.status)
@@ -233,8 +254,8 @@ void BackgroundSync::tick(double now) {
 void BackgroundSync::begin(double now) {
     const std::optional<sync::Settings> settings = sync::readSettings(store_.folder());
     if (!settings) return;  // not set up (or stopped from the command line)
-    const std::optional<std::string> password =
-        Credentials(store_.folder(), options_.useKeyring).password(settings->folder, settings->user);
+    const std::optional<std::string> password = Credentials(store_.folder(), options_.useKeyring)
+                                                    .password(settings->folder, settings->user);
     const std::optional<std::string> start = localText(store_);
     schedule_.began();
     if (!password || !start) {
@@ -249,19 +270,20 @@ void BackgroundSync::begin(double now) {
     }
     startText_ = *start;
     done_ = false;
-    worker_ = std::thread([this, settings = *settings, login = Login{settings->user, *password},
-                           text = *start] {
-        outcome_ = exchange(settings, login, text, history_, options_, &stop_);
-        done_ = true;
-    });
+    worker_ = std::thread(
+        [this, settings = *settings, login = Login{settings->user, *password}, text = *start] {
+            outcome_ = exchange(settings, login, text, history_, options_, &stop_);
+            done_ = true;
+        });
 }
 
 void BackgroundSync::collect(double now) {
     worker_.join();
     if (outcome_.local && !install(store_, startText_, outcome_, history_)) {
         outcome_.result = sync::Result::ServerFault;
-        outcome_.line = "The folder holds the merged history, but the save file here could not be "
-                        "replaced yet; the next sync tries again.";
+        outcome_.line =
+            "The folder holds the merged history, but the save file here could not be "
+            "replaced yet; the next sync tries again.";
     }
     schedule_.finished(now, outcome_.result);
     record(store_.folder(), outcome_, options_);
