@@ -13,6 +13,7 @@ namespace vantor::sync {
 namespace {
 
 struct AddressCase {
+    const char* name;
     const char* given;
     const char* fileUrl;  // null: refused
 };
@@ -37,27 +38,32 @@ TEST_P(Address, IsCheckedSo) {
 INSTANTIATE_TEST_SUITE_P(
     Sync, Address,
     ::testing::Values(
-        // given, the file it syncs with (null: refused)
-        AddressCase{"https://cloud.example/remote.php/dav/files/anna/Vantor",
+        // name, given, the file it syncs with (null: refused)
+        AddressCase{"NextcloudFolder", "https://cloud.example/remote.php/dav/files/anna/Vantor",
                     "https://cloud.example/remote.php/dav/files/anna/Vantor/savedata.ini"},
-        AddressCase{"https://cloud.example/dav/", "https://cloud.example/dav/savedata.ini"},
-        AddressCase{"https://cloud.example/dav/savedata.ini",
+        AddressCase{"FolderWithSlash", "https://cloud.example/dav/",
                     "https://cloud.example/dav/savedata.ini"},
-        AddressCase{"http://127.0.0.1:8080/dav", "http://127.0.0.1:8080/dav/savedata.ini"},
-        AddressCase{"http://127.3.4.5/dav/", "http://127.3.4.5/dav/savedata.ini"},
-        AddressCase{"http://localhost/dav/", "http://localhost/dav/savedata.ini"},
-        AddressCase{"http://[::1]:81/d/", "http://[::1]:81/d/savedata.ini"},
+        AddressCase{"TheFileItself", "https://cloud.example/dav/savedata.ini",
+                    "https://cloud.example/dav/savedata.ini"},
+        AddressCase{"LoopbackHttp", "http://127.0.0.1:8080/dav",
+                    "http://127.0.0.1:8080/dav/savedata.ini"},
+        AddressCase{"AnyLoopbackAddress", "http://127.3.4.5/dav/",
+                    "http://127.3.4.5/dav/savedata.ini"},
+        AddressCase{"Localhost", "http://localhost/dav/", "http://localhost/dav/savedata.ini"},
+        AddressCase{"LoopbackIPv6", "http://[::1]:81/d/", "http://[::1]:81/d/savedata.ini"},
         // plain http leaves the machine: refused
-        AddressCase{"http://cloud.example/dav/", nullptr},
-        AddressCase{"http://127.0.0.1.evil.example/dav/", nullptr},
-        AddressCase{"http://128.0.0.1/dav/", nullptr},
+        AddressCase{"PlainHttpElsewhere", "http://cloud.example/dav/", nullptr},
+        AddressCase{"LoopbackLookalike", "http://127.0.0.1.evil.example/dav/", nullptr},
+        AddressCase{"NotLoopback", "http://128.0.0.1/dav/", nullptr},
         // credentials, queries, other schemes, blanks
-        AddressCase{"https://anna:secret@cloud.example/dav/", nullptr},
-        AddressCase{"https://cloud.example/dav/?x=1", nullptr},
-        AddressCase{"ftp://cloud.example/dav/", nullptr},
-        AddressCase{"file:///home/anna/", nullptr},
-        AddressCase{"https://cloud.example/my dav/", nullptr},
-        AddressCase{"https:///dav/", nullptr}, AddressCase{"cloud.example/dav", nullptr}));
+        AddressCase{"CredentialsInside", "https://anna:secret@cloud.example/dav/", nullptr},
+        AddressCase{"Query", "https://cloud.example/dav/?x=1", nullptr},
+        AddressCase{"OtherScheme", "ftp://cloud.example/dav/", nullptr},
+        AddressCase{"LocalFile", "file:///home/anna/", nullptr},
+        AddressCase{"Blank", "https://cloud.example/my dav/", nullptr},
+        AddressCase{"NoHost", "https:///dav/", nullptr},
+        AddressCase{"NoScheme", "cloud.example/dav", nullptr}),
+    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST(Schedule, StartsAtLaunchAfterADayAndOnRequest) {
     Schedule s;
