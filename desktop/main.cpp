@@ -12,6 +12,7 @@
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
+#include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
 #include "sync/history.hpp"
 #include "sync/settings.hpp"
@@ -20,8 +21,10 @@ int main(int argc, char** argv) {
     vantor::AppCommand command;
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
 
-    const bool syncCommand = !command.syncTo.empty() || command.sync || command.syncStop;
-    if (!command.exportCsv.empty() || syncCommand) {
+    const bool task = !command.exportCsv.empty() || !command.backup.empty() ||
+                      !command.restore.empty() || !command.merge.empty() ||
+                      !command.syncTo.empty() || command.sync || command.syncStop;
+    if (task) {
         std::string error;
         const std::filesystem::path folder = vantor::files::dataFolder(command.dataDir, error);
         if (folder.empty()) {
@@ -33,6 +36,14 @@ int main(int argc, char** argv) {
                                                  std::cout, std::cerr);
         if (command.sync) return vantor::net::syncCommand(folder, std::cout, std::cerr);
         if (command.syncStop) return vantor::net::stopSyncCommand(folder, std::cout, std::cerr);
+        if (!command.backup.empty())
+            return vantor::backupSaveFile(folder, command.backup, std::cout, std::cerr);
+        if (!command.restore.empty())
+            return vantor::restoreSaveFile(folder, command.restore, vantor::RestoreMode::Replace,
+                                           std::cout, std::cerr);
+        if (!command.merge.empty())
+            return vantor::restoreSaveFile(folder, command.merge, vantor::RestoreMode::Merge,
+                                           std::cout, std::cerr);
         return vantor::exportTrainingLog(folder, command.exportCsv, std::cout, std::cerr);
     }
 
@@ -51,8 +62,7 @@ int main(int argc, char** argv) {
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
         backend.beginFrame();
-        app.frame(inputs);
-        backend.endFrame();
+        backend.endFrame(app.frame(inputs));
         inputs.clear();
         if (sync)
             sync->tick(
