@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
         backend.beginFrame();
-        app.frame(inputs);
-        backend.endFrame();
+        backend.endFrame(app.frame(inputs));
         inputs.clear();
         backend.waitNextFrame();
     }
