@@ -95,6 +95,7 @@ class HeadlessPlatform {
     DrawList lastDraws_;
     FrameDraws renderer_{draws_, lastDraws_};
     RecordedSound sound_{log_};
+    RecordedCues cues_{log_};
     SteppedClock clock_;
     ScriptedDialogs dialogs_{log_, pending_};
     RecordedUrls urls_{log_};

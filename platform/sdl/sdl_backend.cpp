@@ -130,7 +130,7 @@ bool SdlBackend::start() {
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
     recorder_.begin(shown_);
-    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
+    platform_.emplace(Platform{recorder_, *sound_, cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();

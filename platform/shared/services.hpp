@@ -36,6 +36,12 @@ class CheckedUrlOpener : public UrlOpener {
     Log& log_;
 };
 
+// Rest cues given nowhere, until a backend has its own.
+class SilentCues final : public Cues {
+  public:
+    void rest(const RestCue&) override {}
+};
+
 // The random choice of every backend (SeededRandom), seeded from the system's random source:
 // std::random_device, which reads the kernel's in the window and the browser's cryptographic one
 // (crypto.getRandomValues) in the wasm build.
