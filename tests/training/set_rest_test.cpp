@@ -298,6 +298,40 @@ TEST(RestCues, ContinueGivesNoChime) {
     EXPECT_EQ(live(f, kSet), 1);
 }
 
+// From launch: a whole first rest, run out; the cue lines it printed.
+Lines cuesOfARest(SimFixture& f) {
+    enterTraining(f);
+    f.sim.press(kX, kStartTodayY);
+    waitArmed(f);
+    f.sim.press(kX, kDoneY);
+    f.sim.takeOutput();
+    f.sim.frames(60 * 30);
+    EXPECT_EQ(live(f, kSet), 1);
+    return cueLines(f.sim.takeOutput());
+}
+
+// Switched off, the rest runs as before and gives no cue, in this run and the next; the choice
+// lives in the preferences file, not in the save file.
+TEST(RestCues, SwitchedOffGiveNoneAndStayOff) {
+    TempDir dir("switch");
+    writeFile(dir.path() / "savedata.ini", answeredWithCode("111"));
+    {
+        SimFixture f("switch", defaultClock(), dir.path());
+        EXPECT_TRUE(f.sim.app().restCues()) << "on by default";
+        ASSERT_TRUE(f.sim.app().setRestCues(false));
+        EXPECT_EQ(cuesOfARest(f), Lines{});
+    }
+    {
+        SimFixture again("switch", defaultClock(), dir.path());
+        EXPECT_FALSE(again.sim.app().restCues());
+        EXPECT_EQ(cuesOfARest(again), Lines{});
+        EXPECT_EQ(readFile(dir.path() / "savedata.ini").find("Cues"), std::string::npos);
+        ASSERT_TRUE(again.sim.app().setRestCues(true));
+    }
+    SimFixture on("switch", defaultClock(), dir.path());
+    EXPECT_EQ(cuesOfARest(on).size(), 4u);
+}
+
 TEST(RestScreen, LastTickAndContinueInOneFrameGiveOneSetScreen) {
     SimFixture f("both", defaultClock(), folderWith("both", answeredWithCode("111")));
     enterTraining(f);
