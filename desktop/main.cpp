@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "files/files.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
@@ -14,10 +15,10 @@ int main(int argc, char** argv) {
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
 
     if (!command.exportCsv.empty()) {
-        const std::filesystem::path folder =
-            command.dataDir.empty() ? vantor::userDataFolder() : command.dataDir;
+        std::string error;
+        const std::filesystem::path folder = vantor::files::dataFolder(command.dataDir, error);
         if (folder.empty()) {
-            std::cerr << "vantor: no data folder: neither XDG_DATA_HOME nor HOME is set\n";
+            std::cerr << "vantor: no data folder: " << error << '\n';
             return 1;
         }
         return vantor::exportTrainingLog(folder, command.exportCsv, std::cout, std::cerr);

@@ -590,4 +590,18 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     return *this;
 }
 
+std::filesystem::path dataFolder(const std::filesystem::path& chosen, std::string& error) {
+    if (!chosen.empty()) return chosen;
+    std::filesystem::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
+        base = data;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        error = "neither XDG_DATA_HOME nor HOME is set";
+        return {};
+    }
+    return base / "Vantor" / "ChestWorkout";
+}
+
 }  // namespace vantor::files

@@ -175,6 +175,13 @@ Status syncFolder(const std::filesystem::path& folder, const Ops& ops = {});
 // exist yet counts as writable (the first save creates it).
 bool canWriteIn(const std::filesystem::path& folder);
 
+// The data folder of the desktop app and of its command line: `chosen` (the --data-dir given)
+// when it is not empty, else $XDG_DATA_HOME/Vantor/ChestWorkout (an empty XDG_DATA_HOME counts
+// as unset: SDL would put that folder at the root of the file system), else
+// $HOME/.local/share/Vantor/ChestWorkout. Nothing is created. Empty, with `error` set ("neither
+// XDG_DATA_HOME nor HOME is set"), when there is none.
+std::filesystem::path dataFolder(const std::filesystem::path& chosen, std::string& error);
+
 // One running app per data folder: an advisory lock (flock) on the file "lock" in the folder,
 // held while this object lives. In a folder where that file cannot be created (a read-only
 // one) the folder itself is locked instead. Taking it creates the folder (0700) when missing

@@ -31,6 +31,23 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// CLI11 reads "--flag=VALUE" as a count or a yes/no; here a flag takes no value at all, so
+// "--version=3" is an error, as "--help=" is. Empty when no flag has one.
+std::string flagGivenAValue(CLI::App& app, int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        const std::size_t equals = arg.find('=');
+        if (arg.substr(0, 2) != "--" || equals == std::string_view::npos) continue;
+        const std::string name(arg.substr(0, equals));
+        const CLI::Option* option = app.get_option_no_throw(name);
+        if (option != nullptr && option->get_expected_max() == 0) {
+            return name + " takes no value: " + std::string(arg);
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 CommandLine::CommandLine(std::string program, std::string description, OnError onError)
@@ -91,16 +108,22 @@ void CommandLine::number(const std::string& name, std::optional<std::uint64_t>& 
         ->type_name("N");
 }
 
+void CommandLine::flag(const std::string& name, bool& into, const std::string& help) {
+    impl_->app.add_flag_callback(
+        name, [&into] { into = true; }, help);
+}
+
 void CommandLine::version(const std::string& text) {
     impl_->app.set_version_flag("--version", text, "Print the name and version and exit");
 }
 
 std::optional<int> CommandLine::parse(int argc, const char* const argv[], std::ostream& out,
                                       std::ostream& err) {
-    std::string error;
+    std::string error = flagGivenAValue(impl_->app, argc, argv);
     try {
-        impl_->app.parse(argc, argv);
+        if (error.empty()) impl_->app.parse(argc, argv);
         for (const CLI::Option* option : impl_->required) {
+            if (!error.empty()) break;
             if (option->count() == 0) {
                 error = option->get_name() + " is required";
                 break;

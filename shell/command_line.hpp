@@ -6,7 +6,8 @@
 //   line.path("--data-dir", "DIR", options.dataDir, "the folder of savedata.ini",
 //   cli::Need::Required); if (auto status = line.parse(argc, argv)) return *status;
 //
-// An error (an unknown option, a missing or malformed value, a missing required option) ends the
+// An error (an unknown option, a missing or malformed value, a value given to a flag as in
+// --version=3, a missing required option) ends the
 // program with status 2 before anything is created or written; --help and --version end it with
 // status 0.
 #pragma once
@@ -45,6 +46,9 @@ class CommandLine {
     // blanks, no 0x).
     void number(const std::string& name, std::optional<std::uint64_t>& into,
                 const std::string& help);
+    // NAME alone, which sets `into`. A flag takes no value: "NAME=VALUE" is an error, as it is
+    // for --help and --version.
+    void flag(const std::string& name, bool& into, const std::string& help);
     // --version prints `text` and one newline.
     void version(const std::string& text);
 

@@ -1,10 +1,11 @@
 #include "shell/csv_export.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "app/screen.hpp"
 #include "files/files.hpp"
@@ -55,6 +56,39 @@ std::string readFailure(const files::FileRead& read) {
     return "";
 }
 
+// Whether writing `file` would write into `folder`, the data folder: `file` is the folder, lies
+// in it (after every symbolic link on the way and at its end is followed), or is a second name
+// (a hard link) of a file in it.
+bool isInDataFolder(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path home = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    if (ec) return false;
+    const fs::path target = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    if (ec) return false;
+    // `target` at or below `home`: every part of `home` begins it.
+    auto t = target.begin();
+    bool below = true;
+    for (auto h = home.begin(); h != home.end(); ++h, ++t) {
+        if (h->empty()) continue;  // the empty last part of "dir/"
+        if (t == target.end() || *h != *t) {
+            below = false;
+            break;
+        }
+    }
+    if (below) return true;
+    struct stat mine {};
+    if (::stat(target.c_str(), &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink < 2)
+        return false;
+    for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat theirs {};
+        if (::lstat(it->path().c_str(), &theirs) == 0 && theirs.st_dev == mine.st_dev &&
+            theirs.st_ino == mine.st_ino)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string trainingLogCsv(const IniDocument& save) {
@@ -78,20 +112,13 @@ std::string trainingLogCsv(const IniDocument& save) {
     return out;
 }
 
-std::filesystem::path userDataFolder() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        return {};
-    }
-    return base / "Vantor" / "ChestWorkout";
-}
-
 int exportTrainingLog(const std::filesystem::path& folder, const std::filesystem::path& file,
-                      std::ostream& out, std::ostream& err) {
+                      std::ostream& out, std::ostream& err, const files::Ops& ops) {
+    if (file != "-" && isInDataFolder(folder, file)) {
+        err << "vantor: will not write the CSV into the data folder " << folder.string() << ": "
+            << file.string() << '\n';
+        return 1;
+    }
     const std::filesystem::path savePath = folder / std::string(save::kFileName);
     const files::FileRead read = files::readWhole(savePath, kMaxSaveBytes);
     if (read.outcome != files::ReadOutcome::Read && read.outcome != files::ReadOutcome::Missing) {
@@ -107,11 +134,25 @@ int exportTrainingLog(const std::filesystem::path& folder, const std::filesystem
         }
         return 0;
     }
-    std::ofstream target(file, std::ios::binary | std::ios::trunc);
-    if (target) target << csv;
-    if (target) target.close();
-    if (!target) {
-        err << "vantor: cannot write " << file.string() << ": " << std::strerror(errno) << '\n';
+    const files::Found where = files::replacementTarget(file);
+    if (where.state == files::Found::State::Unusable ||
+        where.state == files::Found::State::Transient) {
+        err << "vantor: cannot write " << file.string() << ": "
+            << (where.why.empty() ? std::strerror(where.error) : where.why) << '\n';
+        return 1;
+    }
+    const std::filesystem::path target = where.target.empty() ? file : where.target;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::absolute(target, ec).parent_path();
+    if (!std::filesystem::is_directory(parent, ec)) {
+        err << "vantor: cannot write " << file.string() << ": there is no folder "
+            << parent.string() << '\n';
+        return 1;
+    }
+    const files::Replaced replaced = files::replaceFile(target, csv, ops);
+    if (!replaced.inPlace) {
+        err << "vantor: cannot write " << file.string() << ": " << replaced.status.message()
+            << '\n';
         return 1;
     }
     return 0;

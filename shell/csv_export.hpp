@@ -1,5 +1,6 @@
 // The training-day log for a spreadsheet: `vantor --export-csv FILE` reads the save file and
-// writes the log as CSV, without opening a window and without writing anything else.
+// writes the log as CSV, without opening a window and without writing anything else: never
+// into the data folder.
 //
 // The CSV has the header "day,date,push_ups" and one row per logged training day, oldest
 // first, so the newest is last:
@@ -18,6 +19,8 @@
 #include <iostream>
 #include <string>
 
+#include "files/files.hpp"
+
 namespace vantor {
 
 class IniDocument;
@@ -25,16 +28,15 @@ class IniDocument;
 // The CSV of the log that `save` holds.
 std::string trainingLogCsv(const IniDocument& save);
 
-// Where the window keeps its files when no --data-dir is given, found without creating
-// anything: $XDG_DATA_HOME/Vantor/ChestWorkout (an empty XDG_DATA_HOME counts as unset), else
-// $HOME/.local/share/Vantor/ChestWorkout. Empty when neither variable is set.
-std::filesystem::path userDataFolder();
-
 // Reads savedata.ini in `folder` and writes the CSV of its log to `file`, or to `out` when
-// `file` is "-". Returns the exit status: 0; or 1, with one line on `err` and `file` untouched,
-// when the save file is there but cannot be read. No save file is an empty log: the header
-// alone.
+// `file` is "-". The file is replaced crash-safely (files::replaceFile, made 0600; a symbolic
+// link there is followed and stays), so a failed or interrupted export leaves what was there
+// whole. Returns the exit status: 0; or 1, with one line on `err` and `file` untouched, when the
+// save file is there but cannot be read, when `file` would be the save file or any other file of
+// the data folder (the folder itself, a file in it, a link leading there, a second name of one
+// of its files), when its folder is missing, or when it cannot be written. No save file is an
+// empty log: the header alone.
 int exportTrainingLog(const std::filesystem::path& folder, const std::filesystem::path& file,
-                      std::ostream& out, std::ostream& err);
+                      std::ostream& out, std::ostream& err, const files::Ops& ops = {});
 
 }  // namespace vantor

@@ -23,19 +23,10 @@ constexpr std::uint64_t kReminderCheckMs = 1000;
 std::filesystem::path userDataDir(std::string& error) {
     // Where SDL's preference path lies on this desktop, without letting SDL make the folder:
     // files/ alone makes folders, 0700 each.
-    std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
-        base = data;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        error = "neither XDG_DATA_HOME nor HOME is set";
-        return {};
-    }
+    const std::filesystem::path dir = files::dataFolder({}, error);
     // A folder that cannot be made (a read-only home) is no reason not to start: start() runs
     // the app on what it can read, and nothing is saved.
-    const std::filesystem::path dir = base / "Vantor" / "ChestWorkout";
-    (void)files::makeFolders(dir);
+    if (!dir.empty()) (void)files::makeFolders(dir);
     return dir;
 }
 

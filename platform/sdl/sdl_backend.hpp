@@ -35,11 +35,10 @@
 
 namespace vantor::sdl {
 
-// The app's private folder, where SDL's preference path for Vantor / ChestWorkout lies:
-// $XDG_DATA_HOME/Vantor/ChestWorkout, or ~/.local/share/Vantor/ChestWorkout when XDG_DATA_HOME
-// is unset or empty (SDL would put an empty one's folder at the root of the file system).
-// Missing folders on the way are created 0700; start() makes the folder itself private once it
-// holds the folder's lock. Empty, with `error` set, when it cannot be had.
+// The app's private folder, where SDL's preference path for Vantor / ChestWorkout lies: the
+// folder files::dataFolder() names when no --data-dir is given, the one the command line's
+// export reads. Missing folders on the way are created 0700; start() makes the folder itself
+// private once it holds the folder's lock. Empty, with `error` set, when it cannot be had.
 std::filesystem::path userDataDir(std::string& error);
 
 // What the backend is started with; every field has a working default. Tests fill them in.

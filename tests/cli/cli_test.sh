@@ -44,6 +44,7 @@ tool_bad_options() {
   bad_option "$tool" --data-dir "$d/data" "$@" --clock
   bad_option "$tool" --data-dir "$d/data" "$@" --clock 2026-02-30T07:30:00
   bad_option "$tool" --data-dir "$d/data" "$@" --bogus
+  bad_option "$tool" --data-dir "$d/data" "$@" --help=1
   bad_option "$tool" "$@"
   bad_option "$tool" --data-dir "" "$@"
 }
@@ -99,7 +100,7 @@ case "$1" in
     ;;
   # An unknown option or a missing value: a line naming it, the usage, status 2, nothing made.
   app_cli.bad_options_exit_2)
-    for args in "--bogus" "--data-dir" "--export-csv"; do
+    for args in "--bogus" "--data-dir" "--export-csv" "--version=3" "--help=" "--version=true"; do
       (cd "$d" && "$VANTOR_APP" --data-dir "$d/data" $args </dev/null >"$d/out" 2>"$d/err")
       expect_status 2 $? "$args"
       [ ! -s "$d/out" ] || fail "$args: wrote to standard output"
@@ -151,6 +152,20 @@ case "$1" in
     expect_status 0 $? "--export-csv - with no folder"
     [ "$(cat "$d/out")" = "$(printf 'day,date,push_ups\r')" ] || fail "$(cat "$d/out")"
     [ -z "$(ls -A "$HOME")" ] || fail "made $(ls -A "$HOME")"
+    ;;
+  # An export aimed into the data folder writes nothing there: one line and status 1.
+  app_cli.export_csv_refuses_the_data_folder)
+    mkdir "$d/data"
+    cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/data/"
+    ln -s "$d/data/savedata.ini" "$d/link.csv"
+    for target in "$d/data/savedata.ini" "$d/data/log.csv" "$d/link.csv"; do
+      "$VANTOR_APP" --data-dir "$d/data" --export-csv "$target" >"$d/out" 2>"$d/err"
+      expect_status 1 $? "--export-csv $target"
+      [ "$(wc -l <"$d/err")" -eq 1 ] && grep -q '^vantor: ' "$d/err" ||
+        fail "$target: $(cat "$d/err")"
+      cmp -s "$d/data/savedata.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "changed the save"
+      [ "$(ls -A "$d/data")" = savedata.ini ] || fail "wrote $(ls -A "$d/data")"
+    done
     ;;
   *)
     fail "no case $1"

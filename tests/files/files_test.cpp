@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -390,4 +391,53 @@ TEST_F(FilesTest, EveryFileIsOpenedWithoutBlockingAndClosedOnExec) {
 }
 
 }  // namespace
+// The one place the desktop app and its command line learn where the data folder is.
+TEST(DataFolder, IsTheChosenFolderElseTheXdgOneFoundWithoutMakingIt) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    struct Case {
+        const char* home;
+        const char* xdg;
+        const char* chosen;
+        const char* want;  // "" for none
+    };
+    const Case cases[] = {
+        {"/home/someone", "/data", "", "/data/Vantor/ChestWorkout"},
+        {"/home/someone", "", "", "/home/someone/.local/share/Vantor/ChestWorkout"},
+        {"/home/someone", nullptr, "", "/home/someone/.local/share/Vantor/ChestWorkout"},
+        {nullptr, nullptr, "", ""},
+        {"", "", "", ""},
+        {nullptr, nullptr, "rel/dir", "rel/dir"},
+        {"/home/someone", "/data", "/elsewhere", "/elsewhere"},
+    };
+    for (const Case& c : cases) {
+        for (auto [name, value] : {std::pair{"HOME", c.home}, std::pair{"XDG_DATA_HOME", c.xdg}}) {
+            if (value) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        std::string error;
+        const std::filesystem::path got = files::dataFolder(c.chosen, error);
+        EXPECT_EQ(got, std::filesystem::path(c.want)) << c.chosen;
+        EXPECT_EQ(error, *c.want ? "" : "neither XDG_DATA_HOME nor HOME is set");
+    }
+    for (const Saved& s : saved) {
+        if (s.value) {
+            ::setenv(s.name, s.value->c_str(), 1);
+        } else {
+            ::unsetenv(s.name);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("/data/Vantor"));
+}
+
 }  // namespace vantor

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--clock: 2026-02-30T07:30:00"},
         BadCase{{"--data-dir", "d", "--out", "x.png", "--bogus"}, "--bogus"},
         BadCase{{"--bogus"}, "--bogus"},  // named before the missing options
+        BadCase{{"--data-dir", "d", "--out", "x.png", "--help=1"}, "--help takes no value"},
         BadCase{{"--data-dir", "d", "--out", "x.png", "left-over"}, "left-over"},
         BadCase{{"--data-dir", "", "--out", "x.png"}, "--data-dir"},
         BadCase{{"--out", "x.png"}, "--data-dir is required"},
@@ -154,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Options, AppCommandLineError,
                                            BadCase{{"--data-dir"}, "--data-dir"},
                                            BadCase{{"--export-csv"}, "--export-csv"},
                                            BadCase{{"--export-csv", ""}, "--export-csv"},
-                                           BadCase{{"-x"}, "-x"}, BadCase{{"file"}, "file"}));
+                                           BadCase{{"-x"}, "-x"}, BadCase{{"file"}, "file"},
+                                           BadCase{{"--version=3"}, "--version=3"},
+                                           BadCase{{"--version=true"}, "--version=true"},
+                                           BadCase{{"--help="}, "--help takes no value"}));
 
 TEST(AppCommandLine, HelpAndVersionEndWithStatus0) {
     AppCommand command;

@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
+#include <cerrno>
 #include <sstream>
 #include <string>
 
+#include "files/files.hpp"
 #include "save/ini_document.hpp"
 #include "test_support.hpp"
 
@@ -63,51 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "1,,23\r\n2,,2.5\r\n3,,-4\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Sets or unsets environment variables for the life of the object.
-class EnvScope {
-  public:
-    void set(const char* name, const char* value) {
-        saved_.emplace_back(
-            name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~EnvScope() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-TEST(UserDataFolder, IsTheXdgFolderFoundWithoutMakingIt) {
-    EnvScope env;
-    env.set("HOME", "/home/someone");
-    env.set("XDG_DATA_HOME", "/data");
-    EXPECT_EQ(userDataFolder(), fs::path("/data/Vantor/ChestWorkout"));
-    env.set("XDG_DATA_HOME", "");
-    EXPECT_EQ(userDataFolder(), fs::path("/home/someone/.local/share/Vantor/ChestWorkout"));
-    env.set("XDG_DATA_HOME", nullptr);
-    EXPECT_EQ(userDataFolder(), fs::path("/home/someone/.local/share/Vantor/ChestWorkout"));
-    env.set("HOME", nullptr);
-    EXPECT_EQ(userDataFolder(), fs::path());
-}
-
 class ExportTest : public ::testing::Test {
   protected:
-    int exportTo(const fs::path& file) {
+    int exportTo(const fs::path& file, const files::Ops& ops = {}) {
         out_.str("");
         err_.str("");
-        return exportTrainingLog(dir_.path() / "data", file, out_, err_);
+        return exportTrainingLog(dir_.path() / "data", file, out_, err_, ops);
     }
     test::TempDir dir_{"export"};
     std::ostringstream out_;
@@ -156,6 +117,65 @@ TEST_F(ExportTest, UnwritableCsvFileFails) {
     const std::string err = err_.str();
     EXPECT_EQ(err.rfind("vantor: cannot write ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The export never writes into the data folder, whatever name leads there: one line, status 1,
+// every file of the folder as it was.
+TEST_F(ExportTest, RefusesEveryFileOfTheDataFolder) {
+    const fs::path data = dir_.path() / "data";
+    fs::create_directory(data);
+    const std::string save = "[save1]\nDay=1\n[Dailytotal]\n0=23\n";
+    test::writeFile(data / "savedata.ini", save);
+    test::writeFile(data / "reminders.jsonl", "{}\n");
+    fs::create_symlink(data / "savedata.ini", dir_.path() / "link.csv");
+    fs::create_symlink(data, dir_.path() / "data-link");
+    fs::create_hard_link(data / "savedata.ini", dir_.path() / "second-name.csv");
+    const fs::path targets[] = {
+        data / "savedata.ini",
+        data / "reminders.jsonl",
+        data / "new.csv",
+        data,
+        dir_.path() / "link.csv",
+        dir_.path() / "data-link" / "savedata.ini",
+        dir_.path() / "second-name.csv",
+        data / ".." / "data" / "savedata.ini",
+    };
+    for (const fs::path& target : targets) {
+        EXPECT_EQ(exportTo(target), 1) << target;
+        const std::string err = err_.str();
+        EXPECT_EQ(err.rfind("vantor: will not write the CSV into the data folder ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(test::readFile(data / "savedata.ini"), save) << target;
+        EXPECT_EQ(test::readFile(data / "reminders.jsonl"), "{}\n") << target;
+        EXPECT_FALSE(fs::exists(data / "new.csv")) << target;
+    }
+    // Beside the folder is no file of it: a name that only begins like it is written.
+    EXPECT_EQ(exportTo(dir_.path() / "data.csv"), 0) << err_.str();
+    EXPECT_EQ(exportTo(dir_.path() / "datax"), 0) << err_.str();
+}
+
+// The CSV replaces its file in one step: an export that fails halfway leaves the old file
+// whole, and one through a symbolic link writes the file the link leads to.
+TEST_F(ExportTest, ReplacesTheFileCrashSafely) {
+    const fs::path old = dir_.path() / "log.csv";
+    test::writeFile(old, "the old export\n");
+    files::Ops failing;
+    failing.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    EXPECT_EQ(exportTo(old, failing), 1);
+    EXPECT_EQ(test::readFile(old), "the old export\n");
+    EXPECT_NE(err_.str().find("No space left on device"), std::string::npos) << err_.str();
+
+    fs::create_symlink(old, dir_.path() / "via-link.csv");
+    EXPECT_EQ(exportTo(dir_.path() / "via-link.csv"), 0) << err_.str();
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "via-link.csv"));
+    EXPECT_EQ(test::readFile(old), kHeader);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"log.csv", "via-link.csv"}));  // no temporary
 }
 
 }  // namespace
