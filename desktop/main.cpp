@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {

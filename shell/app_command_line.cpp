@@ -20,6 +20,8 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
               "Keep every file of the app in DIR instead of the user's data folder");
     line.path("--export-csv", "FILE", command.exportCsv,
               "Write the training-day log as CSV to FILE (- for standard output) and exit");
+    line.onOff("--rest-cues", command.restCues,
+               "Sounds (and notifications) at the end of each rest: on or off, remembered");
     line.version(appVersionText());
     return line.parse(argc, argv, out, err);
 }

@@ -1,10 +1,12 @@
 // The window app's command line:
 //
-//   vantor [--data-dir DIR] [--export-csv FILE] [--help] [--version]
+//   vantor [--data-dir DIR] [--export-csv FILE] [--rest-cues on|off] [--help] [--version]
 //
 // --data-dir keeps every file of the app in DIR (created 0700 if missing) instead of the user's
 // XDG data folder: a portable install, or a second profile. --export-csv writes the training-day
 // log as CSV to FILE ("-" for standard output) without opening a window (shell/csv_export.hpp).
+// --rest-cues switches the sounds and notifications at the end of a rest on or off, and the
+// preferences file keeps the choice for later launches.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +19,7 @@ namespace vantor {
 struct AppCommand {
     std::filesystem::path dataDir;    // empty: the XDG data folder
     std::filesystem::path exportCsv;  // empty: run the app in its window
+    std::optional<bool> restCues;     // empty: as the preferences file says
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.
