@@ -37,6 +37,9 @@ class Controller {
 
     // The controller's kind, e.g. "obj_start_control"; destroyAll and the trace use it.
     const std::string& name() const { return name_; }
+    // The controller's number in the order the engine created them, from 1: unlike its address,
+    // never the same for two controllers of one run.
+    long serial() const { return serial_; }
     bool alive() const { return alive_; }
     // True for screen controllers, which a room switch or restart ends. Background controllers
     // (advertising, share) live until they are destroyed explicitly.
@@ -77,6 +80,7 @@ class Controller {
     std::string name_;
     Context* ctx_ = nullptr;
     bool alive_ = true;
+    long serial_ = 0;
     bool updates_ = true;                                 // false once the base's onUpdate has run
     std::array<long, kTimers> timerDue_{-1, -1, -1, -1};  // frame number, -1 when idle
 };

@@ -117,6 +117,7 @@ void Engine::adopt(std::unique_ptr<Controller> owned) {
     assert(context_ != nullptr);
     Controller& c = *owned;
     c.ctx_ = context_;
+    c.serial_ = ++created_;
     controllers_.push_back(std::move(owned));
     changed_ = true;
     if (trace_) trace_->created(c.name());

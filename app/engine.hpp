@@ -153,6 +153,7 @@ class Engine {
     bool restartRequested_ = false;
     int depth_ = 0;
     long frame_ = 0;
+    long created_ = 0;     // controllers created so far
     bool changed_ = true;  // a handler ran, or a draw failed, since the last draws
 };
 

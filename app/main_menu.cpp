@@ -33,7 +33,8 @@ MainMenu::MainMenu(std::string name)
           .band = {.y = kBottomRow, .x = Span::above(430)},
           .picture = Picture{.name = "facebook", .at = Point{535, kBottomRowImageY}},
           .action =
-              [this] { platform().urls.open(UrlKind::FacebookPage, build::kFacebookPageUrl); }},
+              [this] { platform().urls.open(UrlKind::FacebookPage, build::kFacebookPageUrl); },
+          .name = "Vantor on Facebook"},
       moreApps_{
           .band = {.y = kBottomRow, .x = Span::below(230)},
           .picture = Picture{.name = "more_apps", .at = Point{115, kBottomRowImageY}},

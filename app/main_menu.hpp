@@ -11,6 +11,7 @@ class MainMenu : public Screen {
     explicit MainMenu(std::string name = kName);
 
     void onCreate() override;
+    std::string title() const override { return "Main Menu"; }
     void onDraw(Renderer& r) override;
 
   private:

@@ -32,7 +32,7 @@ void Screen::setButtonRows(std::span<const Button> rows) {
 void Screen::onPress(const Press& press) {
     if (clickOrder_ == ClickOrder::BeforeHandling) platform().sound.click();
     const Button* button = buttonAt(buttons_, press);
-    if (button && (button->acts == Acts::AtOnce || con == 1)) {
+    if (button && acts(*button)) {
         // The action may rebuild the rows (the settings screen does); run it from a copy.
         auto action = button->action;
         if (action) action();

@@ -95,6 +95,10 @@ struct Button {
     std::optional<Picture> picture{};
     Acts acts = Acts::OnceArmed;
     std::function<void()> action{};
+    // What a screen reader calls the button when its picture carries no label of its own (the
+    // Facebook mark). Labelled pictures are named by the button table, and a band without a
+    // picture by the texts drawn inside it.
+    std::string_view name{};
 
     // Where the picture is centred; the middle of the band unless the picture says otherwise.
     Point pictureAt() const { return picture && picture->at ? *picture->at : band.centre(); }
@@ -122,6 +126,11 @@ class Screen : public Controller {
 
     // The screen's buttons in the order presses test them, for tools and tests.
     std::span<const Button* const> buttons() const { return buttons_; }
+    // Whether the button acts on a press now: at once, or once the screen is armed.
+    bool acts(const Button& button) const { return button.acts == Acts::AtOnce || con == 1; }
+    // The screen's short title, for the window's and the page's title and a screen reader's
+    // heading ("Rest").
+    virtual std::string title() const = 0;
 
   protected:
     static constexpr int kArmingFrames = 15;

@@ -10,3 +10,9 @@ set(VANTOR_POST_LINK "https://example.com/vantor/chest-workout" CACHE STRING "St
 set(VANTOR_POST_CAPTION "Vantor Apps" CACHE STRING "Caption of the social post (the maker's name)")
 set(VANTOR_POST_DESCRIPTION "Eight levels of chest push-ups that adapt to how you feel." CACHE STRING "Description of the social post")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/build_settings.hpp @ONLY)
+
+# The button table (every labelled image's label) is compiled in as well, so that a screen can
+# name its buttons with the words they show.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/labels.tsv)
+file(READ ${PROJECT_SOURCE_DIR}/assets/labels.tsv VANTOR_BUTTON_LABELS)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/button_labels.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/button_labels.hpp @ONLY)

@@ -138,6 +138,8 @@ class RecordPage : public Screen {
         setButtons(std::move(buttons));
     }
 
+    std::string title() const override { return "Record"; }
+
     void onCreate() override {
         startArming();
         if (!layout_.showsTotals) return;

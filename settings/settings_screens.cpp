@@ -95,6 +95,7 @@ class ResetConfirmation : public Screen {
         setButtons({&footer_.reset, &footer_.mainMenu});
     }
 
+    std::string title() const override { return "Reset Everything"; }
     void onCreate() override { startArming(); }
 
     void onDraw(Renderer& r) override {
@@ -121,6 +122,8 @@ class SettingsScreen : public Screen {
                                   engine().create<ResetConfirmation>();
                                   destroySelf();
                               }})) {}
+
+    std::string title() const override { return "Settings"; }
 
     void onCreate() override {
         IniStore& s = store();

@@ -115,6 +115,7 @@ struct App::Impl {
     Context context;
     bool toldFailing = false;
     int framesWaiting = 0;
+    KeyboardFocus focus;
 };
 
 App::App(Platform& platform, EngineTrace* trace) : impl_(std::make_unique<Impl>(platform, trace)) {}
@@ -129,6 +130,22 @@ void App::frame(const InputEvents& inputs) {
     LimitedRenderer limited(impl_->platform.renderer);
     impl_->engine.runFrame(inputs, limited);
     impl_->retryWhenDue();
+}
+
+Description App::describe() {
+    DrawList draws;
+    LimitedRenderer limited(draws);
+    impl_->engine.drawNow(limited);
+    return vantor::describe(impl_->engine, draws);
+}
+
+std::optional<Press> App::key(FocusKey key) {
+    return impl_->focus.key(key, describe());
+}
+
+std::optional<Rect> App::focusRing() {
+    if (!impl_->focus.any()) return std::nullopt;
+    return impl_->focus.focused(describe());
 }
 
 void App::quit() {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "app/describe.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
 
@@ -31,6 +33,14 @@ class App {
     void frame(const InputEvents& inputs);
     // The loop has ended: a save still waiting gets one last try.
     void quit();
+
+    // What the screen on show says: its title, texts and buttons (app/describe.hpp).
+    Description describe();
+    // The keyboard over the screen's buttons: moves the focus, or gives the press that
+    // activating the focused button stands for, which the backend delivers as a tap.
+    std::optional<Press> key(FocusKey key);
+    // The focused button's rectangle, for the backend to ring; nothing while none is focused.
+    std::optional<Rect> focusRing();
 
     // Five seconds at 30 frames a second.
     static constexpr int kSaveRetryFrames = 150;

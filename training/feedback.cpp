@@ -178,6 +178,18 @@ void OutcomeScreen::act(OutcomeAction action) {
     }
 }
 
+std::string OutcomeScreen::title() const {
+    switch (kind_.outcome) {
+        case program::Outcome::LevelComplete:
+            return "Level Complete";
+        case program::Outcome::ProgramComplete:
+            return "Program Complete";
+        case program::Outcome::DoneForToday:
+            break;
+    }
+    return "Done for Today";
+}
+
 void OutcomeScreen::onCreate() {
     startArming();
 }

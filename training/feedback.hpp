@@ -44,6 +44,7 @@ class FeedbackScreen : public MessageScreen {
     explicit FeedbackScreen(std::string name = kName);
 
     void onCreate() override;
+    std::string title() const override { return "Feedback"; }
 
   protected:
     std::string message() const override;
@@ -86,6 +87,7 @@ class OutcomeScreen : public MessageScreen {
     explicit OutcomeScreen(const OutcomeKind& kind);
 
     void onCreate() override;
+    std::string title() const override;
 
   protected:
     std::string message() const override;

@@ -21,6 +21,7 @@ class TrainingOverview : public Screen {
     explicit TrainingOverview(std::string name = kName);
 
     void onCreate() override;
+    std::string title() const override { return "Training"; }
     void onUpdate() override;
     void onDraw(Renderer& r) override;
     void onDialogAnswer(const DialogAnswer& answer) override;

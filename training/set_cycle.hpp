@@ -14,6 +14,7 @@ class SetScreen : public Screen {
     explicit SetScreen(std::string name = kName);
 
     void onCreate() override;
+    std::string title() const override { return "Set"; }
     void onDraw(Renderer& r) override;
 
   private:
@@ -34,6 +35,7 @@ class RestScreen : public Screen {
     explicit RestScreen(std::string name = kName);
 
     void onCreate() override;
+    std::string title() const override { return "Rest"; }
     void onDraw(Renderer& r) override;
 
   protected:

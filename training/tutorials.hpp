@@ -29,6 +29,7 @@ class Tutorial : public Screen {
     explicit Tutorial(const TutorialKind& kind);
 
     void onCreate() override;
+    std::string title() const override { return kind_.title; }
     void onDraw(Renderer& r) override;
 
   private:

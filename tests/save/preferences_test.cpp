@@ -28,9 +28,10 @@ std::vector<std::string> setAside(const fs::path& folder) {
     return out;
 }
 
-// Columns: what the file holds, the switch read from it, whether it is set aside as no file of
-// ours (then every default applies).
+// Columns: the case's name, what the file holds, the switch read from it, whether it is set
+// aside as no file of ours (then every default applies).
 struct ReadCase {
+    std::string name;
     std::string text;
     bool restCues;
     bool setAside;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 #include "training_support.hpp"
 
 namespace vantor {
@@ -155,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, SetScreenBands,
                          ::testing::Values(SetBand{500, {}}, SetBand{700, {}},
                                            SetBand{701, kToTutorial}, SetBand{799, kToTutorial},
                                            SetBand{800, {}}, SetBand{801, kToRest},
-                                           SetBand{899, kToRest}, SetBand{900, {}}));
+                                           SetBand{899, kToRest}, SetBand{900, {}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("y", p.y);
+                         });
 
 // Columns: press y on the rest screen, frames after the rest began, the events besides the
 // click.
@@ -184,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, RestScreenBands,
                          ::testing::Values(RestBand{850, 1, {}}, RestBand{850, 15, {}},
                                            RestBand{850, 16, kRestEnds}, RestBand{750, 16, {}},
                                            RestBand{800, 16, {}}, RestBand{801, 16, kRestEnds},
-                                           RestBand{899, 16, kRestEnds}, RestBand{900, 16, {}}));
+                                           RestBand{899, 16, kRestEnds}, RestBand{900, 16, {}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("y", p.y, "after", p.after);
+                         });
 
 // Columns: stored code, seconds the rest counts down from, the count of set 2 shown after it.
 struct RestCase {
@@ -226,7 +235,11 @@ TEST_P(RestCountdown, CountsDownOncePerThirtyFramesAndNeverShowsZero) {
 
 INSTANTIATE_TEST_SUITE_P(ByDay, RestCountdown,
                          ::testing::Values(RestCase{"121", 90, "3"}, RestCase{"133", 120, "12"},
-                                           RestCase{"813", 60, "41"}, RestCase{"114", 60, "2"}));
+                                           RestCase{"813", 60, "41"}, RestCase{"114", 60, "2"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("code", p.code);
+                         });
 
 // The cue lines of `lines` ("@F cue ..." or, without stamps, "cue ...").
 Lines cueLines(const Lines& lines) {
@@ -277,9 +290,9 @@ TEST_P(RestCues, TickAtThreeTwoOneAndChimeAtTheEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ByDay, RestCues,
-                         ::testing::Values(CueCase{"111", 60}, CueCase{"121", 90},
-                                           CueCase{"131", 120}));
+INSTANTIATE_TEST_SUITE_P(
+    ByDay, RestCues, ::testing::Values(CueCase{"111", 60}, CueCase{"121", 90}, CueCase{"131", 120}),
+    [](const auto& info) { return vantor::test::caseName("seconds", info.param.seconds); });
 
 // Continue within the last seconds ends the rest with the ticks heard so far and no chime.
 TEST(RestCues, ContinueGivesNoChime) {

@@ -225,6 +225,22 @@ std::string Simulator::stateText() const {
     return os.str();
 }
 
+std::string Simulator::describeText() {
+    const Description d = app_->describe();
+    std::ostringstream os;
+    os << "screen " << headless::quote(d.title) << '\n';
+    for (const std::string& t : d.texts) os << "text " << headless::quote(t) << '\n';
+    for (const DescribedButton& b : d.buttons) {
+        os << "button " << headless::quote(b.name) << ' ' << numberText(b.rect.x0) << ' '
+           << numberText(b.rect.y0) << ' ' << numberText(b.rect.x1) << ' ' << numberText(b.rect.y1)
+           << (b.armed ? " armed" : " waiting");
+        if (b.selected) os << (*b.selected ? " selected" : " unselected");
+        os << '\n';
+    }
+    os << "end";
+    return os.str();
+}
+
 std::vector<std::string> Simulator::takeOutput() {
     std::vector<std::string> out;
     out.swap(collected_);
@@ -273,6 +289,10 @@ bool Simulator::run(std::string_view line, std::string& error) {
     } else if (verb == "show") {
         if (!arity(0)) return bad("show takes nothing");
         std::istringstream lines(show());
+        for (std::string l; std::getline(lines, l);) emit(l);
+    } else if (verb == "describe") {
+        if (!arity(0)) return bad("describe takes nothing");
+        std::istringstream lines(describeText());
         for (std::string l; std::getline(lines, l);) emit(l);
     } else if (verb == "state") {
         if (!arity(0)) return bad("state takes nothing");

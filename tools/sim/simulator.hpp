@@ -2,8 +2,8 @@
 // vantor-sim is a thin command-line wrapper; flow tests use this class in-process.
 //
 // Script lines: frames N | press X Y | answer N | cancel | dismiss | social STATUS |
-// social-result ok|fail | interstitial STATUS | show | state. Blank lines and lines starting
-// with '#' are skipped.
+// social-result ok|fail | interstitial STATUS | show | state | describe. Blank lines and lines
+// starting with '#' are skipped.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +59,8 @@ class Simulator {
     void dismiss();
     std::string show() const;
     std::string stateText() const;
+    // The screen's description: "screen TITLE", its texts, its buttons, then "end".
+    std::string describeText();
 
     // The lines written since the last takeOutput() (only when no sink was given).
     std::vector<std::string> takeOutput();

@@ -1,0 +1,93 @@
+// What the screen on show says, as data for people who do not see it: its title, its texts in
+// reading order and its buttons, each with a name, its rectangle and whether it acts now. It is
+// read from the same rows that draw the buttons and test the presses, and from the frame's own
+// draws, so a screen needs nothing of its own to be described. The browser lays real buttons
+// and text over its picture from it, the window's keyboard moves over it, and vantor-sim prints
+// it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/draw_list.hpp"
+#include "app/screen.hpp"
+
+namespace vantor {
+
+class Engine;
+
+// The whole screen, in screen units.
+inline constexpr double kScreenWidth = 640;
+inline constexpr double kScreenHeight = 1136;
+
+// A rectangle of the screen: x0 <= x < x1, y0 <= y < y1.
+struct Rect {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    constexpr Point centre() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
+    bool operator==(const Rect&) const = default;
+};
+
+// The part of the screen a band covers: its open ends stop at the screen's edges.
+Rect onScreen(const Band& band);
+
+struct DescribedButton {
+    std::string name;
+    Rect rect;
+    // Where a press that stands for this button lands: the middle of its rectangle, which lies
+    // inside its band.
+    Point centre;
+    // False while the button does not act yet (the screen's arming delay).
+    bool armed = true;
+    // For a choice drawn selected or not (the settings' digits), whether it is the one chosen.
+    std::optional<bool> selected;
+};
+
+struct Description {
+    // Which screen this is: another screen, even one of the same kind, has another number.
+    long screen = 0;
+    // The screen's short title ("Rest"); empty when no screen is live.
+    std::string title;
+    // The texts as drawn, top to bottom and on one line left to right; line breaks as spaces.
+    // A text drawn inside a button without a picture of its own is that button's name instead.
+    std::vector<std::string> texts;
+    // In reading order: top to bottom, then left to right.
+    std::vector<DescribedButton> buttons;
+};
+
+// Describes the live screens from their rows and from `draws`, the frame they draw.
+Description describe(const Engine& engine, const DrawList& draws);
+
+// The label the button table gives frame `frame` of image `image` (assets/labels.tsv), or
+// nothing when the image carries no label.
+std::optional<std::string_view> buttonLabel(std::string_view image, int frame);
+// Whether the table lists a second look (frame 1) of the image: a choice, selected in frame 0.
+bool isChoice(std::string_view image);
+
+// The keyboard's focus over a screen's buttons. A new screen starts with nothing focused; the
+// first Next focuses its first button and each further one the next in reading order, wrapping
+// round (Previous the other way). Activate stands for a press at the focused button's centre,
+// which the backend delivers as it delivers a tap.
+enum class FocusKey { Next, Previous, Activate };
+
+class KeyboardFocus {
+  public:
+    // Moves the focus, or gives the press that Activate stands for.
+    std::optional<Press> key(FocusKey key, const Description& screen);
+    // Where the focused button lies on `screen`, or nothing.
+    std::optional<Rect> focused(const Description& screen);
+    // Whether some button may be focused (it is, unless the screen has changed since).
+    bool any() const { return index_.has_value(); }
+
+  private:
+    void follow(const Description& screen);
+
+    long screen_ = -1;
+    std::optional<std::size_t> index_;
+};
+
+}  // namespace vantor
