@@ -62,13 +62,17 @@ TEST_P(PreferencesRead, IsLenientAndSetsAsideWhatIsNoObject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreferencesRead,
-    testing::Values(ReadCase{R"({"restCues": false})", false, false},
-                    ReadCase{R"({"restCues": true, "later": [1, 2]})", true, false},
-                    ReadCase{R"({"restCues": "off"})", true, false},  // wrong type: the default
-                    ReadCase{R"({"restCues": 0})", true, false}, ReadCase{"{}", true, false},
-                    ReadCase{R"({"restCues": fal)", true, true},  // torn
-                    ReadCase{"", true, true}, ReadCase{"[false]", true, true},
-                    ReadCase{"false", true, true}, ReadCase{"\xff\xfe{", true, true}));
+    testing::Values(ReadCase{"off", R"({"restCues": false})", false, false},
+                    ReadCase{"on_with_more", R"({"restCues": true, "later": [1, 2]})", true, false},
+                    ReadCase{"text_value", R"({"restCues": "off"})", true, false},
+                    ReadCase{"number_value", R"({"restCues": 0})", true, false},
+                    ReadCase{"empty_object", "{}", true, false},
+                    ReadCase{"torn", R"({"restCues": fal)", true, true},
+                    ReadCase{"empty_file", "", true, true},
+                    ReadCase{"array", "[false]", true, true},
+                    ReadCase{"bare_false", "false", true, true},
+                    ReadCase{"not_utf8", "\xff\xfe{", true, true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Preferences, MissingFileGivesTheDefaultsAndCreatesNothing) {
     TempDir dir("prefs");
