@@ -1,10 +1,14 @@
 // The window app's command line:
 //
-//   vantor [--data-dir DIR] [--export-csv FILE] [--rest-cues on|off] [--help] [--version]
+//   vantor [--data-dir DIR] [--export-csv FILE | --backup FILE | --restore FILE | --merge FILE]
+//          [--rest-cues on|off] [--help] [--version]
 //
 // --data-dir keeps every file of the app in DIR (created 0700 if missing) instead of the user's
 // XDG data folder: a portable install, or a second profile. --export-csv writes the training-day
 // log as CSV to FILE ("-" for standard output) without opening a window (shell/csv_export.hpp).
+// --backup, --restore and --merge keep the save file in FILE, or bring FILE back into the data
+// folder in its place or merged with it (shell/backup.hpp), without opening a window. At most
+// one of these four is given.
 // --rest-cues switches the sounds and notifications at the end of a rest on or off, and the
 // preferences file keeps the choice for later launches.
 #pragma once
@@ -19,7 +23,10 @@ namespace vantor {
 struct AppCommand {
     std::filesystem::path dataDir;    // empty: the XDG data folder
     std::filesystem::path exportCsv;  // empty: run the app in its window
-    std::optional<bool> restCues;     // empty: as the preferences file says
+    std::filesystem::path backup;
+    std::filesystem::path restore;
+    std::filesystem::path merge;
+    std::optional<bool> restCues;  // empty: as the preferences file says
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.
