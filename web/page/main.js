@@ -76,6 +76,7 @@ function boot(module, FS, IDBFS, dataDir) {
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
+  watchPixelRatio();
   const run = () => start(FS, IDBFS, dataDir);
   if (navigator.locks && navigator.locks.request) {
     // Held until the page goes away; a second tab finds it taken and only says so.
@@ -127,11 +128,25 @@ function listen() {
   window.addEventListener('pagehide', () => app.module._vantor_web_hidden());
 }
 
-// The viewport changed: the canvas, the overlays, and the frame painted again.
+// The viewport changed: the canvas, the overlays, and the frame painted again at once (a
+// resized canvas is blank) and by the app at its next frame.
 function resize() {
   painting.sizeCanvas();
   overlays.placeOverlays();
+  painting.paintAgain();
   repaint();
+}
+
+// The device pixel ratio alone can change (the window moved to another screen, the browser's
+// zoom) with no resize: the canvas's backing store follows it, or the picture goes blurry. A
+// media query matches the current ratio only, so each change watches for the next one.
+function watchPixelRatio() {
+  if (!window.matchMedia) return;
+  const now = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+  now.addEventListener('change', () => {
+    resize();
+    watchPixelRatio();
+  }, { once: true });
 }
 
 // [SECTION] Installable and offline
