@@ -8,19 +8,30 @@
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
+#include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
 
 int main(int argc, char** argv) {
     vantor::AppCommand command;
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
 
-    if (!command.exportCsv.empty()) {
+    const bool task = !command.exportCsv.empty() || !command.backup.empty() ||
+                      !command.restore.empty() || !command.merge.empty();
+    if (task) {
         std::string error;
         const std::filesystem::path folder = vantor::files::dataFolder(command.dataDir, error);
         if (folder.empty()) {
             std::cerr << "vantor: no data folder: " << error << '\n';
             return 1;
         }
+        if (!command.backup.empty())
+            return vantor::backupSaveFile(folder, command.backup, std::cout, std::cerr);
+        if (!command.restore.empty())
+            return vantor::restoreSaveFile(folder, command.restore, vantor::RestoreMode::Replace,
+                                           std::cout, std::cerr);
+        if (!command.merge.empty())
+            return vantor::restoreSaveFile(folder, command.merge, vantor::RestoreMode::Merge,
+                                           std::cout, std::cerr);
         return vantor::exportTrainingLog(folder, command.exportCsv, std::cout, std::cerr);
     }
 
@@ -33,8 +44,7 @@ int main(int argc, char** argv) {
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
         backend.beginFrame();
-        app.frame(inputs);
-        backend.endFrame();
+        backend.endFrame(app.frame(inputs));
         inputs.clear();
         backend.waitNextFrame();
     }

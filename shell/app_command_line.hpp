@@ -1,10 +1,14 @@
 // The window app's command line:
 //
-//   vantor [--data-dir DIR] [--export-csv FILE] [--help] [--version]
+//   vantor [--data-dir DIR] [--export-csv FILE | --backup FILE | --restore FILE | --merge FILE]
+//          [--help] [--version]
 //
 // --data-dir keeps every file of the app in DIR (created 0700 if missing) instead of the user's
 // XDG data folder: a portable install, or a second profile. --export-csv writes the training-day
 // log as CSV to FILE ("-" for standard output) without opening a window (shell/csv_export.hpp).
+// --backup, --restore and --merge keep the save file in FILE, or bring FILE back into the data
+// folder in its place or merged with it (shell/backup.hpp), without opening a window. At most
+// one of these four is given.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +21,9 @@ namespace vantor {
 struct AppCommand {
     std::filesystem::path dataDir;    // empty: the XDG data folder
     std::filesystem::path exportCsv;  // empty: run the app in its window
+    std::filesystem::path backup;
+    std::filesystem::path restore;
+    std::filesystem::path merge;
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.
