@@ -71,6 +71,14 @@ class IniStore {
                            std::string_view fallback);
     void writeReal(std::string_view section, std::string_view key, double value);
     void writeString(std::string_view section, std::string_view key, std::string_view value);
+    // The whole document of the open access as text, writes not yet stored included; nothing
+    // outside an access or while the file could not be read for a passing reason. The sync
+    // takes the local history from here.
+    std::optional<std::string> text() const;
+    // Replaces the whole document of the open access with the one `text` holds; stored at
+    // close like any write (crash-safe, kept and retried when it fails). False, and nothing
+    // changes, outside an access or while the file could not be read.
+    bool replaceText(std::string_view text);
     // Ends the access. When something was written, stores the whole document now (0600) with
     // every write not yet stored; returns false, reports and keeps the writes pending when that
     // fails.
@@ -92,6 +100,13 @@ class IniStore {
     // Test seam for fault injection.
     void setFileOps(const FileOps& ops) { ops_ = ops; }
 
+    // A file time as stat() gives it (seconds since 1970, nanoseconds within the second).
+    struct FileTime {
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const FileTime&) const = default;
+    };
+
   private:
     // What stat() says of the file; equal identities mean the parsed copy still holds.
     struct FileIdentity {
@@ -99,8 +114,8 @@ class IniStore {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::int64_t size = 0;
-        std::int64_t mtimeNs = 0;
-        std::int64_t ctimeNs = 0;
+        FileTime mtime;
+        FileTime ctime;
         bool operator==(const FileIdentity&) const = default;
     };
 

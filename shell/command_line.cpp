@@ -71,6 +71,18 @@ void CommandLine::path(const std::string& name, const std::string& valueName,
     }
 }
 
+void CommandLine::text(const std::string& name, const std::string& valueName, std::string& into,
+                       const std::string& help) {
+    CLI::Option* option = impl_->app.add_option_function<std::string>(
+        name,
+        [name, &into](const std::string& value) {
+            if (value.empty()) throw CLI::ValidationError(name, "the value is empty");
+            into = value;
+        },
+        help);
+    option->type_name(valueName);
+}
+
 void CommandLine::dateTime(const std::string& name, std::optional<double>& into,
                            const std::string& help) {
     impl_->app
@@ -106,6 +118,21 @@ void CommandLine::number(const std::string& name, std::optional<std::uint64_t>& 
             },
             help)
         ->type_name("N");
+}
+
+void CommandLine::onOff(const std::string& name, std::optional<bool>& into,
+                        const std::string& help) {
+    impl_->app
+        .add_option_function<std::string>(
+            name,
+            [name, &into](const std::string& value) {
+                if (value != "on" && value != "off") {
+                    throw CLI::ValidationError(name, value + " is neither on nor off");
+                }
+                into = value == "on";
+            },
+            help)
+        ->type_name("on|off");
 }
 
 void CommandLine::flag(const std::string& name, bool& into, const std::string& help) {

@@ -40,12 +40,17 @@ class CommandLine {
     // error; a required option must be given.
     void path(const std::string& name, const std::string& valueName, std::filesystem::path& into,
               const std::string& help, Need need = Need::Optional);
+    // NAME VALUE, a text (an address, a name); an empty value is an error.
+    void text(const std::string& name, const std::string& valueName, std::string& into,
+              const std::string& help);
     // NAME YYYY-MM-DDTHH:MM:SS, a real local date and time, as a date-time value.
     void dateTime(const std::string& name, std::optional<double>& into, const std::string& help);
     // NAME N, a whole number from 0 to 2^64 - 1 written in decimal digits alone (no sign, no
     // blanks, no 0x).
     void number(const std::string& name, std::optional<std::uint64_t>& into,
                 const std::string& help);
+    // NAME on|off, a switch: exactly "on" or "off".
+    void onOff(const std::string& name, std::optional<bool>& into, const std::string& help);
     // NAME alone, which sets `into`. A flag takes no value: "NAME=VALUE" is an error, as it is
     // for --help and --version.
     void flag(const std::string& name, bool& into, const std::string& help);
