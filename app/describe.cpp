@@ -70,8 +70,8 @@ bool inside(const Rect& r, double x, double y) {
 }  // namespace
 
 Rect onScreen(const Band& band) {
-    const Span x = clamped(band.x, kScreenWidth);
-    const Span y = clamped(band.y, kScreenHeight);
+    const Span x = clamped(band.x, kScreenUnitsWide);
+    const Span y = clamped(band.y, kScreenUnitsHigh);
     return {x.lo, y.lo, x.hi, y.hi};
 }
 

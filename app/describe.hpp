@@ -19,8 +19,8 @@ namespace vantor {
 class Engine;
 
 // The whole screen, in screen units.
-inline constexpr double kScreenWidth = 640;
-inline constexpr double kScreenHeight = 1136;
+inline constexpr double kScreenUnitsWide = 640;
+inline constexpr double kScreenUnitsHigh = 1136;
 
 // A rectangle of the screen: x0 <= x < x1, y0 <= y < y1.
 struct Rect {

@@ -29,11 +29,13 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
     app.launch();
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
         backend.beginFrame();
         app.frame(inputs);
+        backend.showFocus(app.focusRing());
         backend.endFrame();
         inputs.clear();
         backend.waitNextFrame();
