@@ -75,6 +75,15 @@ Rect onScreen(const Band& band) {
     return {x.lo, y.lo, x.hi, y.hi};
 }
 
+std::string windowTitle(std::string_view screenTitle, std::string_view separator) {
+    constexpr std::string_view kApp = "Vantor Chest Workout";
+    if (screenTitle.empty() || screenTitle == "Main Menu") return std::string(kApp);
+    std::string out(screenTitle);
+    out += separator;
+    out += kApp;
+    return out;
+}
+
 std::optional<std::string_view> buttonLabel(std::string_view image, int frame) {
     for (const LabelRow& row : labelRows())
         if (row.image == image && row.frame == frame) return row.label;

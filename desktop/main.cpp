@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         backend.beginFrame();
         app.frame(inputs);
         backend.showFocus(app.focusRing());
+        backend.setTitle(app.screenTitle());
         backend.endFrame();
         inputs.clear();
         backend.waitNextFrame();

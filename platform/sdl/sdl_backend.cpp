@@ -15,6 +15,7 @@ namespace {
 constexpr int kInitialWindowW = 450;
 constexpr int kInitialWindowH = 800;
 constexpr std::uint64_t kReminderCheckMs = 1000;
+constexpr std::string_view kWindowTitleDash = " - ";
 
 }  // namespace
 
@@ -128,6 +129,18 @@ bool SdlBackend::start() {
     lastReminderCheck_ = SDL_GetTicks64();
     nextFrame_ = SDL_GetPerformanceCounter();
     return true;
+}
+
+void SdlBackend::setTitle(const std::string& screenTitle) {
+    if (window_ == nullptr) return;
+    const Overlay* showing = overlays_.front();
+    if (showing == nullptr && screenTitle == shownScreenTitle_) return;
+    shownScreenTitle_ = showing != nullptr ? std::string() : screenTitle;
+    std::string title =
+        windowTitle(showing != nullptr ? showing->title() : screenTitle, kWindowTitleDash);
+    if (title == title_) return;
+    title_ = std::move(title);
+    SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void SdlBackend::setWindowIcon() {

@@ -120,6 +120,10 @@ class SdlBackend {
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
     const std::optional<Rect>& shownFocus() const { return shownFocus_; }
+    // Names the window after the app's screen (`screenTitle`, "Rest": "Rest - Vantor Chest
+    // Workout"), or after the overlay while one shows ("Question - Vantor Chest Workout"); the
+    // same title again costs nothing.
+    void setTitle(const std::string& screenTitle);
 
     SDL_Window* window() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
@@ -177,6 +181,8 @@ class SdlBackend {
     FocusKeys focusKeys_;
     std::optional<Rect> focus_;
     std::optional<Rect> shownFocus_;
+    std::string title_ = "Vantor Chest Workout";
+    std::string shownScreenTitle_ = "Main Menu";
     bool quit_ = false;
     std::uint64_t lastReminderCheck_ = 0;
     std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame

@@ -39,6 +39,8 @@ class Overlay {
     virtual bool press(double x, double y) = 0;
     // A key press; true once the overlay is finished.
     virtual bool key(SDL_Keycode) { return false; }
+    // What the window is called while the overlay shows ("Question"), as a screen's title.
+    virtual std::string_view title() const = 0;
 };
 
 class OverlayQueue {
@@ -76,6 +78,7 @@ class IntegerDialog final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Question"; }
 
     // The field's text, as typed.
     const std::string& digits() const { return digits_; }
@@ -109,6 +112,7 @@ class MessageBoxOverlay final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Message"; }
     const Box& okButton() const { return ok_; }
 
   private:
@@ -124,6 +128,7 @@ class ConsentOverlay final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Permission to Post"; }
     const Box& allowButton() const { return allow_; }
     const Box& denyButton() const { return deny_; }
 
@@ -140,6 +145,7 @@ class InterstitialOverlay final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Advert"; }
     // The close button: centre and radius of the area a press closes it in.
     static constexpr double kCloseX = 586;
     static constexpr double kCloseY = 182;
