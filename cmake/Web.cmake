@@ -62,13 +62,15 @@ vantor_web_skip(test_save "stat() has whole seconds only: the store's own write 
 # The local clock's cases of other years and zones: time_t is 32 bits in emscripten 3.1.6's C
 # library, so no time outside 1901-12-13 to 2038-01-19 can be given; and its localtime_r follows
 # the zone of the JavaScript engine, fixed when node starts, never a TZ set by the program. (The
-# browser app reads its clock from the page's Date instead.) Cases 0 and 1 (UTC, 1970 and 2026)
+# browser app reads its clock from the page's Date instead.) The cases in UTC of 1970 and 2026
 # run.
 vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, not TZ"
-  Years/LocalClockTest.GivesTheLocalDateAndTime/2 Years/LocalClockTest.GivesTheLocalDateAndTime/3
-  Years/LocalClockTest.GivesTheLocalDateAndTime/4 Years/LocalClockTest.GivesTheLocalDateAndTime/5
-  Years/LocalClockTest.GivesTheLocalDateAndTime/6 Years/LocalClockTest.GivesTheLocalDateAndTime/7
-  Years/LocalClockTest.GivesTheLocalDateAndTime/8 Years/LocalClockTest.GivesTheLocalDateAndTime/9
+  Years/LocalClockTest.GivesTheLocalDateAndTime/UTC0_9999*
+  Years/LocalClockTest.GivesTheLocalDateAndTime/UTC0_2263*
+  Years/LocalClockTest.GivesTheLocalDateAndTime/UTC0_1600*
+  Years/LocalClockTest.GivesTheLocalDateAndTime/UTC0_0001*
+  Years/LocalClockTest.GivesTheLocalDateAndTime/XYZ*
+  Years/LocalClockTest.GivesTheLocalDateAndTime/CET*
   LocalClock.LogsTheLastDayOfYear9999AsItIs)
 
 if(EMSCRIPTEN)
@@ -178,7 +180,7 @@ function(vantor_web_targets)
   # Debian's python3 has fonttools and brotli (for WOFF2).
   find_program(VANTOR_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
   set(vantor_dist ${PROJECT_BINARY_DIR}/dist)
-  file(GLOB vantor_web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+  file(GLOB_RECURSE vantor_web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
   file(GLOB vantor_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/images/*.svg)
   file(GLOB_RECURSE vantor_texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*/*.cpp ${PROJECT_SOURCE_DIR}/*/*.hpp)
   add_custom_command(

@@ -9,10 +9,16 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 namespace vantor::files {
 
@@ -21,6 +27,11 @@ namespace vantor::files {
 namespace {
 
 std::int64_t realTimeNs() {
+#ifdef __EMSCRIPTEN__
+    // Its time_t has 32 bits, so clock_gettime's seconds wrap in 2038; the browser's own clock
+    // does not.
+    return static_cast<std::int64_t>(emscripten_date_now()) * 1'000'000;
+#endif
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -461,15 +472,37 @@ Found find(const std::filesystem::path& path, std::size_t limit, const Ops& ops)
     return failedWith(std::move(found), read.error);
 }
 
+// The C library gives the local offset from UTC; the calendar comes from <chrono> on 64-bit
+// seconds. Where time_t is narrower (32 bits in the wasm build) and cannot hold the moment, the
+// offset is asked for the same moment 28 years (a whole cycle of weekdays and leap years until
+// 2100) nearer, where the zone's rules, as far as any are known, are the same.
+std::string localStamp(std::int64_t unixSeconds) {
+    constexpr std::int64_t kCycle = std::int64_t{10227} * 86400;  // 28 years
+    constexpr std::int64_t kMargin = 2 * 86400;
+    std::int64_t probe = unixSeconds;
+    if constexpr (sizeof(time_t) < 8) {
+        while (probe > INT32_MAX - kMargin) probe -= kCycle;
+        while (probe < INT32_MIN + kMargin) probe += kCycle;
+    }
+    const time_t asked = static_cast<time_t>(probe);
+    std::tm local{};
+    const std::int64_t offset = localtime_r(&asked, &local) ? local.tm_gmtoff : 0;
+    using namespace std::chrono;
+    const sys_seconds moment{seconds{unixSeconds + offset}};
+    const sys_days day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss time{moment - day};
+    std::array<char, 48> stamp{};
+    std::snprintf(stamp.data(), stamp.size(), "%04d%02u%02uT%02d%02d%02d", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                  int(time.minutes().count()), int(time.seconds().count()));
+    return stamp.data();
+}
+
 SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
     const System sys(ops);
-    const std::int64_t ns = sys.nowNs();
-    const time_t seconds = static_cast<time_t>(ns / 1'000'000'000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    std::array<char, 32> stamp{};
-    std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%S", &local);
-    const std::string base = path.string() + std::string(kAsideMark) + stamp.data();
+    const std::string base =
+        path.string() + std::string(kAsideMark) + localStamp(sys.nowNs() / 1'000'000'000);
     SetAside result;
     for (int n = 1; n < 1000; ++n) {
         result.to = n == 1 ? base : base + "-" + std::to_string(n);

@@ -155,6 +155,10 @@ struct SetAside {
 };
 SetAside setAside(const std::filesystem::path& path, const Ops& ops = {});
 
+// "YYYYMMDDTHHMMSS", the local time of a moment in seconds since 1970 (UTC), right for every
+// moment a 64-bit count holds in every build, also where time_t has 32 bits.
+std::string localStamp(std::int64_t unixSeconds);
+
 // Removes what stands at `path` (a link itself, not what it leads to) and syncs the folder.
 // `removed` is true once it is gone, even when the folder's sync failed (`status` says so); a
 // missing file is no error and removes nothing.

@@ -56,9 +56,8 @@ std::string readFailure(const files::FileRead& read) {
     return "";
 }
 
-// Whether writing `file` would write into `folder`, the data folder: `file` is the folder, lies
-// in it (after every symbolic link on the way and at its end is followed), or is a second name
-// (a hard link) of a file in it.
+}  // namespace
+
 bool isInDataFolder(const std::filesystem::path& folder, const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -88,8 +87,6 @@ bool isInDataFolder(const std::filesystem::path& folder, const std::filesystem::
     }
     return false;
 }
-
-}  // namespace
 
 std::string trainingLogCsv(const IniDocument& save) {
     std::string out = "day,date,push_ups\r\n";

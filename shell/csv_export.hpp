@@ -25,6 +25,11 @@ namespace vantor {
 
 class IniDocument;
 
+// Whether writing `file` would write into `folder`, the data folder: `file` is the folder, lies
+// in it (after every symbolic link on the way and at its end is followed), or is a second name
+// (a hard link) of a file in it.
+bool isInDataFolder(const std::filesystem::path& folder, const std::filesystem::path& file);
+
 // The CSV of the log that `save` holds.
 std::string trainingLogCsv(const IniDocument& save);
 

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,97 @@ inline TempDir folderWith(const std::string& tag, const std::string& text) {
     TempDir dir(tag);
     if (!text.empty()) writeFile(dir.path() / "savedata.ini", text);
     return dir;
+}
+
+// The name of a parameterised test's case (the last part of
+// "Calendar/KnownDateTimeTest.ConvertsBothWaysAndPrints/Leap_2028_02_29"), from the values that
+// tell it apart, so that a failing case says which it is and `ctest -R` runs it alone. Each part
+// is printed (a number's minus sign as "minus", a real as the fewest digits that read back), every
+// run of characters other than letters and digits becomes one '_', and the parts are joined
+// with '_'. An empty result is "empty".
+inline void appendCaseNamePart(std::string& out, const std::string& part) {
+    if (!out.empty()) out += '_';
+    for (char c : part) {
+        const bool word =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (word) {
+            out += c;
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+}
+
+template <typename T>
+std::string caseNameText(const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value ? "yes" : "no";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // The fewest digits that read back (the C++ library of the wasm build has no to_chars
+        // for reals).
+        for (int digits = 1;; ++digits) {
+            std::ostringstream text;
+            text.precision(digits);
+            text << static_cast<double>(value);
+            if (digits >= 17 || std::strtod(text.str().c_str(), nullptr) == value) {
+                const std::string out = text.str();
+                return out[0] == '-' ? "minus_" + out.substr(1) : out;
+            }
+        }
+    } else if constexpr (std::is_integral_v<T>) {
+        return value < 0 ? "minus_" + std::to_string(-static_cast<long long>(value))
+                         : std::to_string(value);
+    } else {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+}
+
+template <typename... Parts>
+std::string caseName(const Parts&... parts) {
+    std::string out;
+    (appendCaseNamePart(out, caseNameText(parts)), ...);
+    return out.empty() ? "empty" : out;
+}
+
+// The name of a case told apart by a text that may hold anything (blanks, quotes, control
+// characters): letters and digits as they are, each other character spelled ("sp", "slash",
+// "quote", "lf", ..., else "x" and its code in hex), the pieces joined with '_', so that no two
+// texts share a name. The empty text is "empty".
+inline std::string textCaseName(const std::string& text) {
+    static const std::pair<char, const char*> kSpelled[] = {
+        {' ', "sp"},    {'/', "slash"},   {'-', "dash"},  {':', "colon"}, {'.', "dot"},
+        {'"', "quote"}, {'\\', "bslash"}, {'\n', "lf"},   {'\r', "cr"},   {'\t', "tab"},
+        {'+', "plus"},  {'=', "eq"},      {';', "semi"},  {'#', "hash"},  {'[', "lbr"},
+        {']', "rbr"},   {'\0', "nul"},    {',', "comma"}, {'_', "us"},
+    };
+    std::string out;
+    bool inWord = false;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) != 0 && c < 0x80) {
+            if (!inWord && !out.empty()) out += '_';
+            out += static_cast<char>(c);
+            inWord = true;
+            continue;
+        }
+        if (!out.empty()) out += '_';
+        inWord = false;
+        const char* word = nullptr;
+        for (const auto& [ch, spelled] : kSpelled) {
+            if (static_cast<unsigned char>(ch) == c) word = spelled;
+        }
+        if (word != nullptr) {
+            out += word;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += 'x';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out.empty() ? "empty" : out;
 }
 
 }  // namespace vantor::test

@@ -3,7 +3,8 @@
 
     build_dist.py --source SOURCE_TREE --wasm-dir BUILD_DIR --out DIST
 
-Copies the page, its script with the asset table filled in, vantor.js and vantor.wasm, the
+Copies the page, its script modules (web/page/, the asset table filled in, each one named for
+preloading in the page), vantor.js and vantor.wasm, the
 images (and the first screen's again, in one sheet), the manifest and the icons (PNG, drawn from assets/images/icon.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
 worker with the list of every file and a hash of their content. Uses Debian's fonttools and
@@ -105,7 +106,7 @@ def first_screen(sim):
 
 
 def image_file(images, name, frame):
-    """The file of frame `frame` of image `name`, as the page finds it (page.js imageFile)."""
+    """The file of frame `frame` of image `name`, as the page finds it (web/page/assets.js imageFile)."""
     framed = "%s_f%d.svg" % (name, frame)
     if framed in images:
         return framed
@@ -113,6 +114,8 @@ def image_file(images, name, frame):
     return plain if plain in images else None
 
 
+ASSETS_MODULE = "assets.js"  # the page's module that carries the asset table
+MODULES_MARKER = "<!--VANTOR_MODULES-->"  # where index.html gets its module preloads
 SHEET_FILE = "first-screen.sheet.svg"  # not an image name: names have no dots
 SVG_NS = "http://www.w3.org/2000/svg"
 SHEET_GAP = 8  # units between two images of the sheet, so that no edge pixel takes a neighbour's
@@ -172,11 +175,25 @@ def main():
     web = os.path.join(src, "web")
     if os.path.isdir(out):
         shutil.rmtree(out)
-    for sub_dir in ("images", "fonts", "icons"):
+    for sub_dir in ("images", "fonts", "icons", "page"):
         os.makedirs(os.path.join(out, sub_dir))
 
-    for name in ("index.html", "style.css", "manifest.webmanifest"):
+    for name in ("style.css", "manifest.webmanifest"):
         shutil.copy(os.path.join(web, name), os.path.join(out, name))
+    # The page's modules: each named in the page for preloading, so the browser fetches them
+    # all at once instead of finding each import only when the module that has it arrives.
+    modules = sorted(n for n in os.listdir(os.path.join(web, "page")) if n.endswith(".js"))
+    for name in modules:
+        if name != ASSETS_MODULE:
+            shutil.copy(os.path.join(web, "page", name), os.path.join(out, "page", name))
+    with open(os.path.join(web, "index.html"), encoding="utf-8") as f:
+        html = f.read()
+    if MODULES_MARKER not in html:
+        sys.exit("index.html has no module marker")
+    preload = "\n".join('<link rel="modulepreload" href="page/%s">' % n
+                        for n in modules if n != "main.js")
+    with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
+        f.write(html.replace(MODULES_MARKER, preload))
     for name in ("vantor.js", "vantor.wasm"):
         shutil.copy(os.path.join(args.wasm_dir, name), os.path.join(out, name))
 
@@ -202,21 +219,22 @@ def main():
                                os.path.join(out, "images", SHEET_FILE))
     if sheet:
         table["sheet"] = {"file": SHEET_FILE, "parts": sheet}
-    with open(os.path.join(web, "page.js"), encoding="utf-8") as f:
+    assets_rel = "page/" + ASSETS_MODULE
+    with open(os.path.join(web, assets_rel), encoding="utf-8") as f:
         page = f.read()
     marker = "/*VANTOR_ASSETS*/ null"
     if marker not in page:
-        sys.exit("page.js has no asset marker")
+        sys.exit(assets_rel + " has no asset marker")
 
-    # The hash of everything but the page script (which carries it) and the worker.
+    # The hash of everything but the asset module (which carries it) and the worker.
     files = []
     for base, _, names in os.walk(out):
         for name in names:
             files.append(os.path.relpath(os.path.join(base, name), out))
-    files.append("page.js")
+    files.append(assets_rel)
     digest = hashlib.sha256()
     for rel in sorted(files):
-        if rel == "page.js":
+        if rel == assets_rel:
             digest.update(json.dumps(table, sort_keys=True).encode())
             digest.update(page.encode())
             continue
@@ -225,7 +243,7 @@ def main():
             digest.update(f.read())
     version = digest.hexdigest()[:16]
     table["hash"] = version
-    with open(os.path.join(out, "page.js"), "w", encoding="utf-8") as f:
+    with open(os.path.join(out, assets_rel), "w", encoding="utf-8") as f:
         f.write(page.replace(marker, json.dumps(table, sort_keys=True)))
 
     listed = ["./"] + sorted(f for f in files if f != "index.html")

@@ -36,44 +36,13 @@
 
 #include "app/draw_list.hpp"
 #include "app/platform.hpp"
+#include "platform/sdl/sdl_background.hpp"
+#include "platform/sdl/sdl_svg.hpp"
+#include "platform/sdl/sdl_text.hpp"
 #include "platform/sdl/sdl_text_key.hpp"
+#include "platform/shared/labels.hpp"
 
 namespace vantor::sdl {
-
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 1136;
-
-// Clears the target (letterbox bars included) and paints the screen's background: a soft
-// vertical gradient under a slim navy header band.
-void drawBackground(SDL_Renderer* target);
-
-// A face and size of DejaVu Sans, in screen units, and a colour: how the platform's own drawings
-// (image labels, overlays) give text.
-struct TextStyle {
-    bool bold = false;
-    int size = 20;
-    SDL_Color color{0, 0, 0, 255};
-};
-
-// The style of one of the app's four fonts in black or white.
-TextStyle appTextStyle(Font font, Color color);
-
-// The DejaVu Sans file of the regular or bold face (empty when none): where Debian's
-// fonts-dejavu-core puts it, or else the one fontconfig picks (fontconfig is started only then).
-const std::string& fontFile(bool bold);
-
-// The bytes of a font file, read once for the whole process and kept for as long as it runs
-// (fonts opened from them refer to them); null, with `why` set, when the file cannot be read or
-// is not a regular file.
-std::shared_ptr<const std::string> fontBytes(const std::filesystem::path& file, std::string& why);
-
-// The size an SVG gives itself in its <svg> tag: width and height (plain numbers or px), else
-// its viewBox. Empty when it says neither.
-struct SvgSize {
-    double w = 0;
-    double h = 0;
-};
-std::optional<SvgSize> svgSize(std::string_view source);
 
 // Which font files a renderer uses; an empty path means fontFile()'s.
 struct FontFiles {
@@ -133,13 +102,11 @@ class SdlRenderer final : public Renderer {
                  const std::function<void()>& meanwhile = {});
     static constexpr std::size_t kMaxPrepareThreads = 4;
     // The label labels.tsv gives an image frame, or null.
-    struct Label {
-        std::string text;
-        int size = 0;
-        SDL_Color color{255, 255, 255, 255};
-    };
+    using Label = shared::Label;
     const Label* label(std::string_view name, int frame) const;
-    const std::map<std::pair<std::string, int>, Label>& labels() const { return labels_; }
+    const std::map<shared::LabelKey, Label>& labels() const { return labels_; }
+    // How a label is drawn: bold, its size and colour.
+    static TextStyle labelStyle(const Label& label);
 
     // Counters for checks: how many text lines and SVGs were rasterised so far.
     std::uint64_t textRasterisations() const { return textRasterisations_; }
@@ -217,7 +184,7 @@ class SdlRenderer final : public Renderer {
     std::unordered_map<TextKey, decltype(texts_)::iterator, TextKeyHash> textIndex_;
     std::map<std::pair<std::string, int>, Svg> images_;
     std::map<std::string, Svg> shapes_;
-    std::map<std::pair<std::string, int>, Label> labels_;
+    std::map<shared::LabelKey, Label> labels_;
     std::set<std::pair<std::string, int>> reportedMissing_;
     std::uint64_t textRasterisations_ = 0;
     std::uint64_t svgRasterisations_ = 0;

@@ -1,6 +1,6 @@
 // The browser side of platform/web, linked into vantor.js with --js-library. Each function here
 // is one of platform/web/web_bridge.hpp's; the work is done by the page's own script
-// (web/page.js, loaded before vantor.js), which owns the canvas, the overlays and the services.
+// (web/page/, loaded before vantor.js), which owns the canvas, the overlays and the services.
 // Strings arrive as pointers to UTF-8 and are read at once.
 
 mergeInto(LibraryManager.library, {

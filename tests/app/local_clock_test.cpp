@@ -79,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"XYZ-3", 0, "1970-01-01T03:00:00"},
         ClockCase{"CET-1CEST,M3.5.0,M10.5.0/3", utc(2026, 7, 1, 10, 0, 0), "2026-07-01T12:00:00"},
         ClockCase{"CET-1CEST,M3.5.0,M10.5.0/3", utc(2026, 1, 1, 10, 0, 0), "2026-01-01T11:00:00"},
-        ClockCase{"XYZ-3", utc(9999, 12, 31, 20, 59, 59), "9999-12-31T23:59:59"}));
+        ClockCase{"XYZ-3", utc(9999, 12, 31, 20, 59, 59), "9999-12-31T23:59:59"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.zone, p.local);
+    });
 
 // The issue seen in the window: on 9999-12-31 the day logged was "30/3/1816".
 TEST(LocalClock, LogsTheLastDayOfYear9999AsItIs) {

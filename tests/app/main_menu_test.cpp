@@ -3,6 +3,7 @@
 
 #include "build_settings.hpp"
 #include "sim_support.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -75,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{320, 900, ""}, BandCase{320, 300, ""}, BandCase{229, 850, kDev},
                       BandCase{230, 850, ""}, BandCase{235, 850, ""}, BandCase{236, 850, kLeave},
                       BandCase{404, 850, kLeave}, BandCase{405, 850, ""}, BandCase{430, 850, ""},
-                      BandCase{431, 850, kFb}, BandCase{639, 899, kFb}, BandCase{0, 816, kDev}));
+                      BandCase{431, 850, kFb}, BandCase{639, 899, kFb}, BandCase{0, 816, kDev}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("at", p.x, p.y);
+    });
 
 // Which room each leaving band enters.
 TEST(MainMenu, BandsEnterTheirRooms) {

@@ -167,6 +167,99 @@ case "$1" in
       [ "$(ls -A "$d/data")" = savedata.ini ] || fail "wrote $(ls -A "$d/data")"
     done
     ;;
+  # A backup is the save file as stored; restoring it into a fresh folder gives that file back,
+  # and a restore keeps the file it replaces aside. Nothing lands in the data folder but those.
+  app_cli.backup_and_restore)
+    mkdir "$d/data"
+    cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/data/"
+    "$VANTOR_APP" --data-dir "$d/data" --backup "$d/backup.ini" >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--backup"
+    cmp -s "$d/backup.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "backup: $(cat "$d/backup.ini")"
+    [ "$(stat -c %a "$d/backup.ini")" = 600 ] || fail "backup mode $(stat -c %a "$d/backup.ini")"
+    "$VANTOR_APP" --data-dir "$d/fresh" --restore "$d/backup.ini" >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--restore into a fresh folder"
+    cmp -s "$d/fresh/savedata.ini" "$d/backup.ini" || fail "restored: $(cat "$d/fresh/savedata.ini")"
+    grep -q '4 training days, 99 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
+    [ "$(ls -A "$d/fresh")" = savedata.ini ] || fail "fresh folder: $(ls -A "$d/fresh")"
+    "$VANTOR_APP" --data-dir "$d/fresh" --restore "$VANTOR_TEST_DATA/backup/phone.ini" \
+      >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--restore over a save file"
+    cmp -s "$d/fresh/savedata.ini" "$VANTOR_TEST_DATA/backup/phone.ini" || fail "not replaced"
+    kept=$(ls "$d/fresh" | grep -E '^savedata\.ini\.before-restore-[0-9]{8}T[0-9]{6}$') ||
+      fail "nothing kept aside: $(ls -A "$d/fresh")"
+    cmp -s "$d/fresh/$kept" "$d/backup.ini" || fail "kept copy differs"
+    grep -q "kept as .*$kept" "$d/out" || fail "said: $(cat "$d/out")"
+    ;;
+  # Two profiles' histories merged: every day of both once, the later file's progress, and the
+  # same result merged the other way round.
+  app_cli.merge_two_profiles)
+    mkdir "$d/desk" "$d/phone"
+    cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/desk/"
+    cp "$VANTOR_TEST_DATA/backup/phone.ini" "$d/phone/savedata.ini"
+    "$VANTOR_APP" --data-dir "$d/desk" --merge "$VANTOR_TEST_DATA/backup/phone.ini" \
+      >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--merge"
+    grep -q '7 training days, 200 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
+    "$VANTOR_APP" --data-dir "$d/phone" --merge "$VANTOR_TEST_DATA/csv/savedata.ini" \
+      >"$d/out" 2>"$d/err"
+    expect_status 0 $? "--merge the other way"
+    "$VANTOR_APP" --data-dir "$d/desk" --export-csv "$d/desk.csv" 2>"$d/err" &&
+      "$VANTOR_APP" --data-dir "$d/phone" --export-csv "$d/phone.csv" 2>"$d/err" ||
+      fail "export: $(cat "$d/err")"
+    cmp -s "$d/desk.csv" "$d/phone.csv" || fail "differ: $(cat "$d/desk.csv" "$d/phone.csv")"
+    # The day with no readable date first, then by date, the day both hold once.
+    [ "$(sed -n 2,3p "$d/desk.csv")" = "$(printf '1,"March 9, 2026",25\r\n2,2026-03-05,23\r')" ] &&
+      [ "$(wc -l <"$d/desk.csv")" -eq 8 ] || fail "log: $(cat "$d/desk.csv")"
+    grep -qx 'Progress=131' "$d/desk/savedata.ini" || fail "progress: $(cat "$d/desk/savedata.ini")"
+    ;;
+  # Refused with one line and status 1, the data folder as it was: a file that is no backup,
+  # a restore while the app runs on the folder, a backup with nothing to back up or aimed into
+  # the data folder.
+  app_cli.restore_refusals)
+    mkdir "$d/data"
+    cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/data/"
+    printf '' >"$d/empty.ini"
+    head -c 3000 /dev/urandom >"$d/noise.ini"
+    printf '[save1]\nProgress=999\n' >"$d/code.ini"
+    printf '[save1]\nProgress=111\nTotal=50\nDay=2\n[Date]\n0="5/3/2026"\n[Dailytotal]\n0=25\n' \
+      >"$d/short.ini"
+    unchanged() {
+      cmp -s "$d/data/savedata.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "$1: changed"
+      [ "$(ls -A "$d/data")" = savedata.ini ] || fail "$1: wrote $(ls -A "$d/data")"
+    }
+    for args in "--restore $d/empty.ini" "--merge $d/noise.ini" "--restore $d/code.ini" \
+                "--merge $d/short.ini" "--restore $d/missing.ini" "--backup $d/data/copy.ini"; do
+      "$VANTOR_APP" --data-dir "$d/data" $args >"$d/out" 2>"$d/err"
+      expect_status 1 $? "$args"
+      [ "$(wc -l <"$d/err")" -eq 1 ] && grep -q '^vantor: ' "$d/err" || fail "$args: $(cat "$d/err")"
+      unchanged "$args"
+    done
+    "$VANTOR_APP" --data-dir "$d/data" --merge "$d/short.ini" 2>"$d/err"
+    grep -q 'log lacks day 2$' "$d/err" || fail "short log: $(cat "$d/err")"
+    "$VANTOR_APP" --data-dir "$d/data" --restore "$d/code.ini" --backup "$d/x.ini" 2>"$d/err"
+    expect_status 2 $? "two tasks at once"
+    [ ! -e "$d/x.ini" ] || fail "two tasks: wrote a backup"
+    unchanged "two tasks"
+    "$VANTOR_APP" --data-dir "$d/none" --backup "$d/b.ini" >"$d/out" 2>"$d/err"
+    expect_status 1 $? "--backup with no save file"
+    [ ! -e "$d/b.ini" ] || fail "wrote a backup of nothing"
+    "$VANTOR_APP" --data-dir "$d/data" 2>"$d/app.err" &
+    pid=$!
+    i=0
+    while [ ! -e "$d/data/lock" ] && [ $i -lt 200 ]; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    "$VANTOR_APP" --data-dir "$d/data" --restore "$VANTOR_TEST_DATA/backup/phone.ini" \
+      >"$d/out" 2>"$d/err"
+    rc=$?
+    kill -TERM $pid
+    wait $pid
+    expect_status 1 $rc "--restore while the app runs"
+    grep -q 'already running' "$d/err" && [ "$(wc -l <"$d/err")" -eq 1 ] || fail "$(cat "$d/err")"
+    cmp -s "$d/data/savedata.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "changed under the app"
+    unchanged "a restore while the app runs"
+    ;;
   *)
     fail "no case $1"
     ;;

@@ -324,6 +324,22 @@ TEST_F(FilesTest, SetAsideKeepsEveryKindUnderAFreshDatedName) {
     EXPECT_TRUE(fs::is_symlink(path));
 }
 
+TEST(LocalStamp, HoldsMomentsPast2038InEveryBuild) {
+    // The same moment of the 28-year cycle before, whose local time every build's C library
+    // knows: only the year differs. The wasm build's 32-bit time_t wrapped to 1904 here.
+    constexpr std::int64_t kCycle = std::int64_t{10227} * 86400;
+    for (const std::int64_t moment : {std::int64_t{2208988800}, std::int64_t{2215341045},
+                                      std::int64_t{2224000000}, std::int64_t{3000000000}}) {
+        const std::string later = files::localStamp(moment);
+        const std::string earlier = files::localStamp(moment - kCycle);
+        SCOPED_TRACE(later + " " + earlier);
+        ASSERT_EQ(later.size(), 15u);
+        EXPECT_EQ(std::stoi(later.substr(0, 4)), std::stoi(earlier.substr(0, 4)) + 28);
+        EXPECT_EQ(later.substr(4), earlier.substr(4));
+        EXPECT_GE(later, "2039");
+    }
+}
+
 // [SECTION] Appending
 
 // Writes at most half of what it is given, then fails with ENOSPC while armed.

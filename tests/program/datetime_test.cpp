@@ -1,4 +1,5 @@
 #include "program/datetime.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         KnownCase{{1899, 12, 29, 18, 0, 0}, -0.25, "29/12/1899", "1899-12-29T18:00:00"},
         KnownCase{{1600, 3, 1, 0, 0, 0}, -109511, "1/3/1600", "1600-03-01T00:00:00"},
         KnownCase{{1, 1, 1, 0, 0, 0}, -693593, "1/1/1", "0001-01-01T00:00:00"},
-        KnownCase{{9999, 12, 31, 0, 0, 0}, 2958465, "31/12/9999", "9999-12-31T00:00:00"}));
+        KnownCase{{9999, 12, 31, 0, 0, 0}, 2958465, "31/12/9999", "9999-12-31T00:00:00"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.iso);
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Round trips
@@ -154,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PlusDaysCase{"2026-12-31T18:45:30", 2, "2027-01-02T18:45:30"},
                       PlusDaysCase{"2026-03-28T02:30:00", 2, "2026-03-30T02:30:00"},
                       PlusDaysCase{"2026-03-05T00:00:00", 36524, "2126-03-05T00:00:00"},
-                      PlusDaysCase{"2026-03-05T00:00:01", -46086, "1899-12-30T00:00:01"}));
+                      PlusDaysCase{"2026-03-05T00:00:01", -46086, "1899-12-30T00:00:01"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.from, "plus", p.days);
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Parsing
@@ -195,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2026-03-05T07:30", false}, ParseCase{"2026-03-05T07:30:00Z", false},
         ParseCase{"2026-03-05T07:30:0x", false}, ParseCase{"+026-03-05T07:30:00", false},
         ParseCase{"2026-03-05T-7:30:00", false}, ParseCase{"2026/03/05T07:30:00", false},
-        ParseCase{"", false}));
+        ParseCase{"", false}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.valid ? "real" : "not", p.text);
+    });
 
 // Over four centuries and the ends of the range, parseIso takes exactly the dates <chrono> calls
 // real, day 0 and day 32 of every month included.
@@ -237,7 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         DateTextCase{"5/3/0", ""}, DateTextCase{"5/3/10000", ""}, DateTextCase{"005/3/2026", ""},
         DateTextCase{"5/3/2026/1", ""}, DateTextCase{"5-3-2026", ""}, DateTextCase{"5/3/", ""},
         DateTextCase{"/3/2026", ""}, DateTextCase{" 5/3/2026", ""}, DateTextCase{"5/+3/2026", ""},
-        DateTextCase{"None", ""}, DateTextCase{"", ""}));
+        DateTextCase{"None", ""}, DateTextCase{"", ""}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::textCaseName(p.text);
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Values no clock gives
@@ -268,7 +285,11 @@ INSTANTIATE_TEST_SUITE_P(Extremes, AbsurdValueTest,
                                            std::numeric_limits<double>::denorm_min(), -0.0,
                                            std::numeric_limits<double>::infinity(),
                                            -std::numeric_limits<double>::infinity(),
-                                           std::numeric_limits<double>::quiet_NaN()));
+                                           std::numeric_limits<double>::quiet_NaN()),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("value", p);
+                         });
 
 // Beyond the years that four digits can write, values stop at the first or last second; NaN
 // reads as day 0.

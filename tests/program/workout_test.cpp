@@ -1,4 +1,5 @@
 #include "program/workout.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,9 @@ TEST_P(WorkoutTableTest, DayColumnsFollowDayDigit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, WorkoutTableTest, ::testing::ValuesIn(kListing),
-                         [](const auto& info) { return std::to_string(info.param.code); });
+                         [](const auto& info) {
+                             return vantor::test::caseName("code", info.param.code);
+                         });
 
 // Only the listed codes are valid: every other whole number from -1000 to 2000 matches nothing,
 // including ones whose digits look plausible (114, 141, 911, 1111).
@@ -128,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(OutsideTable, InvalidCodeTest,
                                            111.5, 110.9999999, 111.0000001, 833.0000000001, -111.0,
                                            -833.0, 1e308, -1e308, kNaN, kInf, -kInf,
                                            std::numeric_limits<double>::denorm_min(),
-                                           std::numeric_limits<double>::max(), 111e3, 11.1));
+                                           std::numeric_limits<double>::max(), 111e3, 11.1),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("code", p);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Placement by the fitness test
@@ -151,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, PlacementTest,
                                            PlacementCase{1, 111}, PlacementCase{10.5, 112},
                                            PlacementCase{20.5, 113}, PlacementCase{1000, 113},
                                            PlacementCase{kNaN, 111}, PlacementCase{kInf, 113},
-                                           PlacementCase{-kInf, 111}));
+                                           PlacementCase{-kInf, 111}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("answer", p.answer);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Feedback adaptation
@@ -189,7 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AdaptCase{131, kEasy, 211, kLevel}, AdaptCase{333, kEasy, 413, kLevel},
                       AdaptCase{733, kEasy, 813, kLevel}, AdaptCase{731, kEasy, 811, kLevel},
                       AdaptCase{833, kEasy, 833, kProgram}, AdaptCase{831, kEasy, 831, kProgram},
-                      AdaptCase{822, kEasy, 832, kDone}));
+                      AdaptCase{822, kEasy, 832, kDone}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.code, p.answer == Answer::TooHard     ? "too_hard"
+                                              : p.answer == Answer::JustRight ? "just_right"
+                                                                              : "too_easy");
+    });
 
 // Position of a code along the program, 0 for day 1 of level 1 to 23 for day 3 of level 8.
 int positionOf(const CodeDigits& d) {

@@ -12,6 +12,7 @@
 #include "record/record_pages.hpp"
 #include "services/services.hpp"
 #include "sim_support.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -302,7 +303,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{1, 320, 700, ""}, BandCase{1, 320, 701, "facebook"},
                       BandCase{1, 320, 799, "facebook"}, BandCase{1, 320, 800, ""},
                       BandCase{1, 320, 801, "continue"}, BandCase{1, 0, 899, "continue"},
-                      BandCase{1, 320, 900, ""}, BandCase{1, 320, 480, ""}));
+                      BandCase{1, 320, 900, ""}, BandCase{1, 320, 480, ""}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("page", p.page, "at", p.x, p.y);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     PagesTwoAndThree, RecordBands,
@@ -315,7 +320,11 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{2, 320, 801, "continue"}, BandCase{2, 320, 900, ""},
         BandCase{3, 369, 660, "page 2"}, BandCase{3, 370, 660, ""}, BandCase{3, 371, 660, "page 4"},
         BandCase{3, 500, 699, ""}, BandCase{3, 0, 750, "facebook"},
-        BandCase{3, 639, 850, "continue"}));
+        BandCase{3, 639, 850, "continue"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("page", p.page, "at", p.x, p.y);
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     PageFour, RecordBands,
@@ -325,7 +334,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{4, 370, 660, ""}, BandCase{4, 371, 660, ""},
                       BandCase{4, 500, 690, ""}, BandCase{4, 320, 700, ""},
                       BandCase{4, 320, 701, "facebook"}, BandCase{4, 320, 800, ""},
-                      BandCase{4, 320, 801, "continue"}, BandCase{4, 320, 900, ""}));
+                      BandCase{4, 320, 801, "continue"}, BandCase{4, 320, 900, ""}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("page", p.page, "at", p.x, p.y);
+    });
 
 TEST(RecordPages, ShareControllersSurvivePageTurnsAndEndOnContinue) {
     RecordFixture f;  // the social status stays IDLE, so the controllers keep waiting

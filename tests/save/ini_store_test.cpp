@@ -114,7 +114,11 @@ TEST_P(RealRoundTrip, ReadsBackTheSameBits) {
 INSTANTIATE_TEST_SUITE_P(Values, RealRoundTrip,
                          testing::Values(0.1 + 0.2, 1e-300, 46086.3125, 46086.0, -0.0, 0.0, 111.0,
                                          9007199254740992.0, 123456789012345678901.0, 1e22, 1e308,
-                                         DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -1.5e-7));
+                                         DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -1.5e-7),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("real", p);
+                         });
 
 class StringRoundTrip : public StoreTest, public testing::WithParamInterface<std::string> {};
 
@@ -136,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringRoundTrip,
                          testing::Values(""s, "5/3/2026"s, "None"s, "say \"hi\""s, "\""s,
                                          "back\\slash\\"s, "\\\""s, "\\n"s, "line\r\nbreak\n"s,
                                          "\r"s, "  padded \t"s, "=;#[x]"s, "nul\0byte"s,
-                                         "\xEF\xBB\xBF"s, "\xC3\x9Cmlaut"s));
+                                         "\xEF\xBB\xBF"s, "\xC3\x9Cmlaut"s),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::textCaseName(p);
+                         });
 
 TEST_F(StoreTest, FileHoldsOnlyWhatWasWrittenInItsOrder) {
     IniStore s = makeStore();

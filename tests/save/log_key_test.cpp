@@ -6,6 +6,7 @@
 #include <string>
 
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -32,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LogKeyCase{2.5, "2"}, LogKeyCase{-0.5, "-1"}, LogKeyCase{DBL_TRUE_MIN, "0"},
                     LogKeyCase{std::numeric_limits<double>::quiet_NaN(), "nan"},
                     LogKeyCase{std::numeric_limits<double>::infinity(), "inf"},
-                    LogKeyCase{-std::numeric_limits<double>::infinity(), "-inf"}));
+                    LogKeyCase{-std::numeric_limits<double>::infinity(), "-inf"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("ordinal", p.ordinal);
+    });
 
 TEST(LogKeyExtremes, HugeValuesPrintEveryDigitWithoutExponent) {
     const std::string max = vantor::save::logKey(DBL_MAX);

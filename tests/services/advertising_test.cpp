@@ -9,6 +9,7 @@
 #include "build_settings.hpp"
 #include "services/services.hpp"
 #include "sim_support.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -75,7 +76,11 @@ TEST_P(NotReady, ShowsNothingAndKeepsAsking) {
 
 INSTANTIATE_TEST_SUITE_P(Statuses, NotReady,
                          ::testing::Values("ready", "READY", "Ready ", " Ready", "Ready\n",
-                                           "Loading", "Failed", ""));
+                                           "Loading", "Failed", ""),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::textCaseName(p);
+                         });
 
 // Without an interstitial (no network, say) the screens go on as usual: a walk through every
 // room and back to the main menu, each screen armed before it is pressed.

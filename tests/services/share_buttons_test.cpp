@@ -8,6 +8,7 @@
 #include "save/ini_store.hpp"
 #include "services/services.hpp"
 #include "sim_support.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -146,7 +147,11 @@ TEST_P(CompletionShare, PostsTheLevelJustFinishedWithTheDayCounted) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, CompletionShare,
                          ::testing::Values(CompletionCase{233, "obj_training_control_6", 2},
-                                           CompletionCase{833, "obj_training_control_7", 8}));
+                                           CompletionCase{833, "obj_training_control_7", 8}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("code", p.code);
+                         });
 
 TEST(CompletionShare, ContinueEndsThePostUnderWay) {
     CompletedDay f(233);

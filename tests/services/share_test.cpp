@@ -9,6 +9,7 @@
 #include "build_settings.hpp"
 #include "services/services.hpp"
 #include "sim_support.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -122,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PollCase{"IDLE", {kLogin}, true, 1}, PollCase{"FAILED", {kLogin}, true, 1},
                       PollCase{"DENIED", {kLogin}, true, 1},  // no login asked for yet
                       PollCase{"authorised", {}, true, 0}, PollCase{"AUTHORISED ", {}, true, 0},
-                      PollCase{"PENDING", {}, true, 0}, PollCase{"", {}, true, 0}));
+                      PollCase{"PENDING", {}, true, 0}, PollCase{"", {}, true, 0}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::textCaseName(p.status);
+    });
 
 // ---------------------------------------------------------------------------------------------
 // The post.
@@ -193,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "I have done a total of 0 push ups in 0 training days."},
         MessageCase{kShareName, 1, "[save1]\nTotal=\"many\"\nDay=x\n",
                     "I have finished level 1. I have done a total of 0 push ups in 0 training "
-                    "days."}));
+                    "days."}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.kind, "level", p.level);
+    });
 
 TEST(SharePost, AFailedRequestIsNeverAnnouncedAsPosted) {
     ShareSim f;

@@ -13,6 +13,7 @@
 #include "save/ini_store.hpp"
 #include "settings/settings_screens.hpp"
 #include "sim_support.hpp"
+#include "test_support.hpp"
 
 namespace vantor {
 namespace {
@@ -134,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DigitCase{"822", 500, 430, 823}, DigitCase{"831", 90, 600, 131},
                       DigitCase{"831", 556, 600, 831}, DigitCase{"133", 140, 430, 131},
                       DigitCase{"133", 320, 430, 132}, DigitCase{"232", 490, 600, 732},
-                      DigitCase{"111", 358, 600, 511}));
+                      DigitCase{"111", 358, 600, 511}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.from, "at", p.x, p.y);
+    });
 
 // Each press starts from the code the press before it left.
 TEST(SettingsScreen, PressesBuildOnEachOther) {
@@ -183,8 +188,11 @@ INSTANTIATE_TEST_SUITE_P(DifficultyRow, SettingsBands,
                                            BandCase{420, 430, ""}, BandCase{421, 430, "write 233"},
                                            BandCase{579, 430, "write 233"}, BandCase{580, 430, ""},
                                            BandCase{140, 400, ""}, BandCase{140, 401, "write 231"},
-                                           BandCase{140, 459, "write 231"},
-                                           BandCase{140, 460, ""}));
+                                           BandCase{140, 459, "write 231"}, BandCase{140, 460, ""}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("at", p.x, p.y);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     LevelRow, SettingsBands,
@@ -199,14 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{454, 600, ""}, BandCase{460, 600, ""}, BandCase{461, 600, "write 732"},
         BandCase{520, 600, ""}, BandCase{526, 600, ""}, BandCase{527, 600, "write 832"},
         BandCase{585, 600, "write 832"}, BandCase{586, 600, ""}, BandCase{90, 570, ""},
-        BandCase{90, 571, "write 132"}, BandCase{90, 629, "write 132"}, BandCase{90, 630, ""}));
+        BandCase{90, 571, "write 132"}, BandCase{90, 629, "write 132"}, BandCase{90, 630, ""}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("at", p.x, p.y);
+    });
 
 INSTANTIATE_TEST_SUITE_P(FullWidth, SettingsBands,
                          ::testing::Values(BandCase{320, 700, ""}, BandCase{320, 701, "reset"},
                                            BandCase{0, 799, "reset"}, BandCase{320, 800, ""},
                                            BandCase{320, 801, "main"}, BandCase{639, 899, "main"},
                                            BandCase{320, 900, ""}, BandCase{320, 330, ""},
-                                           BandCase{320, 500, ""}));
+                                           BandCase{320, 500, ""}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("at", p.x, p.y);
+                         });
 
 // A code outside the valid ones (only a hand-edited file holds one): no rows, no writes, and
 // the way out still works.
@@ -293,7 +309,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, ResetBands,
                                            BandCase{0, 799, "delete"}, BandCase{320, 800, ""},
                                            BandCase{320, 801, "restart"},
                                            BandCase{639, 899, "restart"}, BandCase{320, 900, ""},
-                                           BandCase{320, 380, ""}));
+                                           BandCase{320, 380, ""}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("at", p.x, p.y);
+                         });
 
 TEST(ResetConfirmation, WithNoSaveFileStillRestarts) {
     ResetFixture f("");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/app_command_line.hpp"
+#include "test_support.hpp"
 #include "tools/sim/simulator.hpp"
 
 namespace vantor {
@@ -73,6 +74,14 @@ struct BadCase {
     const char* named;  // what the error line must name
 };
 
+// The arguments as one text ("empty" for an empty one), which names the case.
+std::string argsText(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args)
+        text += (text.empty() ? "" : " ") + (arg.empty() ? "empty" : arg);
+    return text;
+}
+
 class SimCommandLineError : public ::testing::TestWithParam<BadCase> {};
 
 // vantor-sim always rejected these; vantor-shot took "--seed 12abc" as 12 and ignored a
@@ -106,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--data-dir", "", "--out", "x.png"}, "--data-dir"},
         BadCase{{"--out", "x.png"}, "--data-dir is required"},
         BadCase{{"--data-dir", "d"}, "--out is required"},
-        BadCase{{"--data-dir", "d", "--data-dir", "e", "--out", "x.png"}, "--data-dir"}));
+        BadCase{{"--data-dir", "d", "--data-dir", "e", "--out", "x.png"}, "--data-dir"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(argsText(p.args));
+    });
 
 TEST(SimCommandLine, HelpPrintsTheUsageOnStandardOutput) {
     const SimParse p = parseShot({"--help"});
@@ -158,7 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Options, AppCommandLineError,
                                            BadCase{{"-x"}, "-x"}, BadCase{{"file"}, "file"},
                                            BadCase{{"--version=3"}, "--version=3"},
                                            BadCase{{"--version=true"}, "--version=true"},
-                                           BadCase{{"--help="}, "--help takes no value"}));
+                                           BadCase{{"--help="}, "--help takes no value"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName(argsText(p.args));
+                         });
 
 TEST(AppCommandLine, HelpAndVersionEndWithStatus0) {
     AppCommand command;

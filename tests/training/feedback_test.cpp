@@ -4,6 +4,7 @@
 
 #include "build_settings.hpp"
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 #include "training/sayings.hpp"
 #include "training_support.hpp"
 
@@ -57,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{answeredWithCode("121"), "0", 1},
         LogCase{answeredWithCode("121") + "Day=1\n[Date]\n0=\"1/3/2026\"\n[Dailytotal]\n0=9\n", "1",
                 2},
-        LogCase{answeredWithCode("121") + "Day=12\n[Date]\n0=\"1/3/2026\"\n", "12", 13}));
+        LogCase{answeredWithCode("121") + "Day=12\n[Date]\n0=\"1/3/2026\"\n", "12", 13}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("key", p.key);
+    });
 
 TEST(FeedbackScreen, SchedulesTheReminderTwoDaysAhead) {
     SimFixture f("remind", defaultClock(), folderWith("remind", answeredWithCode("121")));
@@ -118,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedbackBand{601, 16, kDone, 121}, FeedbackBand{699, 16, kDone, 121},
                       FeedbackBand{700, 16, kDone, 131}, FeedbackBand{799, 16, kDone, 131},
                       FeedbackBand{800, 16, kLevel, 211}, FeedbackBand{899, 16, kLevel, 211},
-                      FeedbackBand{900, 16, "", 131}, FeedbackBand{1000, 16, "", 131}));
+                      FeedbackBand{900, 16, "", 131}, FeedbackBand{1000, 16, "", 131}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("y", p.y, "after", p.after);
+    });
 
 TEST(FeedbackScreen, JustRightStoresTheCodeEvenWhenUnchanged) {
     SimFixture f("same", defaultClock(), folderWith("same", "[save1]\nFirsttime=0\n"));
@@ -204,7 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{"833", kJustRightY, "obj_training_control_5", kDoneDraws},
                       OutcomeCase{"131", kTooEasyY, "obj_training_control_6", levelDraws("1")},
                       OutcomeCase{"733", kTooEasyY, "obj_training_control_6", levelDraws("7")},
-                      OutcomeCase{"833", kTooEasyY, "obj_training_control_7", kProgramDraws}));
+                      OutcomeCase{"833", kTooEasyY, "obj_training_control_7", kProgramDraws}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.code, p.screen);
+    });
 
 // Columns: the day trained and the answer's y (which pick the outcome screen), press y, the
 // event that shows the action ("" when the press only clicks).
@@ -263,7 +276,11 @@ std::vector<OutcomeBand> outcomeBands() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, OutcomeBands, ::testing::ValuesIn(outcomeBands()));
+INSTANTIATE_TEST_SUITE_P(Edges, OutcomeBands, ::testing::ValuesIn(outcomeBands()),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName(p.code, "y", p.y);
+                         });
 
 TEST(OutcomeScreen, DeafForItsFirstFifteenFrames) {
     SimFixture f("odeaf", defaultClock(), folderWith("odeaf", answeredWithCode("131")));

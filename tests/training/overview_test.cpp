@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 #include "training_support.hpp"
 
 namespace vantor {
@@ -83,13 +84,15 @@ TEST_P(FitnessPlacement, AnswerChoosesTheDifficultyOfLevelOneDayOne) {
     EXPECT_TRUE(contains(draws, "text 2 488 520 center black \"" + c.set3 + "x\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, FitnessPlacement,
-                         ::testing::Values(PlacementCase{0, 111, "2", "2", "1"},
-                                           PlacementCase{10, 111, "2", "2", "1"},
-                                           PlacementCase{11, 112, "6", "6", "3"},
-                                           PlacementCase{15, 112, "6", "6", "3"},
-                                           PlacementCase{20, 112, "6", "6", "3"},
-                                           PlacementCase{21, 113, "9", "9", "5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, FitnessPlacement,
+    ::testing::Values(PlacementCase{0, 111, "2", "2", "1"}, PlacementCase{10, 111, "2", "2", "1"},
+                      PlacementCase{11, 112, "6", "6", "3"}, PlacementCase{15, 112, "6", "6", "3"},
+                      PlacementCase{20, 112, "6", "6", "3"}, PlacementCase{21, 113, "9", "9", "5"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("answer", p.answer);
+    });
 
 // After an answer that must not count, nothing is stored and the next overview asks again.
 void expectAskedAgain(SimFixture& f) {
@@ -176,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"833", "8", "progress_bar_3", "66 %", {"55", "55", "55"}},
                       DisplayCase{"114", "1", "", "", {"2", "2", "2"}},
                       DisplayCase{"141", "1", "", "", {"2", "2", "2"}},
-                      DisplayCase{"0", "1", "", "", {"2", "2", "2"}}));
+                      DisplayCase{"0", "1", "", "", {"2", "2", "2"}}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("code", p.code);
+    });
 
 TEST(TrainingOverview, InvalidCodeStillStartsADayWithTwoEach) {
     SimFixture f("bad", defaultClock(), folderWith("bad", answeredWithCode("114")));
@@ -223,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, OverviewBands,
                                            OverviewBand{701, kStarts}, OverviewBand{799, kStarts},
                                            OverviewBand{800, {}}, OverviewBand{801, kLeaves},
                                            OverviewBand{899, kLeaves}, OverviewBand{900, {}},
-                                           OverviewBand{1000, {}}));
+                                           OverviewBand{1000, {}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("y", p.y);
+                         });
 
 TEST(TrainingOverview, StartTodayHandsTheFirstSetOver) {
     SimFixture f("start", defaultClock(), folderWith("start", answeredWithCode("231")));

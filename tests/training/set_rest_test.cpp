@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 #include "training_support.hpp"
 
 namespace vantor {
@@ -155,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, SetScreenBands,
                          ::testing::Values(SetBand{500, {}}, SetBand{700, {}},
                                            SetBand{701, kToTutorial}, SetBand{799, kToTutorial},
                                            SetBand{800, {}}, SetBand{801, kToRest},
-                                           SetBand{899, kToRest}, SetBand{900, {}}));
+                                           SetBand{899, kToRest}, SetBand{900, {}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("y", p.y);
+                         });
 
 // Columns: press y on the rest screen, frames after the rest began, the events besides the
 // click.
@@ -184,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, RestScreenBands,
                          ::testing::Values(RestBand{850, 1, {}}, RestBand{850, 15, {}},
                                            RestBand{850, 16, kRestEnds}, RestBand{750, 16, {}},
                                            RestBand{800, 16, {}}, RestBand{801, 16, kRestEnds},
-                                           RestBand{899, 16, kRestEnds}, RestBand{900, 16, {}}));
+                                           RestBand{899, 16, kRestEnds}, RestBand{900, 16, {}}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("y", p.y, "after", p.after);
+                         });
 
 // Columns: stored code, seconds the rest counts down from, the count of set 2 shown after it.
 struct RestCase {
@@ -226,7 +235,11 @@ TEST_P(RestCountdown, CountsDownOncePerThirtyFramesAndNeverShowsZero) {
 
 INSTANTIATE_TEST_SUITE_P(ByDay, RestCountdown,
                          ::testing::Values(RestCase{"121", 90, "3"}, RestCase{"133", 120, "12"},
-                                           RestCase{"813", 60, "41"}, RestCase{"114", 60, "2"}));
+                                           RestCase{"813", 60, "41"}, RestCase{"114", 60, "2"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("code", p.code);
+                         });
 
 TEST(RestScreen, LastTickAndContinueInOneFrameGiveOneSetScreen) {
     SimFixture f("both", defaultClock(), folderWith("both", answeredWithCode("111")));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "save/save_file.hpp"
+#include "test_support.hpp"
 #include "training_support.hpp"
 
 namespace vantor {
@@ -96,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(Family, TutorialPages,
                                            TutorialCase{2, "obj_benchpushup_tutorial_control",
                                                         "Feet On Bench Push Up", kBench, "3"},
                                            TutorialCase{3, "obj_innerchest_tutorial_control",
-                                                        "Inner Chest Push Up", kInner, "2"}));
+                                                        "Inner Chest Push Up", kInner, "2"}),
+                         [](const auto& info) {
+                             const auto& p = info.param;
+                             return vantor::test::caseName("set", p.set);
+                         });
 
 TEST(Tutorial, ContinueWaitsFifteenFramesAfterOpeningAndAfterEveryTurn) {
     SimFixture f("arm", defaultClock(), folderWith("arm", answeredWithCode("121")));
@@ -152,7 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TutorialBand{500, After::Stays}, TutorialBand{700, After::Stays},
                       TutorialBand{701, After::Turns}, TutorialBand{799, After::Turns},
                       TutorialBand{800, After::Stays}, TutorialBand{801, After::Ends},
-                      TutorialBand{899, After::Ends}, TutorialBand{900, After::Stays}));
+                      TutorialBand{899, After::Ends}, TutorialBand{900, After::Stays}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName("y", p.y);
+    });
 
 }  // namespace
 }  // namespace vantor

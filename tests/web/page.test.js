@@ -4,7 +4,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const page = require('../../web/page.js');
+// The page's modules are ES modules: loaded once, before the cases run.
+let page;
+test.before(async () => {
+  const modules = await Promise.all(['layout', 'assets', 'overlays', 'services']
+    .map((name) => import('../../web/page/' + name + '.js')));
+  page = Object.assign({}, ...modules);
+});
 
 test('the screen is letterboxed in any viewport and presses in the bars land on its edge', () => {
   const cases = [

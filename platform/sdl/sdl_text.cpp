@@ -1,0 +1,250 @@
+// The renderer's texts: the fonts, rasterised lines kept in a cache bounded by bytes, wrapping.
+#include <fontconfig/fontconfig.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "app/text_limit.hpp"
+#include "platform/sdl/sdl_render_common.hpp"
+#include "platform/sdl/sdl_renderer.hpp"
+
+namespace vantor::sdl {
+
+using namespace render;
+
+namespace {
+
+bool isRegularFile(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The face `pattern` names: the packaged file when it is there, else fontconfig's choice.
+// Starting fontconfig (it parses its whole configuration) is the dearest step of a launch, so
+// it is left out whenever the packaged file is where it should be.
+std::string findFont(const char* pattern, const char* packaged) {
+    if (isRegularFile(packaged)) return packaged;
+    std::string file;
+    if (FcInit()) {
+        FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+        if (wanted != nullptr) {
+            FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+            FcDefaultSubstitute(wanted);
+            FcResult result = FcResultNoMatch;
+            FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+            FcChar8* path = nullptr;
+            if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+                path != nullptr) {
+                file = reinterpret_cast<const char*>(path);
+            }
+            if (match != nullptr) FcPatternDestroy(match);
+            FcPatternDestroy(wanted);
+        }
+    }
+    return file.empty() || !isRegularFile(file.c_str()) ? std::string() : file;
+}
+
+}  // namespace
+
+TextStyle appTextStyle(Font font, Color color) {
+    const SDL_Color c =
+        color == Color::White ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
+    switch (font) {
+        case Font::Count:
+            return {true, 110, c};
+        case Font::Title:
+            return {true, 38, c};
+        case Font::Heading:
+            return {true, 28, c};
+        case Font::Text:
+            break;
+    }
+    return {false, 20, c};
+}
+
+std::shared_ptr<const std::string> fontBytes(const std::filesystem::path& file, std::string& why) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::shared_ptr<const std::string>> read;
+    std::lock_guard lock(mutex);
+    if (auto it = read.find(file); it != read.end()) return it->second;
+    files::FileRead got = files::readWhole(file, kMaxFontBytes);
+    if (got.outcome != files::ReadOutcome::Read) {
+        why = file.string() + ": " + readFailure(got);
+        return nullptr;
+    }
+    auto bytes = std::make_shared<const std::string>(std::move(got.text));
+    read.emplace(file, bytes);
+    return bytes;
+}
+
+const std::string& fontFile(bool bold) {
+    static std::once_flag once;
+    static std::string regular;
+    static std::string boldFace;
+    std::call_once(once, [] {
+        regular = findFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        boldFace =
+            findFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    });
+    return bold ? boldFace : regular;
+}
+
+bool SdlRenderer::fontsReady() {
+    return font(false, 20) != nullptr && font(true, 20) != nullptr;
+}
+
+const std::string* SdlRenderer::faceBytes(bool bold) {
+    Face& face = faces_[bold ? 1 : 0];
+    if (!face.tried) {
+        face.tried = true;
+        const std::filesystem::path& chosen = bold ? fontFiles_.bold : fontFiles_.regular;
+        const std::filesystem::path file =
+            chosen.empty() ? std::filesystem::path(fontFile(bold)) : chosen;
+        std::string why = "no DejaVu Sans font was found";
+        if (!file.empty()) face.bytes = fontBytes(file, why);
+        if (!face.bytes) {
+            log_(std::string(bold ? "bold" : "regular") + " font: " + why +
+                 "; texts in it are not drawn");
+        }
+    }
+    return face.bytes.get();
+}
+
+void SdlRenderer::dropTexts() {
+    for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+    texts_.clear();
+    textIndex_.clear();
+    textBytes_ = 0;
+}
+
+int SdlRenderer::pixelsFor(int size) const {
+    return std::max(1, static_cast<int>(std::lround(size * scale_)));
+}
+
+TTF_Font* SdlRenderer::font(bool bold, int pixels) {
+    const auto key = std::make_pair(bold, pixels);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (!ttfInit_) return nullptr;
+    const std::string* bytes = faceBytes(bold);
+    if (bytes == nullptr) return nullptr;
+    // The bytes stay for the whole process, so the font may refer to them.
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    TTF_Font* f = rw == nullptr ? nullptr : TTF_OpenFontRW(rw, 1, pixels);
+    if (f == nullptr) {
+        fonts_.emplace(key, nullptr);  // not tried again at this size
+        log_(std::string("cannot open the font: ") + TTF_GetError());
+        return nullptr;
+    }
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    fonts_.emplace(key, f);
+    return f;
+}
+
+TextKey SdlRenderer::keyFor(const TextStyle& style, std::string_view text) const {
+    // The app's texts come limited already; the platform's own are limited here alike.
+    return TextKey{style.bold, pixelsFor(style.size), packColour(style.color),
+                   withinTextLimit(text) ? std::string(text) : limitText(text)};
+}
+
+int SdlRenderer::maxLineWidth() const {
+    return kMaxLineScreens * kScreenWidth * std::max(1, static_cast<int>(std::ceil(scale_)));
+}
+
+const SdlRenderer::TextTexture* SdlRenderer::line(const TextStyle& style, std::string_view text) {
+    if (text.empty()) return nullptr;
+    TextKey key = keyFor(style, text);
+    if (auto it = textIndex_.find(key); it != textIndex_.end()) {
+        texts_.splice(texts_.begin(), texts_, it->second);
+        return &it->second->second;
+    }
+    TTF_Font* f = font(style.bold, key.pixels);
+    if (f == nullptr) return nullptr;
+    SDL_Surface* surface = renderLine(f, key.text, style.color, maxLineWidth());
+    return keep(std::move(key), surface);
+}
+
+const SdlRenderer::TextTexture* SdlRenderer::keep(TextKey key, SDL_Surface* surface) {
+    if (surface == nullptr) return nullptr;
+    ++textRasterisations_;
+    TextTexture t{toTexture(target_, surface), surface->w, surface->h,
+                  static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * 4 +
+                      key.text.size() + kTextOverheadBytes};
+    SDL_FreeSurface(surface);
+    if (t.texture == nullptr) return nullptr;
+    textBytes_ += t.bytes;
+    texts_.emplace_front(std::move(key), t);
+    textIndex_.emplace(texts_.front().first, texts_.begin());
+    // The least recently drawn go until the rest fit; the one just made always stays.
+    while (textBytes_ > textCacheLimit_ && texts_.size() > 1) {
+        textBytes_ -= texts_.back().second.bytes;
+        SDL_DestroyTexture(texts_.back().second.texture);
+        textIndex_.erase(texts_.back().first);
+        texts_.pop_back();
+    }
+    return &texts_.front().second;
+}
+
+double SdlRenderer::textWidth(const TextStyle& style, std::string_view text) {
+    TTF_Font* f = font(style.bold, pixelsFor(style.size));
+    if (f == nullptr || text.empty()) return 0;
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h) != 0) return 0;
+    return w / scale_;
+}
+
+double SdlRenderer::lineSkip(const TextStyle& style) {
+    TTF_Font* f = font(style.bold, pixelsFor(style.size));
+    return f == nullptr ? style.size * 1.2 : TTF_FontLineSkip(f) / scale_;
+}
+
+void SdlRenderer::styledText(const TextStyle& style, double x, double y, Align align,
+                             std::string_view text) {
+    TTF_Font* f = font(style.bold, pixelsFor(style.size));
+    if (f == nullptr) return;
+    const double height = TTF_FontHeight(f) / scale_;
+    const double skip = TTF_FontLineSkip(f) / scale_;
+    double top = y - height / 2;
+    for (const std::string& l : splitLines(text)) {
+        if (const TextTexture* t = line(style, l)) {
+            const double w = t->w / scale_;
+            drawTexture(t->texture, t->w, t->h, align == Align::Center ? x - w / 2 : x, top);
+        }
+        top += skip;
+    }
+}
+
+void SdlRenderer::text(Font font, double x, double y, Align align, Color color,
+                       std::string_view text) {
+    styledText(appTextStyle(font, color), x, y, align, text);
+}
+
+std::vector<std::string> SdlRenderer::wrap(const TextStyle& style, std::string_view text,
+                                           double maxWidth) {
+    std::vector<std::string> out;
+    for (const std::string& paragraph : splitLines(text)) {
+        std::string current;
+        std::size_t pos = 0;
+        while (pos <= paragraph.size()) {
+            std::size_t end = paragraph.find(' ', pos);
+            if (end == std::string::npos) end = paragraph.size();
+            const std::string word = paragraph.substr(pos, end - pos);
+            const std::string joined = current.empty() ? word : current + " " + word;
+            if (!current.empty() && textWidth(style, joined) > maxWidth) {
+                out.push_back(current);
+                current = word;
+            } else {
+                current = joined;
+            }
+            pos = end + 1;
+        }
+        out.push_back(current);
+    }
+    return out;
+}
+
+}  // namespace vantor::sdl

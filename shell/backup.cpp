@@ -1,0 +1,216 @@
+#include "shell/backup.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "app/screen.hpp"
+#include "program/workout.hpp"
+#include "save/merge.hpp"
+#include "save/save_file.hpp"
+#include "shell/csv_export.hpp"
+
+namespace vantor {
+
+namespace {
+
+// The save store reads no larger file either.
+constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
+constexpr std::string_view kKeptMark = ".before-restore-";
+
+std::string readFailure(const files::FileRead& read) {
+    switch (read.outcome) {
+        case files::ReadOutcome::Missing:
+            return "there is no such file";
+        case files::ReadOutcome::NotRegular:
+            return "it is not a regular file";
+        case files::ReadOutcome::TooLarge:
+            return "it is larger than 64 MiB";
+        case files::ReadOutcome::Unsteady:
+            return "it kept changing while it was read";
+        case files::ReadOutcome::Failed:
+            return std::strerror(read.error);
+        case files::ReadOutcome::Read:
+            break;
+    }
+    return "";
+}
+
+bool isWhole(double value) {
+    return value >= 0 && std::floor(value) == value;
+}
+
+}  // namespace
+
+CheckedBackup checkBackup(std::string_view text) {
+    CheckedBackup checked;
+    checked.save = IniDocument::parse(text);
+    const IniDocument& save = checked.save;
+    auto refuse = [&](std::string why) {
+        checked.refusal = std::move(why);
+        return std::move(checked);
+    };
+    using namespace save;
+    const double* progress = save.findReal(kSave1, kProgress);
+    const double* total = save.findReal(kSave1, kTotal);
+    const double* day = save.findReal(kSave1, kDay);
+    const double* firsttime = save.findReal(kSave1, kFirsttime);
+    if (!progress && !total && !day && !firsttime)
+        return refuse(text.empty() ? "it is empty" : "it holds no saved training of this app");
+    if (progress && !program::isValidCode(*progress))
+        return refuse("its progress code " + numberText(*progress) + " is none the app knows");
+    if (day && (!isWhole(*day) || *day > static_cast<double>(IniDocument::kMaxParsedEntries)))
+        return refuse("its count of training days is not a whole number the app can hold");
+    if (total && !(*total >= 0)) return refuse("its push-up total is below zero");
+    const double days = day ? *day : 0;
+    if (days > 0 && !total) return refuse("it has training days but no push-up total");
+    for (double n = 0; n < days; ++n) {
+        const std::string key = logKey(n);
+        if (!save.findString(kDate, key) || !save.findReal(kDailytotal, key))
+            return refuse("its training-day log lacks day " + numberText(n + 1));
+    }
+    checked.days = days;
+    checked.total = total ? *total : 0;
+    return checked;
+}
+
+std::string restoredText(std::string_view current, std::string_view backupText,
+                         const CheckedBackup& backup, RestoreMode mode) {
+    if (mode == RestoreMode::Replace) return std::string(backupText);
+    return save::merge(IniDocument::parse(current), backup.save).serialize();
+}
+
+RestoreOutcome restoreOutcome(std::string_view current, std::string_view backupText,
+                              const CheckedBackup& backup, RestoreMode mode) {
+    if (mode == RestoreMode::Replace) return {backup.days, backup.total};
+    const IniDocument merged =
+        IniDocument::parse(restoredText(current, backupText, backup, RestoreMode::Merge));
+    const double* day = merged.findReal(save::kSave1, save::kDay);
+    const double* total = merged.findReal(save::kSave1, save::kTotal);
+    return {day ? *day : 0, total ? *total : 0};
+}
+
+files::Status installSave(const std::filesystem::path& folder, std::string_view text,
+                          std::filesystem::path& keptAs, const files::Ops& ops) {
+    keptAs.clear();
+    const std::filesystem::path path = folder / std::string(save::kFileName);
+    files::Found current = files::find(path, kMaxSaveBytes, ops);
+    if (current.state == files::Found::State::Transient)
+        return files::Status::failure("cannot read the save file", current.error);
+    if (current.state == files::Found::State::Unusable) {
+        // No file of ours: moved aside as at a launch, never deleted.
+        const files::SetAside aside = files::setAside(path, ops);
+        if (!aside.moved) return aside.status;
+        current = {};
+    }
+    if (current.state == files::Found::State::Read) {
+        const files::System sys(ops);
+        const std::string base =
+            path.string() + std::string(kKeptMark) + files::localStamp(sys.nowNs() / 1'000'000'000);
+        for (int n = 1; n < 1000 && keptAs.empty(); ++n) {
+            std::filesystem::path candidate = n == 1 ? base : base + "-" + std::to_string(n);
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+                keptAs = std::move(candidate);
+        }
+        if (keptAs.empty()) return files::Status::failure("cannot name the kept copy", EEXIST);
+        const files::Replaced kept = files::replaceFile(keptAs, current.text, ops);
+        if (!kept.inPlace) {
+            keptAs.clear();
+            return kept.status;
+        }
+    }
+    const std::filesystem::path target = current.target.empty() ? path : current.target;
+    const files::Replaced replaced = files::replaceFile(target, text, ops);
+    return replaced.inPlace ? files::Status{} : replaced.status;
+}
+
+int backupSaveFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                   std::ostream& out, std::ostream& err) {
+    (void)out;
+    const std::filesystem::path savePath = folder / std::string(save::kFileName);
+    if (isInDataFolder(folder, file)) {
+        err << "vantor: will not write the backup into the data folder " << folder.string() << ": "
+            << file.string() << '\n';
+        return 1;
+    }
+    const files::FileRead read = files::readWhole(savePath, kMaxSaveBytes);
+    if (read.outcome == files::ReadOutcome::Missing) {
+        err << "vantor: there is no save file in " << folder.string() << " to back up\n";
+        return 1;
+    }
+    if (read.outcome != files::ReadOutcome::Read) {
+        err << "vantor: cannot read " << savePath.string() << ": " << readFailure(read) << '\n';
+        return 1;
+    }
+    const files::Found where = files::replacementTarget(file);
+    if (where.state == files::Found::State::Unusable ||
+        where.state == files::Found::State::Transient) {
+        err << "vantor: cannot write " << file.string() << ": "
+            << (where.why.empty() ? std::strerror(where.error) : where.why) << '\n';
+        return 1;
+    }
+    const std::filesystem::path target = where.target.empty() ? file : where.target;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::absolute(target, ec).parent_path();
+    if (!std::filesystem::is_directory(parent, ec)) {
+        err << "vantor: cannot write " << file.string() << ": there is no folder "
+            << parent.string() << '\n';
+        return 1;
+    }
+    const files::Replaced replaced = files::replaceFile(target, read.text);
+    if (!replaced.inPlace) {
+        err << "vantor: cannot write " << file.string() << ": " << replaced.status.message()
+            << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int restoreSaveFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                    RestoreMode mode, std::ostream& out, std::ostream& err) {
+    const files::FileRead read = files::readWhole(file, kMaxSaveBytes);
+    if (read.outcome != files::ReadOutcome::Read) {
+        err << "vantor: cannot read " << file.string() << ": " << readFailure(read) << '\n';
+        return 1;
+    }
+    const CheckedBackup backup = checkBackup(read.text);
+    if (!backup.refusal.empty()) {
+        err << "vantor: " << file.string()
+            << " is not a backup of Vantor Chest Workout: " << backup.refusal << '\n';
+        return 1;
+    }
+    const files::FolderLock lock = files::FolderLock::take(folder);
+    if (lock.outcome() == files::FolderLock::Outcome::Busy) {
+        err << "vantor: " << lock.busyLine() << "; quit it first\n";
+        return 1;
+    }
+    if (!lock.held()) {
+        err << "vantor: " << lock.error().message() << '\n';
+        return 1;
+    }
+    const std::filesystem::path savePath = folder / std::string(save::kFileName);
+    const files::Found current = files::find(savePath, kMaxSaveBytes);
+    if (current.state == files::Found::State::Transient) {
+        err << "vantor: cannot read " << savePath.string() << ": " << std::strerror(current.error)
+            << '\n';
+        return 1;
+    }
+    const std::string currentText =
+        current.state == files::Found::State::Read ? current.text : std::string();
+    const std::string text = restoredText(currentText, read.text, backup, mode);
+    const RestoreOutcome outcome = restoreOutcome(currentText, read.text, backup, mode);
+    std::filesystem::path keptAs;
+    if (const files::Status installed = installSave(folder, text, keptAs); !installed) {
+        err << "vantor: cannot write " << savePath.string() << ": " << installed.message() << '\n';
+        return 1;
+    }
+    out << "vantor: " << (mode == RestoreMode::Replace ? "restored " : "merged ") << file.string()
+        << ": " << numberText(outcome.days) << " training days, " << numberText(outcome.total)
+        << " push-ups in all";
+    if (!keptAs.empty()) out << "; the save file before it is kept as " << keptAs.string();
+    out << '\n';
+    return 0;
+}
+
+}  // namespace vantor

@@ -1,0 +1,66 @@
+// Backups of the save file, and restoring one: replacing the save file with it, or merging it in
+// (save/merge.hpp). The desktop's `vantor --backup/--restore/--merge FILE` and the browser's
+// data dialog both go through here, so a backup is checked, and a restore made, the same way in
+// both builds.
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "files/files.hpp"
+#include "save/ini_document.hpp"
+
+namespace vantor {
+
+// A file offered as a backup, checked: a save file the app can read, with the keys and the log
+// it needs. `refusal` is empty for one; else it says plainly why the file is none ("its log
+// lacks training day 4"), to follow "This file is not a backup of Vantor Chest Workout: ".
+struct CheckedBackup {
+    std::string refusal;
+    IniDocument save;
+    double days = 0;   // training days in its log
+    double total = 0;  // its push-ups in all
+};
+CheckedBackup checkBackup(std::string_view text);
+
+enum class RestoreMode { Replace, Merge };
+
+// The save file a restore leaves: the backup as it was stored (Replace), or the current save
+// file and the backup merged (Merge). `current` is the current save file's text ("" for none).
+std::string restoredText(std::string_view current, std::string_view backupText,
+                         const CheckedBackup& backup, RestoreMode mode);
+
+// What a restore in `mode` would leave: its days and total, for the person to see before
+// anything is written.
+struct RestoreOutcome {
+    double days = 0;
+    double total = 0;
+};
+RestoreOutcome restoreOutcome(std::string_view current, std::string_view backupText,
+                              const CheckedBackup& backup, RestoreMode mode);
+
+// Installs `text` as the save file of `folder` (through a symbolic link there to its file): the
+// current save file, when there is one, first copied crash-safely to
+// "savedata.ini.before-restore-YYYYMMDDTHHMMSS" beside it ("-2", "-3", ... when taken), where it
+// stays. `keptAs` names that copy (empty when there was no save file). Nothing is replaced when
+// the copy cannot be made. The caller holds the folder (its lock, or the only running copy).
+files::Status installSave(const std::filesystem::path& folder, std::string_view text,
+                          std::filesystem::path& keptAs, const files::Ops& ops = {});
+
+// `vantor --backup FILE`: writes the save file of `folder`, as stored, to FILE crash-safely.
+// Exit status 0; or 1 with one line on `err` when there is no save file, it cannot be read, FILE
+// is in the data folder, or FILE cannot be written.
+int backupSaveFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                   std::ostream& out, std::ostream& err);
+
+// `vantor --restore FILE` and `vantor --merge FILE`: checks FILE, keeps the current save file
+// aside and installs the result (installSave), holding the folder's lock meanwhile. Exit status
+// 0 with one line on `out` saying what the save file now holds; or 1 with one line on `err`,
+// nothing changed, when the app runs on that folder, FILE cannot be read or is no backup, or the
+// save file cannot be written.
+int restoreSaveFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                    RestoreMode mode, std::ostream& out, std::ostream& err);
+
+}  // namespace vantor

@@ -1,0 +1,58 @@
+// Where the app's 640 x 1136 screen sits in the browser's viewport, where a press lands on it,
+// and where the lines of a text go (as the window's SDL_ttf places them). Pure: node's tests
+// import it too.
+
+export const SCREEN_W = 640;
+export const SCREEN_H = 1136;
+
+// DejaVu Sans' vertical metrics in font units (hhea), as the window's font engine uses them;
+// the build reads them from the font files and may replace these.
+export const DEFAULT_METRICS = { unitsPerEm: 2048, ascender: 1901, descender: -483, lineGap: 0 };
+
+// Where the logical screen sits in a viewport of w x h: the largest scale that fits, centred.
+export function layout(w, h) {
+  const scale = Math.max(1e-3, Math.min(w / SCREEN_W, h / SCREEN_H));
+  return {
+    scale: scale,
+    left: (w - SCREEN_W * scale) / 2,
+    top: (h - SCREEN_H * scale) / 2,
+  };
+}
+
+// A press at viewport point (cx, cy) in screen units, clamped to the screen as the window does.
+export function pressPoint(place, cx, cy) {
+  const clamp = (v, hi) => Math.min(hi, Math.max(0, v));
+  return {
+    x: clamp((cx - place.left) / place.scale, SCREEN_W),
+    y: clamp((cy - place.top) / place.scale, SCREEN_H),
+  };
+}
+
+// The CSS transform that lays an element of screen units over the screen at `place`.
+export function stageTransform(place) {
+  return 'translate(' + place.left + 'px,' + place.top + 'px) scale(' + place.scale + ')';
+}
+
+// The vertical measures of a text size in pixels, rounded up as the window's SDL_ttf rounds
+// them: the ascent, the height from ascender to descender, the skip from line to line.
+export function lineMetrics(size, metrics) {
+  const m = metrics || DEFAULT_METRICS;
+  const k = size / m.unitsPerEm;
+  return {
+    ascent: Math.ceil(m.ascender * k),
+    height: Math.ceil((m.ascender - m.descender) * k),
+    skip: Math.ceil((m.ascender - m.descender + m.lineGap) * k),
+  };
+}
+
+// The lines of a text: "\r\n" (or a lone "\n") starts a new one, stray "\r" are dropped.
+export function splitLines(text) {
+  return text.replace(/\r/g, '').split('\n');
+}
+
+// The baselines of each line of a text drawn with its first line's middle at y.
+export function baselines(text, size, y, metrics) {
+  const lm = lineMetrics(size, metrics);
+  const top = y - lm.height / 2;
+  return splitLines(text).map((line, i) => ({ line: line, y: top + i * lm.skip + lm.ascent }));
+}

@@ -1,0 +1,198 @@
+// The HTML overlays over the canvas: the number dialog, the message box, the consent card and
+// the house adverts. One shows at a time, oldest first, and takes every press while it shows.
+// They are laid out in screen units inside a .stage placed over the screen as the canvas is.
+import { stageTransform } from './layout.js';
+import { $, app, page } from './state.js';
+import { place } from './painting.js';
+
+// The number the dialog's field holds after an edit: digits only, no leading zeros, at most
+// `max` (a number beyond it becomes `max`, as typing does in the window).
+export function cleanNumber(text, max) {
+  let digits = String(text).replace(/[^0-9]/g, '').replace(/^0+(?=\d)/, '');
+  if (digits.length > 9 || (digits !== '' && Number(digits) > max)) digits = String(max);
+  return digits;
+}
+
+const queue = [];
+export const overlaysWaiting = () => queue.map((o) => o.overlay);
+
+function openOverlay(open, name) {
+  open.overlay = name;
+  queue.push(open);
+  if (queue.length === 1) open();
+}
+
+function closeOverlay() {
+  queue.shift();
+  if (queue.length > 0) queue[0]();
+}
+
+// Puts a card at the middle of the band above the advert (y 500), never above y 40.
+function placeCard(dialog) {
+  const card = dialog.querySelector('.card');
+  if (!card) return;
+  const h = card.offsetHeight;
+  card.style.top = Math.max(40, 500 - h / 2) + 'px';
+}
+
+// Lays every stage over the screen where it sits now, and the open cards on them.
+export function placeOverlays() {
+  const t = stageTransform(place);
+  for (const el of document.querySelectorAll('.stage')) el.style.transform = t;
+  for (const d of document.querySelectorAll('dialog[open]')) placeCard(d);
+}
+
+function show(dialog) {
+  dialog.querySelector('.stage').style.transform = stageTransform(place);
+  dialog.showModal();
+  placeCard(dialog);
+}
+
+// Closes `dialog` once, calling `done` the first time only.
+function once(dialog, done) {
+  let finished = false;
+  return function () {
+    if (finished) return;
+    finished = true;
+    if (dialog.open) dialog.close();
+    done.apply(null, arguments);
+    closeOverlay();
+  };
+}
+
+export function askInteger(id, prompt, proposed, min, max) {
+  openOverlay(() => {
+    const dialog = $('number-dialog');
+    const input = $('number-input');
+    const ok = $('number-ok');
+    $('number-prompt').textContent = prompt;
+    input.value = String(Math.min(max, Math.max(min, proposed)));
+    const finish = once(dialog, (confirmed) => {
+      const value = confirmed ? Math.min(max, Math.max(min, Number(input.value))) : 0;
+      app.module._vantor_web_dialog_done(id, confirmed ? 1 : 0, value);
+    });
+    const refresh = () => { ok.disabled = input.value === ''; };
+    const step = (by) => {
+      const now = input.value === '' ? min : Number(input.value);
+      input.value = String(Math.min(max, Math.max(min, now + by)));
+      refresh();
+    };
+    input.oninput = () => {
+      input.value = cleanNumber(input.value, max);
+      refresh();
+    };
+    input.onkeydown = (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        if (input.value !== '') finish(true);
+      } else if (e.key === 'ArrowUp') {
+        e.preventDefault();
+        step(1);
+      } else if (e.key === 'ArrowDown') {
+        e.preventDefault();
+        step(-1);
+      }
+    };
+    $('number-minus').onclick = () => step(-1);
+    $('number-plus').onclick = () => step(1);
+    ok.onclick = () => { if (input.value !== '') finish(true); };
+    $('number-cancel').onclick = () => finish(false);
+    dialog.oncancel = (e) => {
+      e.preventDefault();
+      finish(false);
+    };
+    refresh();
+    show(dialog);
+    input.focus();
+    input.select();
+  }, 'integer');
+}
+
+export function messageBox(text) {
+  openOverlay(() => {
+    const dialog = $('message-dialog');
+    $('message-text').textContent = text;
+    const finish = once(dialog, () => {});
+    $('message-ok').onclick = () => finish();
+    dialog.oncancel = (e) => {
+      e.preventDefault();
+      finish();
+    };
+    show(dialog);
+  }, 'message');
+}
+
+export function consent(permissions) {
+  openOverlay(() => {
+    const dialog = $('consent-dialog');
+    const list = $('consent-list');
+    list.textContent = '';
+    for (const p of permissions) {
+      const item = document.createElement('li');
+      item.textContent = p;
+      list.appendChild(item);
+    }
+    const finish = once(dialog, (allowed) => app.module._vantor_web_consent_done(allowed ? 1 : 0));
+    $('consent-allow').onclick = () => finish(true);
+    $('consent-deny').onclick = () => finish(false);
+    dialog.oncancel = (e) => {
+      e.preventDefault();
+      finish(false);
+    };
+    show(dialog);
+  }, 'consent');
+}
+
+export function showInterstitial() {
+  openOverlay(() => {
+    const dialog = $('interstitial');
+    const finish = once(dialog, () => {});
+    $('interstitial-close').onclick = () => finish();
+    dialog.oncancel = (e) => {
+      e.preventDefault();
+      finish();
+    };
+    show(dialog);
+  }, 'interstitial');
+}
+
+// The house adverts' labels, from the same table as the canvas's button labels.
+export function labelAdverts(labels) {
+  for (const el of document.querySelectorAll('[data-label]')) {
+    const label = labels[el.dataset.label];
+    if (!label) continue;
+    el.textContent = label.text;
+    el.style.fontSize = label.size + 'px';
+    el.style.color = label.color;
+  }
+}
+
+// The house adverts' pictures (data-src in the page) load after the first frame: each is an SVG
+// document of its own, which the first frame need not wait for.
+export function loadAdvertImages() {
+  for (const img of document.querySelectorAll('img[data-src]')) {
+    img.src = img.dataset.src;
+    img.removeAttribute('data-src');
+  }
+}
+
+// The banner comes up with its picture, never without: until that has loaded it stays hidden.
+export function showBanner() {
+  const banner = $('banner');
+  banner.onclick = () => app.module._vantor_web_banner();
+  const picture = banner.querySelector('img');
+  const reveal = () => { banner.hidden = false; };
+  if (picture.getAttribute('src') && picture.complete) {
+    reveal();
+  } else {
+    picture.addEventListener('load', reveal, { once: true });
+    picture.addEventListener('error', reveal, { once: true });
+  }
+}
+
+// Says over the page that the app is open in another tab; the page then does nothing more.
+export function elsewhere() {
+  page.openElsewhere = true;
+  document.body.classList.add('elsewhere');
+  $('elsewhere').hidden = false;
+}

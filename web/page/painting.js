@@ -1,0 +1,178 @@
+// The canvas: sized to the viewport in device pixels, the screen's background, and the paints
+// the app sends each frame (texts, images) in screen units. Images are rasterised once per
+// device scale, so a paint only copies pixels.
+import { SCREEN_H, baselines, layout } from './layout.js';
+import { FONTS, assets, fontOf, imageFile } from './assets.js';
+import { $, mark, page, repaint } from './state.js';
+
+let canvas = null;
+let ctx = null;
+// Where the screen sits in the viewport now (layout()).
+export let place = layout(typeof document !== 'undefined'
+  ? document.documentElement.clientWidth || window.innerWidth || 1 : 1,
+                          typeof window !== 'undefined' ? window.innerHeight || 1 : 1);
+const images = {};  // "name:frame" -> { img, ready, missing, x, y, w, h }
+const firstFrameWork = [];
+
+// Takes the page's canvas; called once at boot.
+export function initCanvas() {
+  canvas = $('screen');
+  ctx = canvas.getContext('2d', { alpha: false });
+}
+
+// Sizes the canvas's backing store to the viewport in device pixels; returns the new place.
+export function sizeCanvas() {
+  const vw = document.documentElement.clientWidth || window.innerWidth;
+  const vh = window.innerHeight;
+  const dpr = window.devicePixelRatio || 1;
+  canvas.width = Math.max(1, Math.round(vw * dpr));
+  canvas.height = Math.max(1, Math.round(vh * dpr));
+  canvas.style.width = vw + 'px';
+  canvas.style.height = vh + 'px';
+  place = layout(vw, vh);
+  page.place = place;
+  return place;
+}
+
+// `fn` runs once, when the first frame with every image drawn is done.
+export function afterFirstFrame(fn) {
+  firstFrameWork.push(fn);
+}
+
+// The screen's background as the window paints it: a soft vertical gradient under a slim navy
+// header band, carried on into the letterbox (navy above, the gradient's ends to the sides and
+// below).
+function background() {
+  const dpr = window.devicePixelRatio || 1;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.fillStyle = '#e3e9f2';
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  ctx.setTransform(dpr * place.scale, 0, 0, dpr * place.scale, dpr * place.left, dpr * place.top);
+  const left = -place.left / place.scale - 1;
+  const width = canvas.width / dpr / place.scale + 2;
+  const top = [0xf4, 0xf7, 0xfb];
+  const bottom = [0xe3, 0xe9, 0xf2];
+  const bands = 18;
+  for (let i = 0; i < bands; i++) {
+    const mix = (k) => Math.trunc(top[k] + (bottom[k] - top[k]) * i / (bands - 1));
+    ctx.fillStyle = 'rgb(' + mix(0) + ',' + mix(1) + ',' + mix(2) + ')';
+    ctx.fillRect(left, SCREEN_H * i / bands, width, SCREEN_H / bands + 1);
+  }
+  ctx.fillStyle = '#1d2b4f';
+  ctx.fillRect(left, -place.top / place.scale - 1, width, place.top / place.scale + 1 + 14);
+  ctx.fillStyle = '#3b6fd8';
+  ctx.fillRect(left, 14, width, 3);
+}
+
+export function paintBegin() {
+  page.paintCount = (page.paintCount || 0) + 1;
+  if (page.paintCount === 1) mark('vantor-first-paint');
+  page.lastPaint = [];
+  background();
+}
+
+function drawText(bold, size, color, x, y, alignLeft, text) {
+  ctx.font = fontOf(bold, size);
+  ctx.fillStyle = color;
+  ctx.textAlign = alignLeft ? 'left' : 'center';
+  ctx.textBaseline = 'alphabetic';
+  for (const b of baselines(text, size, y, assets.metrics)) {
+    if (b.line) ctx.fillText(b.line, x, b.y);
+  }
+}
+
+export function paintText(font, x, y, align, color, text) {
+  const f = FONTS[font] || FONTS[3];
+  page.lastPaint.push(['text', font, x, y, align, color, text]);
+  drawText(f.bold, f.size, color === 1 ? '#ffffff' : '#000000', x, y, align === 1, text);
+}
+
+// Loads `src` once; each of `entries` becomes ready (and rasterised) or missing with it, and the
+// frame is painted again.
+function loadImage(src, entries) {
+  const img = new Image();
+  img.onload = () => {
+    for (const entry of entries) {
+      if (!entry.w) {
+        entry.w = img.naturalWidth;
+        entry.h = img.naturalHeight;
+      }
+      entry.ready = true;
+      raster(entry);
+    }
+    repaint();
+  };
+  img.onerror = () => {
+    for (const entry of entries) entry.missing = true;
+    repaint();
+  };
+  img.src = 'images/' + src;
+  return img;
+}
+
+// The first screen's images come in one SVG document, the sheet (laid out by
+// web/build_dist.py): the browser parses one document for all of them instead of one each.
+// Each of them gets its entry at once, the part (x, y, w, h) of the sheet it lies in.
+export function loadSheet(table) {
+  const entries = Object.entries(table.parts).map(([key, [x, y, w, h]]) =>
+    (images[key] = { img: null, ready: false, missing: false, x, y, w, h }));
+  const img = loadImage(table.file, entries);
+  for (const entry of entries) entry.img = img;
+}
+
+// An entry's image is the part (x, y, w, h) of img, the whole of it outside the sheet.
+export function image(name, frame) {
+  const key = name + ':' + frame;
+  let entry = images[key];
+  if (!entry) {
+    const file = imageFile(assets.images, name, frame);
+    entry = images[key] = { img: null, ready: false, missing: !file, x: 0, y: 0, w: 0, h: 0 };
+    if (file) entry.img = loadImage(file, [entry]);
+  }
+  return entry;
+}
+
+// The image rasterised once at the canvas's current device scale, so a paint only copies
+// pixels (an SVG drawn straight would be rasterised again on every paint).
+function raster(entry) {
+  const k = place.scale * (window.devicePixelRatio || 1);
+  if (entry.rasterScale === k) return entry.raster;
+  const c = document.createElement('canvas');
+  c.width = Math.max(1, Math.round(entry.w * k));
+  c.height = Math.max(1, Math.round(entry.h * k));
+  c.getContext('2d').drawImage(entry.img, entry.x, entry.y, entry.w, entry.h,
+                               0, 0, c.width, c.height);
+  page.rasters = (page.rasters || 0) + 1;
+  entry.raster = c;
+  entry.rasterScale = k;
+  return c;
+}
+
+export function paintImage(name, frame, x, y) {
+  page.lastPaint.push(['image', name, frame, x, y]);
+  const entry = image(name, frame);
+  if (entry.missing) {
+    // As the window does: a pink box with the name, so a missing picture is seen at once.
+    ctx.fillStyle = 'rgba(216,47,122,0.78)';
+    ctx.fillRect(x - 100, y - 35, 200, 70);
+    ctx.fillStyle = 'rgba(255,227,239,0.9)';
+    ctx.fillRect(x - 96, y - 31, 192, 62);
+    drawText(true, 16, '#9c104c', x, y, false, /^[A-Za-z0-9_-]{1,64}$/.test(name) ? name : '?');
+  } else if (entry.ready) {
+    ctx.drawImage(raster(entry), x - entry.w / 2, y - entry.h / 2, entry.w, entry.h);
+  } else {
+    page.waitingForImages = true;
+  }
+  const label = assets.labels[name + ':' + frame];
+  if (label) drawText(true, label.size, label.color, x, y, false, label.text);
+}
+
+export function paintEnd() {
+  const complete = !page.waitingForImages;
+  page.waitingForImages = false;
+  if (complete && !page.firstFrame) {
+    page.firstFrame = performance.now();
+    mark('vantor-first-frame');
+    for (const fn of firstFrameWork.splice(0)) fn();
+  }
+}

@@ -1,0 +1,84 @@
+// The browser's services the app asks for: the local clock, the log, new tabs, keeping the
+// screen on, notifications and the notice line, the share sheet.
+import { $, app, page } from './state.js';
+
+// The date-time value of a local wall-clock moment: days since 1899-12-30 00:00 with the time
+// of day as the fraction.
+export function localNow(date) {
+  const local = Date.UTC(date.getFullYear(), date.getMonth(), date.getDate(), date.getHours(),
+                         date.getMinutes(), date.getSeconds(), date.getMilliseconds());
+  return (local - Date.UTC(1899, 11, 30)) / 86400000;
+}
+
+export function log(text) {
+  console.log('vantor: ' + text);
+}
+
+export function openUrl(address) {
+  page.lastUrl = address;
+  window.open(address, '_blank', 'noopener');
+}
+
+let wantAwake = false;
+let wakeLock = null;
+
+function keepAwakeNow() {
+  if (!navigator.wakeLock || wakeLock || document.visibilityState !== 'visible') return;
+  navigator.wakeLock.request('screen').then((lock) => {
+    wakeLock = lock;
+    lock.addEventListener('release', () => { wakeLock = null; });
+  }, () => {});
+}
+
+// Keeps the screen on; the browser lets go when the page is hidden, so it is asked again on
+// return (keepAwakeAgain).
+export function keepAwake() {
+  wantAwake = true;
+  keepAwakeNow();
+}
+
+export function keepAwakeAgain() {
+  if (wantAwake) keepAwakeNow();
+}
+
+export function askNotificationPermission() {
+  if (!('Notification' in window) || Notification.permission !== 'default') return;
+  try {
+    const asked = Notification.requestPermission();
+    if (asked && asked.catch) asked.catch(() => {});
+  } catch (e) { /* browsers without the promise form */ }
+}
+
+export function notify(title, message) {
+  if (!('Notification' in window) || Notification.permission !== 'granted') return false;
+  const options = { body: message, icon: 'icons/icon-192.png', tag: 'vantor-reminder' };
+  if (navigator.serviceWorker && navigator.serviceWorker.controller) {
+    navigator.serviceWorker.ready.then((r) => r.showNotification(title, options), () => {});
+    return true;
+  }
+  try {
+    new Notification(title, options);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+let noticeTimer = 0;
+export function notice(title, message) {
+  const el = $('notice');
+  el.textContent = title + ': ' + message;
+  el.hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(() => { el.hidden = true; }, 8000);
+}
+
+export function canShare() {
+  return typeof navigator.share === 'function';
+}
+
+export function share(message, link) {
+  navigator.share({ text: message, url: link }).then(
+    () => app.module._vantor_web_share_done(1),
+    () => app.module._vantor_web_share_done(0));
+}
