@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
     if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
@@ -63,12 +64,18 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     // Frames by the clock, run only when something is due; asleep in between. The syncs look
     // at their schedule at every wake (at least once a second).
-    vantor::runByTheClock(backend, app, [&] {
-        if (sync)
-            sync->tick(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        return true;
-    });
+    vantor::runByTheClock(
+        backend, app,
+        [&] {
+            if (sync)
+                sync->tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                               .count());
+            return true;
+        },
+        [&] {
+            backend.showFocus(app.focusRing());
+            backend.setTitle(app.screenTitle());
+        });
     sync.reset();  // a request in flight ends; what it had not installed is synced next time
     app.quit();
     return 0;

@@ -33,9 +33,11 @@ long nextFrameDue(App& app, bool waiting);
 
 // The loop of a backend that sleeps between the frames due: `backend` has wait(due,
 // watchOutside, inputs, wake) -> false once closed, framesMade(), beginFrame() and
-// endFrame(drew) (the window's SdlBackend). Runs until the backend closes or `keepOn()` says no.
-template <class Backend, class KeepOn>
-void runByTheClock(Backend& backend, App& app, KeepOn keepOn) {
+// endFrame(drew) (the window's SdlBackend). Runs until the backend closes or `keepOn()` says no;
+// `beforeShow()` runs after each batch, before the backend shows the frame (what the backend
+// draws over the app's frame, from the app's state).
+template <class Backend, class KeepOn, class BeforeShow>
+void runByTheClock(Backend& backend, App& app, KeepOn keepOn, BeforeShow beforeShow) {
     InputEvents inputs;
     bool woke = false;
     while (keepOn()) {
@@ -47,8 +49,13 @@ void runByTheClock(Backend& backend, App& app, KeepOn keepOn) {
         woke = woke || wake.serviceAnswered;
         backend.beginFrame();
         const Batch batch = runDueFrames(app, backend.framesMade(), inputs, woke, Engine::kNever);
+        beforeShow();
         backend.endFrame(batch.drew);
     }
+}
+template <class Backend, class KeepOn>
+void runByTheClock(Backend& backend, App& app, KeepOn keepOn) {
+    runByTheClock(backend, app, keepOn, [] {});
 }
 
 }  // namespace vantor
