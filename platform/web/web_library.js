@@ -30,7 +30,7 @@ mergeInto(LibraryManager.library, {
     VantorPage.click();
   },
   vantor_js_rest_cue: function (kind, seconds, text) {
-    VantorPage.restCue(kind, seconds, UTF8ToString(text));
+    if (VantorPage.restCue) VantorPage.restCue(kind, seconds, UTF8ToString(text));
   },
   vantor_js_ask_integer: function (id, prompt, proposed, min, max) {
     VantorPage.askInteger(id, UTF8ToString(prompt), proposed, min, max);
