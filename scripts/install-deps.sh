@@ -19,6 +19,8 @@ packages=(
   librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
   # the manual page from vantor --help, and Debian's checker of the .deb
   help2man lintian man-db
+  # the keyboard-only training day in the window (keys sent to it under Xvfb)
+  xdotool
 )
 
 missing=()
