@@ -8,6 +8,9 @@
 // The password goes only into the Authorization header of requests to that folder: never into
 // an address, a log line or the page (the form's field is emptied once it is kept).
 //
+// Plain http reaches 127.0.0.1 and localhost alone (the page's Content-Security-Policy allows
+// https anywhere and those two).
+//
 // When: at start, a few seconds after each saved training day, on "Sync now", and when the
 // browser is back online after a failed try (else after a wait growing from 30 s to 10 min).
 // After a wrong password or a server file that is no save file no sync starts by itself.
@@ -231,7 +234,7 @@ export function setUpSync(folder, user, password) {
   folder = String(folder || '').trim();
   user = String(user || '').trim();
   if (!/^https:\/\//i.test(folder) &&
-      !/^http:\/\/(127\.\d+\.\d+\.\d+|localhost|\[::1\])(:\d+)?\//i.test(folder)) {
+      !/^http:\/\/(127\.0\.0\.1|localhost)(:\d+)?\//i.test(folder)) {
     return Promise.resolve({ ok: false, line: 'The address must start with https:// (plain http only reaches this machine).' });
   }
   if (!user || !password) {
