@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
     if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
@@ -77,7 +78,10 @@ int main(int argc, char** argv) {
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
         backend.beginFrame();
-        backend.endFrame(app.frame(inputs));
+        const auto drawn = app.frame(inputs);
+        backend.showFocus(app.focusRing());
+        backend.setTitle(app.screenTitle());
+        backend.endFrame(drawn);
         inputs.clear();
         if (sync)
             sync->tick(
