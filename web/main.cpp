@@ -9,6 +9,7 @@
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "shell/app.hpp"
+#include "web/running.hpp"
 
 namespace {
 
@@ -22,6 +23,10 @@ struct Running {
 std::unique_ptr<Running> gRunning;
 
 }  // namespace
+
+vantor::App* vantor::web::runningApp() {
+    return gRunning ? &gRunning->app : nullptr;
+}
 
 extern "C" {
 

@@ -129,8 +129,10 @@ bool SdlBackend::start() {
     ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, std::move(ticks));
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
+    cues_ = std::make_unique<WindowCues>(*sound_, *notifier_,
+                                         [this] { return inFront(SDL_GetWindowFlags(window_)); });
     recorder_.begin(shown_);
-    platform_.emplace(Platform{recorder_, *sound_, cues_, clock_, *dialogs_, *urls_, *notifier_,
+    platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();

@@ -31,6 +31,7 @@
 #include "app/platform.hpp"
 #include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
@@ -178,10 +179,10 @@ class SdlBackend {
     WallClock clock_;
     shared::SystemRandom random_;
     ScreenSaverControl power_;
-    shared::SilentCues cues_;
     OverlayQueue overlays_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
+    std::unique_ptr<WindowCues> cues_;
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
     std::unique_ptr<shared::ReminderBook> reminders_;
