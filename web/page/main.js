@@ -13,6 +13,7 @@ import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
+import { restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -50,6 +51,7 @@ Object.assign(page, {
   canShare: services.canShare,
   share: services.share,
   setUpSync, syncNow, stopSync, syncState,
+  restCue, restCuesOn, setRestCues,
 });
 window.VantorPage = page;
 
@@ -133,6 +135,7 @@ function start(FS, IDBFS, dataDir) {
     listen();
     startBeat();
     startSyncing();
+    setUpCues(page.addDataSection);
   });
 }
 
