@@ -18,6 +18,10 @@ const REST_MS = 60000;  // progress 111: a 60-second rest
 // Wraps what the cues call, before any script of the page runs. `refuse`: the person answers
 // the question for leave to notify with no.
 function instrument(refuse) {
+  // Only the app's own pages (a blank page or a worker has none of these).
+  if (typeof ServiceWorkerRegistration === 'undefined' || typeof Notification === 'undefined') {
+    return;
+  }
   window.__audio = [];
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
@@ -175,7 +179,7 @@ describe('rest cues in a browser', () => {
 
   // The switch in the "Your data" dialog.
   async function openSwitch(page) {
-    await page.click('#data-button');
+    await page.click('#your-data');
     await page.waitForFunction(() => document.getElementById('data-dialog').open);
     return page.waitForSelector('#rest-cues', { visible: true });
   }

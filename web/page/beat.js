@@ -24,7 +24,11 @@ function schedule() {
     if (wait > 14) {
       timer = setTimeout(() => {
         timer = 0;
-        pendingFrame = requestAnimationFrame(tick);
+        if (document.hidden) {
+          tick();  // hidden meanwhile: no animation frame would come
+        } else {
+          pendingFrame = requestAnimationFrame(tick);
+        }
       }, wait - 12);
     } else {
       pendingFrame = requestAnimationFrame(tick);
