@@ -78,19 +78,14 @@ def metrics(ttf):
             "descender": hhea.descent, "lineGap": hhea.lineGap}
 
 
-def labels(path):
-    out = {}
-    with open(path, encoding="utf-8") as f:
-        for raw in f:
-            line = raw.rstrip("\r\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 5 or not fields[1].isdigit() or not fields[3].isdigit():
-                continue
-            out["%s:%d" % (fields[0], int(fields[1]))] = {
-                "text": fields[2], "size": int(fields[3]), "color": fields[4]}
-    return out
+def labels(tool, path):
+    """The label table of labels.tsv as the app's own parser reads it (platform/shared, the
+    same rules as the window's), from the wasm tool `tool` run under node."""
+    shown = subprocess.run(["node", "--no-experimental-fetch", tool, path], capture_output=True,
+                           text=True, check=True)
+    if shown.stderr:
+        sys.stderr.write(shown.stderr)
+    return json.loads(shown.stdout)
 
 
 def first_screen(sim):
@@ -194,6 +189,8 @@ def main():
     parser.add_argument("--wasm-dir", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--sim", help="vantor-sim.js of the same build (for the first screen)")
+    parser.add_argument("--labels-tool", required=True,
+                        help="vantor-labels.js of the same build (the label table)")
     args = parser.parse_args()
     ET.register_namespace("", SVG_NS)
     src, out = args.source, args.out
@@ -237,7 +234,8 @@ def main():
         subset_font(os.path.join(FONT_DIR, ttf), os.path.join(out, "fonts", woff2), text)
 
     first = first_screen(args.sim)
-    table = {"images": images, "labels": labels(os.path.join(src, "assets", "labels.tsv")),
+    table = {"images": images,
+             "labels": labels(args.labels_tool, os.path.join(src, "assets", "labels.tsv")),
              "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
              "first": first}
     sheet = first_screen_sheet(image_dir, images, first,

@@ -3,7 +3,7 @@
 // while vantor.wasm is on its way, and, once the wasm boots, takes the single-instance lock,
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
-import { assets, fontOf, imageFile, parseLabels } from './assets.js';
+import { assets, fontOf, imageFile } from './assets.js';
 import { $, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
@@ -22,7 +22,7 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, parseLabels, imageFile, cleanNumber: overlays.cleanNumber,
+  SCREEN_H: layout.SCREEN_H, imageFile, cleanNumber: overlays.cleanNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
