@@ -128,6 +128,10 @@ function start(FS, IDBFS, dataDir) {
     app.started = true;
     page.started = true;
     app.module._vantor_web_start();
+    // The manifest's shortcut: straight to the training overview.
+    if (new URLSearchParams(location.search).get('start') === 'training') {
+      app.module._vantor_web_open_training();
+    }
     listen();
     startBeat();
   });
@@ -179,4 +183,4 @@ function watchPixelRatio() {
 
 // [SECTION] Installable and offline
 
-if (!framed) registerWorker();
+if (!framed) registerWorker(painting.afterFirstFrame);
