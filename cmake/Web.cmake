@@ -72,6 +72,8 @@ vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, no
   Years/LocalClockTest.GivesTheLocalDateAndTime/XYZ*
   Years/LocalClockTest.GivesTheLocalDateAndTime/CET*
   LocalClock.LogsTheLastDayOfYear9999AsItIs)
+vantor_web_skip(test_save "32-bit time_t: no file time after 2038 can be given"
+  StoreTest.FileTimesFarInTheFutureAreTimesLikeAnyOther)
 
 if(EMSCRIPTEN)
   set(VANTOR_BUILD_SDL OFF CACHE BOOL "Build the SDL window app" FORCE)
@@ -163,7 +165,9 @@ function(vantor_web_targets)
     set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS ${vantor_bridge_stub})
     gtest_discover_tests(test_web DISCOVERY_TIMEOUT 60)
   endif()
-  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web)
+  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web vantor_sync)
+  # The sync's protocol for the page (web/page/sync.js carries its requests with fetch).
+  target_sources(vantor-web PRIVATE ${PROJECT_SOURCE_DIR}/web/sync_bridge.cpp)
   set_target_properties(vantor-web PROPERTIES VANTOR_BROWSER ON OUTPUT_NAME vantor)
   set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
   set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/engine.hpp"
 #include "files/files.hpp"
 #include "platform/net/desktop_sync.hpp"
 #include "platform/sdl/sdl_backend.hpp"
@@ -52,17 +53,35 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
+    if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
     std::unique_ptr<vantor::net::BackgroundSync> sync;
-    if (vantor::sync::readSettings(app.store().folder()))
-        sync = std::make_unique<vantor::net::BackgroundSync>(app.store(),
-                                                             vantor::sync::saveFileHistory());
+    vantor::Platform& platform = backend.platform();
+    if (vantor::sync::readSettings(app.store().folder())) {
+        // Every outcome is logged; one that waits for the person (a wrong password, a server
+        // file that is no save file) is also said in a notification, once, since no sync starts
+        // by itself after it. A merged file changes what screens show.
+        auto onOutcome = [&app, &platform](const vantor::sync::Outcome& outcome) {
+            platform.log.line("sync: " + outcome.line);
+            if (outcome.local) app.engine().invalidate();
+            if (!vantor::sync::isPassing(outcome.result) &&
+                outcome.result != vantor::sync::Result::InStep &&
+                outcome.result != vantor::sync::Result::Synced)
+                platform.notices.notice("Vantor Chest Workout", outcome.line);
+        };
+        sync = std::make_unique<vantor::net::BackgroundSync>(
+            app.store(), vantor::sync::saveFileHistory(), vantor::net::SyncOptions{}, onOutcome);
+    }
     const auto started = std::chrono::steady_clock::now();
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
         backend.beginFrame();
-        backend.endFrame(app.frame(inputs));
+        const auto drawn = app.frame(inputs);
+        backend.showFocus(app.focusRing());
+        backend.setTitle(app.screenTitle());
+        backend.endFrame(drawn);
         inputs.clear();
         if (sync)
             sync->tick(

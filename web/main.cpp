@@ -10,6 +10,7 @@
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "shell/app.hpp"
+#include "web/running.hpp"
 
 namespace {
 
@@ -23,6 +24,10 @@ struct Running {
 std::unique_ptr<Running> gRunning;
 
 }  // namespace
+
+vantor::App* vantor::web::runningApp() {
+    return gRunning ? &gRunning->app : nullptr;
+}
 
 extern "C" {
 

@@ -14,6 +14,7 @@ namespace vantor::sdl {
 namespace {
 
 constexpr std::uint64_t kReminderCheckMs = 1000;
+constexpr std::string_view kWindowTitleDash = " - ";
 
 }  // namespace
 
@@ -122,14 +123,28 @@ bool SdlBackend::start() {
     ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, std::move(ticks));
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
+    cues_ = std::make_unique<WindowCues>(*sound_, *notifier_,
+                                         [this] { return inFront(SDL_GetWindowFlags(window_)); });
     recorder_.begin(shown_);
-    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
+    platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();
     lastReminderCheck_ = SDL_GetTicks64();
     nextFrame_ = SDL_GetPerformanceCounter();
     return true;
+}
+
+void SdlBackend::setTitle(const std::string& screenTitle) {
+    if (window_ == nullptr) return;
+    const Overlay* showing = overlays_.front();
+    if (showing == nullptr && screenTitle == shownScreenTitle_) return;
+    shownScreenTitle_ = showing != nullptr ? std::string() : screenTitle;
+    std::string title =
+        windowTitle(showing != nullptr ? showing->title() : screenTitle, kWindowTitleDash);
+    if (title == title_) return;
+    title_ = std::move(title);
+    SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void SdlBackend::setWindowIcon() {
@@ -187,11 +202,39 @@ void SdlBackend::handle(const SDL_Event& event) {
                   static_cast<double>(event.tfinger.y) * kScreenHeight);
             break;
         case SDL_KEYDOWN:
-            overlays_.key(event.key.keysym.sym);
+            if (!overlays_.key(event.key.keysym.sym))
+                appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
         default:
             break;
     }
+}
+
+void SdlBackend::appKey(SDL_Keycode key, Uint16 modifiers) {
+    if (!focusKeys_) return;
+    std::optional<FocusKey> focusKey;
+    switch (key) {
+        case SDLK_TAB:
+            focusKey = (modifiers & KMOD_SHIFT) != 0 ? FocusKey::Previous : FocusKey::Next;
+            break;
+        case SDLK_DOWN:
+        case SDLK_RIGHT:
+            focusKey = FocusKey::Next;
+            break;
+        case SDLK_UP:
+        case SDLK_LEFT:
+            focusKey = FocusKey::Previous;
+            break;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            focusKey = FocusKey::Activate;
+            break;
+        default:
+            return;
+    }
+    if (const std::optional<Press> p = focusKeys_(*focusKey)) press(p->x, p->y);
 }
 
 bool SdlBackend::pollInputs(InputEvents& out) {
@@ -286,7 +329,7 @@ void SdlBackend::endFrame(bool drawn) {
     sound_->idle();
     if (!drawn) recorder_.keepShown();
     const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
-                      ads_->bannerShown() == shownBanner_;
+                      ads_->bannerShown() == shownBanner_ && focus_ == shownFocus_;
     if (!same) paint();
     recorder_.begin(shown_);
 }
@@ -307,6 +350,7 @@ void SdlBackend::paint() {
     }
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
+    if (focus_) drawFocusRing(*focus_);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
@@ -315,7 +359,27 @@ void SdlBackend::paint() {
     shown_.swap(frame);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();
+    shownFocus_ = focus_;
     dirty_ = false;
+}
+
+// Two bands of colour just inside the button's band: navy outside, white inside, so that one of
+// them stands out from any button and the navy one from the background (tests/sdl hold both to
+// 3:1).
+void SdlBackend::drawFocusRing(const Rect& ring) {
+    const auto frame = [this](const Rect& r, double width, SDL_Color colour) {
+        const double w = r.x1 - r.x0;
+        const double h = r.y1 - r.y0;
+        renderer_->fill(r.x0, r.y0, w, width, colour);
+        renderer_->fill(r.x0, r.y1 - width, w, width, colour);
+        renderer_->fill(r.x0, r.y0 + width, width, h - 2 * width, colour);
+        renderer_->fill(r.x1 - width, r.y0 + width, width, h - 2 * width, colour);
+    };
+    const Rect outer{ring.x0 + 1, ring.y0 + 1, ring.x1 - 1, ring.y1 - 1};
+    frame(outer, kFocusOuterWidth, kFocusOuter);
+    const double in = 1 + kFocusOuterWidth;
+    frame(Rect{ring.x0 + in, ring.y0 + in, ring.x1 - in, ring.y1 - in}, kFocusInnerWidth,
+          kFocusInner);
 }
 
 void SdlBackend::waitNextFrame() {

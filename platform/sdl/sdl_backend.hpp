@@ -7,25 +7,28 @@
 //       inputs.clear(); backend.waitNextFrame();
 //   }
 //
-// A frame's draws are recorded and painted at endFrame(), with the ads banner and the overlay
-// showing on top. A frame that would paint exactly what the window already shows is skipped, so
-// an idle screen costs almost nothing.
+// A frame's draws are recorded and painted at endFrame(), with the ads banner, the keyboard's
+// focus ring and the overlay showing on top. A frame that would paint exactly what the window
+// already shows is skipped, so an idle screen costs almost nothing.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/describe.hpp"
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
@@ -75,6 +78,12 @@ class FrameRecorder final : public Renderer {
     DrawList fresh_;  // the frame's draws once it differs
 };
 
+// The keyboard focus ring's colours and widths in screen units.
+inline constexpr SDL_Color kFocusOuter{0x1d, 0x2b, 0x4f, 255};
+inline constexpr SDL_Color kFocusInner{0xff, 0xff, 0xff, 255};
+inline constexpr double kFocusOuterWidth = 4;
+inline constexpr double kFocusInnerWidth = 2;
+
 class SdlBackend {
   public:
     static constexpr int kFramesPerSecond = 30;
@@ -104,6 +113,20 @@ class SdlBackend {
     void waitNextFrame();
 
     // For tests and tools.
+    // The keyboard over the app's screen: Tab and the Down and Right keys move the focus on,
+    // Shift+Tab, Up and Left back, Enter and Space press the focused button. `keys` moves the
+    // app's focus and gives the press activating stands for, which then comes in exactly as a
+    // tap there does. The overlay showing takes every key before the app.
+    using FocusKeys = std::function<std::optional<Press>(FocusKey)>;
+    void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
+    // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
+    void showFocus(std::optional<Rect> ring) { focus_ = ring; }
+    const std::optional<Rect>& shownFocus() const { return shownFocus_; }
+    // Names the window after the app's screen (`screenTitle`, "Rest": "Rest - Vantor Chest
+    // Workout"), or after the overlay while one shows ("Question - Vantor Chest Workout"); the
+    // same title again costs nothing.
+    void setTitle(const std::string& screenTitle);
+
     SDL_Window* window() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
     SdlRenderer& renderer() { return *renderer_; }
@@ -122,6 +145,8 @@ class SdlBackend {
     void handle(const SDL_Event& event);
     void paint();
     void press(double x, double y);
+    void appKey(SDL_Keycode key, Uint16 modifiers);
+    void drawFocusRing(const Rect& ring);
     void setWindowIcon();
 
     SdlOptions options_;
@@ -139,6 +164,7 @@ class SdlBackend {
     OverlayQueue overlays_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
+    std::unique_ptr<WindowCues> cues_;
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
     std::unique_ptr<shared::ReminderBook> reminders_;
@@ -155,6 +181,11 @@ class SdlBackend {
     std::uint64_t framesPainted_ = 0;
 
     InputEvents queued_;
+    FocusKeys focusKeys_;
+    std::optional<Rect> focus_;
+    std::optional<Rect> shownFocus_;
+    std::string title_ = "Vantor Chest Workout";
+    std::string shownScreenTitle_ = "Main Menu";
     bool quit_ = false;
     std::uint64_t lastReminderCheck_ = 0;
     std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame

@@ -12,6 +12,7 @@ import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -48,6 +49,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  setUpSync, syncNow, stopSync, syncState,
 });
 window.VantorPage = page;
 
@@ -134,6 +136,7 @@ function start(FS, IDBFS, dataDir) {
     }
     listen();
     startBeat();
+    startSyncing();
   });
 }
 
