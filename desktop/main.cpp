@@ -15,6 +15,7 @@
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
+#include "shell/frame_beat.hpp"
 #include "sync/history.hpp"
 #include "sync/settings.hpp"
 
@@ -75,19 +76,20 @@ int main(int argc, char** argv) {
             app.store(), vantor::sync::saveFileHistory(), vantor::net::SyncOptions{}, onOutcome);
     }
     const auto started = std::chrono::steady_clock::now();
-    vantor::InputEvents inputs;
-    while (backend.pollInputs(inputs)) {
-        backend.beginFrame();
-        const auto drawn = app.frame(inputs);
-        backend.showFocus(app.focusRing());
-        backend.setTitle(app.screenTitle());
-        backend.endFrame(drawn);
-        inputs.clear();
-        if (sync)
-            sync->tick(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        backend.waitNextFrame();
-    }
+    // Frames by the clock, run only when something is due; asleep in between. The syncs look
+    // at their schedule at every wake (at least once a second).
+    vantor::runByTheClock(
+        backend, app,
+        [&] {
+            if (sync)
+                sync->tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                               .count());
+            return true;
+        },
+        [&] {
+            backend.showFocus(app.focusRing());
+            backend.setTitle(app.screenTitle());
+        });
     sync.reset();  // a request in flight ends; what it had not installed is synced next time
     app.quit();
     return 0;
