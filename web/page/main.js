@@ -9,7 +9,9 @@ import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './storage.js';
+import { loadFolder, readEarly, syncData } from './persist.js';
+import { runAlone } from './single.js';
+import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 
 mark('vantor-page');
@@ -47,6 +49,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  addDataSection,
 });
 window.VantorPage = page;
 
@@ -76,30 +79,22 @@ function boot(module, FS, IDBFS, dataDir) {
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
-  const run = () => start(FS, IDBFS, dataDir);
-  if (navigator.locks && navigator.locks.request) {
-    // Held until the page goes away; a second tab finds it taken and only says so.
-    navigator.locks.request('vantor-chest-workout', { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        overlays.elsewhere();
-        return undefined;
-      }
-      run();
-      return new Promise(() => {});
-    });
-  } else {
-    run();
-  }
+  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  runAlone((waited) => start(FS, IDBFS, dataDir, waited), (on) => overlays.elsewhere(on), () => {
+    app.stopped = true;
+    overlays.elsewhere(true);
+  });
 }
 
-function start(FS, IDBFS, dataDir) {
-  const loaded = loadFolder(FS, IDBFS, dataDir).then(() => mark('vantor-data'));
+function start(FS, IDBFS, dataDir, waited) {
+  const loaded = loadFolder(FS, IDBFS, dataDir, waited).then(() => mark('vantor-data'));
   Promise.all([loaded, fontsReady]).then(() => {
     mark('vantor-start');
     app.started = true;
     page.started = true;
     app.module._vantor_web_start();
     listen();
+    setUpDataDialog();
     startBeat();
   });
 }
@@ -131,6 +126,7 @@ function listen() {
 function resize() {
   painting.sizeCanvas();
   overlays.placeOverlays();
+  placeDataButton();
   repaint();
 }
 
