@@ -45,21 +45,32 @@ class Controller {
     // (advertising, share) live until they are destroyed explicitly.
     virtual bool roomBound() const { return true; }
 
+    // What the controller's update and draw read besides what its handlers and the others'
+    // change. The engine runs and draws a frame only when something it reads may have changed;
+    // this declaration is all it knows of a controller, so a wrong one shows stale pictures.
+    enum class Refresh {
+        // The update and the draw read the app's state, the controller's own and the store,
+        // which change only in handlers, or a service's answer that wakes the engine
+        // (Engine::wake) whenever it may have changed. The default, and nearly every screen.
+        OnHandlers,
+        // Also, the draw reads what another program may change (a file in the data folder):
+        // the backend watches it and calls Engine::invalidate when it changed.
+        OnOutside,
+        // The update changes what is drawn every frame: every frame is run and drawn.
+        EveryFrame,
+    };
+    virtual Refresh refresh() const { return Refresh::OnHandlers; }
+
     // Handlers, in the order of a controller's life. All run on the frame thread.
     virtual void onCreate() {}
     virtual void onTimer(int /*timer*/) {}
     virtual void onPress(const Press& /*press*/) {}
-    // Runs every frame. The base's does nothing and tells the engine so: a controller that
-    // overrides it (and must not call this one) counts as changing what is drawn every frame,
-    // unless updateChangesDraws() says its update changes nothing any draw reads.
-    virtual void onUpdate() { updates_ = false; }
-    virtual bool updateChangesDraws() const { return true; }
-    // Draws from the app's state and the controller's own, which change only in handlers, so a
-    // frame in which no handler ran may keep the last frame's draws instead of calling this.
+    // Runs in every frame the engine runs. Frames in which nothing is due are counted, not run
+    // (Engine::nextDue), so an update must act only on what refresh() declares.
+    virtual void onUpdate() {}
+    // Draws from the app's state and the controller's own (see refresh()); a frame in which
+    // nothing it draws can have changed draws nothing, and the backend shows what it showed.
     virtual void onDraw(Renderer& /*renderer*/) {}
-    // True for a controller whose draw also reads what changes outside the app (a file another
-    // program may write): then no frame keeps the last one's draws while it is live.
-    virtual bool drawReadsOutside() const { return false; }
     virtual void onDialogAnswer(const DialogAnswer& /*answer*/) {}
     virtual void onEnd() {}
 
@@ -81,7 +92,6 @@ class Controller {
     Context* ctx_ = nullptr;
     bool alive_ = true;
     long serial_ = 0;
-    bool updates_ = true;                                 // false once the base's onUpdate has run
     std::array<long, kTimers> timerDue_{-1, -1, -1, -1};  // frame number, -1 when idle
 };
 

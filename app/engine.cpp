@@ -198,8 +198,14 @@ void Engine::applyRequests() {
     }
 }
 
-void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
+bool Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
+    stepFrame(inputs);
+    return draw(renderer);
+}
+
+void Engine::stepFrame(const InputEvents& inputs) {
     ++frame_;
+    woken_ = false;
 
     // 1. Inputs.
     if (!inputs.empty()) changed_ = true;
@@ -241,24 +247,24 @@ void Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
         }
     }
 
-    // 3. Updates, 4. draws: controllers created during these phases join from the next frame.
+    // 3. Updates: controllers created during this phase join from the next frame.
     const std::size_t updateSnapshot = controllers_.size();
     for (std::size_t i = 0; i < updateSnapshot; ++i) {
         Controller& c = *controllers_[i];
         if (!c.alive_) continue;
         handle(&c, "the update handler", [&] { c.onUpdate(); });
-        if (c.updates_ && c.updateChangesDraws()) changed_ = true;
-    }
-    const bool keep = !changed_ && renderer.keepsFrames() && !drawsReadOutside();
-    changed_ = false;  // what the draws do from here counts for the next frame
-    if (keep) {
-        renderer.keepFrame();
-    } else {
-        drawNow(renderer);
+        if (c.refresh() == Controller::Refresh::EveryFrame) changed_ = true;
     }
 
-    // 5. Sweep.
+    // 5. Sweep (the draws, phase 4, skip what is no longer alive).
     sweep();
+}
+
+bool Engine::draw(Renderer& renderer) {
+    if (!changed_) return false;
+    changed_ = false;  // what the draws do from here counts for the next frame
+    drawNow(renderer);
+    return true;
 }
 
 void Engine::drawNow(Renderer& renderer) {
@@ -269,9 +275,32 @@ void Engine::drawNow(Renderer& renderer) {
     }
 }
 
-bool Engine::drawsReadOutside() const {
+long Engine::nextDue() const {
+    return woken_ ? frame_ + 1 : dueOwn();
+}
+
+long Engine::dueOwn() const {
+    long due = kNever;
+    for (const auto& c : controllers_) {
+        if (!c->alive_) continue;
+        if (c->refresh() == Controller::Refresh::EveryFrame) return frame_ + 1;
+        for (long t : c->timerDue_)
+            if (t > frame_ && t < due) due = t;
+    }
+    // A room request waiting (from a draw handler) is applied by the next handler that runs.
+    if (restartRequested_ || requestedRoom_) return frame_ + 1;
+    return due;
+}
+
+void Engine::skipTo(long frame) {
+    // A wake asks for the next frame run, whenever that is; the frames before it had nothing.
+    assert(frame < dueOwn());
+    if (frame > frame_) frame_ = frame;
+}
+
+bool Engine::watchesOutside() const {
     for (const auto& c : controllers_)
-        if (c->alive_ && c->drawReadsOutside()) return true;
+        if (c->alive_ && c->refresh() == Controller::Refresh::OnOutside) return true;
     return false;
 }
 

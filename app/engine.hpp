@@ -24,11 +24,15 @@
 //     returns. A switch ends the room's screen controllers and creates the new room's starting
 //     controller; a restart ends every screen controller and enters rm_start as at launch.
 //     Background controllers (roomBound() false) survive both.
-// Kept frames: the draws read the app's state and the controllers' own, which only handlers
-// change. A frame in which no handler ran before the draws (no input, no timer due, no controller
-// created or ended, no update of a controller's own, no failure since the last draws) would draw
-// what the last frame drew, so when the renderer keepsFrames() it is told keepFrame() instead.
-// Not while a live controller's draw reads the outside (drawReadsOutside()).
+// Unchanged frames: the draws read what refresh() declares (the app's state and the controllers'
+// own, which only handlers change). A frame after which nothing a draw reads can have changed (no
+// input, no timer due, no controller created or ended, no failure, no invalidate(), no live
+// controller drawn every frame) draws nothing: draw() says false, and the backend shows what it
+// showed last. Counted frames: frames stay the unit of time, but a backend need not run the
+// frames in which nothing is due. nextDue() names the next frame that must run by the engine's
+// account (a timer, a wake, a controller with every-frame work); the backend runs that one, or
+// an earlier one an input arrives in, and counts the others (skipTo()). Frames counted and run so
+// give the same handlers in the same frames as running every frame.
 // A handler that throws:
 //   - The exception ends the outermost handler running (the nested handlers it ran, such as the
 //     creation handler of a screen it created, unwind with it). The engine logs one line through
@@ -42,6 +46,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,7 +104,36 @@ class Engine {
 
     // Enters rm_start with its starting controller (the launch).
     void launch();
-    void runFrame(const InputEvents& inputs, Renderer& renderer);
+    // Runs the next frame: inputs, timers, updates, then the draws if anything drawn can have
+    // changed. True when it drew into `renderer`; false when the backend is to show again what
+    // it showed last.
+    bool runFrame(const InputEvents& inputs, Renderer& renderer);
+    // The same frame without the draws: one of a batch whose last frame draws (draw()).
+    void stepFrame(const InputEvents& inputs);
+    // Draws every live controller into `renderer` if anything drawn can have changed since the
+    // last draws; false (drawing nothing) when nothing can have.
+    bool draw(Renderer& renderer);
+
+    // No frame is due (nextDue()).
+    static constexpr long kNever = std::numeric_limits<long>::max();
+    // The first frame after frame() that must run by the engine's own account: a timer's, the
+    // next one after a wake() or invalidate(), or the next one while a live controller has
+    // every-frame work. kNever when nothing is due; an input makes its own frame due besides.
+    long nextDue() const;
+    // Counts the frames up to `frame` without running them; none of them may be due (frame <
+    // nextDue(), or a wake() came after them). Frames at or before frame() are ignored.
+    void skipTo(long frame);
+    // A service's answer that an update polls may have changed: the next frame is due.
+    void wake() { woken_ = true; }
+    // Whatever happened, the next frame is due and draws (the outside changed, a picture that
+    // cannot be shown again).
+    void invalidate() {
+        woken_ = true;
+        changed_ = true;
+    }
+    // Whether a live controller's draw reads the outside (Refresh::OnOutside): the backend
+    // watches it while this holds.
+    bool watchesOutside() const;
 
     // Creates a registered controller and runs its creation handler at once.
     Controller& create(std::string_view name);
@@ -140,8 +174,8 @@ class Engine {
     void applyRequests();
     // Logs that a handler threw; `error` is the exception in flight.
     void reportFailure(const Controller* controller, const char* what, std::exception_ptr error);
-    bool drawsReadOutside() const;
     void sweep();
+    long dueOwn() const;  // nextDue() without a wake
 
     const Registry& registry_;
     EngineTrace* trace_;
@@ -155,6 +189,7 @@ class Engine {
     long frame_ = 0;
     long created_ = 0;     // controllers created so far
     bool changed_ = true;  // a handler ran, or a draw failed, since the last draws
+    bool woken_ = false;   // the next frame is due (wake(), invalidate())
 };
 
 }  // namespace vantor

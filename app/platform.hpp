@@ -29,14 +29,6 @@ class Renderer {
                       std::string_view text) = 0;
     // Draws frame `frame` of the named image asset centred on (x, y).
     virtual void image(std::string_view name, int frame, double x, double y) = 0;
-
-    // A renderer that still holds the last frame's draws can be told that this frame draws
-    // exactly those again, instead of being drawn to: the engine does so for a frame in which
-    // nothing the draws depend on changed. One that cannot says false, and is drawn to every
-    // frame.
-    virtual bool keepsFrames() const { return false; }
-    // This frame draws what the last one drew; nothing else is drawn to it this frame.
-    virtual void keepFrame() {}
 };
 
 // Plays snd_click once, without waiting for it to end.

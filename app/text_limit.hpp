@@ -36,8 +36,6 @@ class LimitedRenderer final : public Renderer {
     void image(std::string_view name, int frame, double x, double y) override {
         target_.image(name, frame, x, y);
     }
-    bool keepsFrames() const override { return target_.keepsFrames(); }
-    void keepFrame() override { target_.keepFrame(); }
 
   private:
     Renderer& target_;

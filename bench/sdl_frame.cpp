@@ -179,8 +179,7 @@ void BM_SdlIdleFrame(benchmark::State& st) {
         auto frame = [&] {
             backend.pollInputs(inputs);
             backend.beginFrame();
-            app.frame(inputs);
-            backend.endFrame();
+            backend.endFrame(app.frame(inputs));
             inputs.clear();
         };
         for (int i = 0; i < 30; ++i) frame();

@@ -69,8 +69,7 @@ void BM_RecordPage(benchmark::State& st, int hostile, bool repaint) {
         auto frame = [&](vantor::InputEvents inputs) {
             backend.pollInputs(inputs);
             backend.beginFrame();
-            app.frame(inputs);
-            backend.endFrame();
+            backend.endFrame(app.frame(inputs));
         };
         for (int i = 0; i < 20; ++i) frame({});
         const auto start = std::chrono::steady_clock::now();

@@ -151,8 +151,8 @@ class RecordPage : public Screen {
     }
 
     // The rows are read from the log at every draw, so that a log another program changed shows
-    // in the next frame.
-    bool drawReadsOutside() const override { return true; }
+    // as soon as the backend sees the change.
+    Refresh refresh() const override { return Refresh::OnOutside; }
 
     void onDraw(Renderer& r) override {
         text(r, Font::Title, kTitleX, kTitleY, "Record");

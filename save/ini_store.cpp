@@ -265,6 +265,18 @@ void IniStore::writeString(std::string_view section, std::string_view key, std::
     }
 }
 
+std::optional<std::string> IniStore::text() const {
+    if (!inAccess_ || unknown_) return std::nullopt;
+    return doc_.serialize();
+}
+
+bool IniStore::replaceText(std::string_view text) {
+    if (!inAccess_ || unknown_) return false;
+    doc_ = IniDocument::parse(text);
+    dirty_ = true;
+    return true;
+}
+
 bool IniStore::close() {
     const bool wrote = inAccess_ && dirty_;
     inAccess_ = false;

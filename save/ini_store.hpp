@@ -71,6 +71,14 @@ class IniStore {
                            std::string_view fallback);
     void writeReal(std::string_view section, std::string_view key, double value);
     void writeString(std::string_view section, std::string_view key, std::string_view value);
+    // The whole document of the open access as text, writes not yet stored included; nothing
+    // outside an access or while the file could not be read for a passing reason. The sync
+    // takes the local history from here.
+    std::optional<std::string> text() const;
+    // Replaces the whole document of the open access with the one `text` holds; stored at
+    // close like any write (crash-safe, kept and retried when it fails). False, and nothing
+    // changes, outside an access or while the file could not be read.
+    bool replaceText(std::string_view text);
     // Ends the access. When something was written, stores the whole document now (0600) with
     // every write not yet stored; returns false, reports and keeps the writes pending when that
     // fails.

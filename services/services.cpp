@@ -135,10 +135,8 @@ class AdvertisingController : public Controller {
         state().inter = 0;
     }
 
-    // The interstitial is the backend's to show, over the screens, and `inter` is drawn by
-    // none of them: the frames around it may keep their draws.
-    bool updateChangesDraws() const override { return false; }
-
+    // Polls the interstitial's status, which the ads service changes only in a frame it wakes
+    // the engine for; the interstitial is the backend's to show, and `inter` is drawn by no one.
     void onUpdate() override {
         if (state().inter != 0) return;
         if (platform().ads.interstitialStatus() == InterstitialStatus::Ready) {

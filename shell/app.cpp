@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "app/engine.hpp"
@@ -102,10 +103,33 @@ void App::launch() {
     impl_->engine.create(kAdvertisingName);
 }
 
-void App::frame(const InputEvents& inputs) {
-    LimitedRenderer limited(impl_->platform.renderer);
-    impl_->engine.runFrame(inputs, limited);
+bool App::frame(const InputEvents& inputs) {
+    stepFrame(inputs);
+    return draw();
+}
+
+void App::stepFrame(const InputEvents& inputs) {
+    impl_->engine.stepFrame(inputs);
     impl_->retryWhenDue();
+}
+
+bool App::draw() {
+    LimitedRenderer limited(impl_->platform.renderer);
+    return impl_->engine.draw(limited);
+}
+
+long App::nextDue() const {
+    const long due = impl_->engine.nextDue();
+    if (!impl_->store.pending()) return due;
+    const long retry = impl_->engine.frame() + (kSaveRetryFrames - impl_->framesWaiting);
+    return std::min(due, retry);
+}
+
+void App::skipTo(long frame) {
+    const long counted = frame - impl_->engine.frame();
+    if (counted <= 0) return;
+    impl_->engine.skipTo(frame);
+    if (impl_->store.pending()) impl_->framesWaiting += static_cast<int>(counted);
 }
 
 Description App::describe() {

@@ -29,8 +29,21 @@ class App {
     // Enters rm_start with the main menu and starts the advertising controller (frame 0).
     void launch();
     // Runs one frame: inputs, frame timers, updates, draws (see app/engine.hpp). While a failed
-    // save waits, the store tries it again every kSaveRetryFrames frames.
-    void frame(const InputEvents& inputs);
+    // save waits, the store tries it again every kSaveRetryFrames frames. True when it drew
+    // into the platform's renderer; false when nothing drawn can have changed, and the backend
+    // shows what it showed.
+    bool frame(const InputEvents& inputs);
+    // The same frame without the draws, for a batch of frames whose last one draws (draw()).
+    void stepFrame(const InputEvents& inputs);
+    // Draws, if anything drawn can have changed since the last draws (then true).
+    bool draw();
+
+    // Counted frames (app/engine.hpp): the first frame after the current one that must run,
+    // by the engine's account or the store's retry; Engine::kNever when none. A backend runs
+    // that frame (or an earlier one an input arrives in) and counts the ones before it.
+    long nextDue() const;
+    // Counts the frames up to `frame` without running them (frame < nextDue()).
+    void skipTo(long frame);
     // The loop has ended: a save still waiting gets one last try.
     void quit();
 

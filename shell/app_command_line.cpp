@@ -28,12 +28,24 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
     line.path("--merge", "FILE", command.merge,
               "Merge the backup in FILE with the save file (the current one is kept aside) and "
               "exit; refused while the app runs");
+    line.text("--sync-to", "URL", command.syncTo,
+              "Sync with the WebDAV folder at URL (with --sync-user; the app password is read "
+              "from standard input) and exit");
+    line.text("--sync-user", "NAME", command.syncUser, "The user name for --sync-to");
+    line.flag("--sync", command.sync, "Sync with the WebDAV folder now and exit");
+    line.flag("--sync-stop", command.syncStop, "Stop syncing, forget the app password and exit");
     line.version(appVersionText());
     if (const auto status = line.parse(argc, argv, out, err)) return status;
     const int tasks = !command.exportCsv.empty() + !command.backup.empty() +
-                      !command.restore.empty() + !command.merge.empty();
+                      !command.restore.empty() + !command.merge.empty() + !command.syncTo.empty() +
+                      command.sync + command.syncStop;
+    if (command.syncTo.empty() != command.syncUser.empty()) {
+        err << "vantor: --sync-to and --sync-user go together\n" << line.usage();
+        return 2;
+    }
     if (tasks > 1) {
-        err << "vantor: --export-csv, --backup, --restore and --merge are given one at a time\n"
+        err << "vantor: --export-csv, --backup, --restore, --merge, --sync-to, --sync and "
+               "--sync-stop are given one at a time\n"
             << line.usage();
         return 2;
     }

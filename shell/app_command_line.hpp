@@ -2,18 +2,23 @@
 //
 //   vantor [--data-dir DIR] [--export-csv FILE | --backup FILE | --restore FILE | --merge FILE]
 //          [--help] [--version]
+//   vantor [--data-dir DIR] --sync-to URL --sync-user NAME   (the app password on standard input)
+//   vantor [--data-dir DIR] --sync | --sync-stop
 //
 // --data-dir keeps every file of the app in DIR (created 0700 if missing) instead of the user's
 // XDG data folder: a portable install, or a second profile. --export-csv writes the training-day
 // log as CSV to FILE ("-" for standard output) without opening a window (shell/csv_export.hpp).
 // --backup, --restore and --merge keep the save file in FILE, or bring FILE back into the data
-// folder in its place or merged with it (shell/backup.hpp), without opening a window. At most
-// one of these four is given.
+// folder in its place or merged with it (shell/backup.hpp), without opening a window.
+// --sync-to sets up syncing with a WebDAV folder and syncs once, --sync syncs now and --sync-stop
+// stops syncing and forgets the app password; none opens a window. The password is never an
+// argument, where every user of the machine could read it. At most one of these seven is given.
 #pragma once
 
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
 
 namespace vantor {
 
@@ -24,6 +29,10 @@ struct AppCommand {
     std::filesystem::path backup;
     std::filesystem::path restore;
     std::filesystem::path merge;
+    std::string syncTo;  // the folder's address, with syncUser
+    std::string syncUser;
+    bool sync = false;
+    bool syncStop = false;
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.

@@ -71,6 +71,18 @@ void CommandLine::path(const std::string& name, const std::string& valueName,
     }
 }
 
+void CommandLine::text(const std::string& name, const std::string& valueName, std::string& into,
+                       const std::string& help) {
+    CLI::Option* option = impl_->app.add_option_function<std::string>(
+        name,
+        [name, &into](const std::string& value) {
+            if (value.empty()) throw CLI::ValidationError(name, "the value is empty");
+            into = value;
+        },
+        help);
+    option->type_name(valueName);
+}
+
 void CommandLine::dateTime(const std::string& name, std::optional<double>& into,
                            const std::string& help) {
     impl_->app

@@ -40,6 +40,9 @@ class CommandLine {
     // error; a required option must be given.
     void path(const std::string& name, const std::string& valueName, std::filesystem::path& into,
               const std::string& help, Need need = Need::Optional);
+    // NAME VALUE, a text (an address, a name); an empty value is an error.
+    void text(const std::string& name, const std::string& valueName, std::string& into,
+              const std::string& help);
     // NAME YYYY-MM-DDTHH:MM:SS, a real local date and time, as a date-time value.
     void dateTime(const std::string& name, std::optional<double>& into, const std::string& help);
     // NAME N, a whole number from 0 to 2^64 - 1 written in decimal digits alone (no sign, no

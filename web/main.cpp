@@ -75,7 +75,8 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
     if (!gRunning) return;
-    gRunning->backend.runDue(nowMs, [](const vantor::InputEvents& in) { gRunning->app.frame(in); });
+    gRunning->backend.runDue(nowMs,
+                             [](const vantor::InputEvents& in) { return gRunning->app.frame(in); });
 }
 
 // The page is being hidden or closed: a save still waiting gets its last try before the data

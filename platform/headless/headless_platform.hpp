@@ -2,9 +2,13 @@
 // (platform/headless/recorders.hpp), all writing into one EventLog stamped with the frame now
 // running, and the draws of each frame kept as a DrawList. The driver brackets every frame:
 //
-//   setFrame(f); inputs = takeInputs(); beginFrame(); app.frame(inputs); endFrame();
+//   setFrame(f); inputs = takeInputs(); beginFrame(); endFrame(app.frame(inputs));
+//
+// A frame that draws nothing (nothing drawn can have changed) leaves the last frame's draws
+// standing, as the window shows what it showed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,29 +25,6 @@ namespace vantor::headless {
 
 // One draw call, as `show` prints it.
 using DrawCommand = vantor::DrawCommand;
-
-// The recording backend's renderer: each frame's draws go into a list. With keeping on, as the
-// window's renderer keeps, a kept frame is the last frame's list again; off (the default), the
-// engine draws every frame.
-class FrameDraws final : public Renderer {
-  public:
-    FrameDraws(DrawList& draws, const DrawList& last) : draws_(draws), last_(last) {}
-    void text(Font font, double x, double y, Align align, Color color,
-              std::string_view text) override {
-        draws_.text(font, x, y, align, color, text);
-    }
-    void image(std::string_view name, int frame, double x, double y) override {
-        draws_.image(name, frame, x, y);
-    }
-    bool keepsFrames() const override { return keep_; }
-    void keepFrame() override { last_.replay(draws_); }
-    void setKeeping(bool on) { keep_ = on; }
-
-  private:
-    DrawList& draws_;
-    const DrawList& last_;
-    bool keep_ = false;
-};
 
 class HeadlessPlatform {
   public:
@@ -65,11 +46,22 @@ class HeadlessPlatform {
     // The inputs for the frame set last: presses and dialog answers queued since the last call,
     // in order, then the outcomes of social requests made in earlier frames.
     InputEvents takeInputs();
-    // Brackets one frame's draws; the list of the last finished frame is lastDraws().
+    // Brackets one frame's draws; `drawn` is whether the app drew (App::frame), and the list of
+    // the last frame that drew is lastDraws().
     void beginFrame() { draws_.clear(); }
-    void endFrame() { lastDraws_.swap(draws_); }
-    // Whether frames in which nothing changed keep the last frame's draws, as in the window.
-    void keepFrames(bool on) { renderer_.setKeeping(on); }
+    void endFrame(bool drawn) {
+        if (drawn) lastDraws_.swap(draws_);
+    }
+    // Whether frames in which nothing drawn can have changed keep the last frame's draws, as in
+    // the window (the default); off, the driver has every frame drawn (Engine::invalidate).
+    void keepFrames(bool on) { keep_ = on; }
+    bool keepsFrames() const { return keep_; }
+
+    // The first frame in which the platform has something for the app by itself (a social
+    // outcome), or anything queued for the next frame; Engine::kNever when neither.
+    long nextDue() const {
+        return pending_.empty() ? social_.nextDue() : std::min(social_.nextDue(), log_.frame() + 1);
+    }
 
     // A finger press, queued for the next frame; false when an open dialog or message box took
     // it instead.
@@ -93,7 +85,7 @@ class HeadlessPlatform {
     InputEvents pending_;
     DrawList draws_;
     DrawList lastDraws_;
-    FrameDraws renderer_{draws_, lastDraws_};
+    bool keep_ = true;
     RecordedSound sound_{log_};
     SteppedClock clock_;
     ScriptedDialogs dialogs_{log_, pending_};

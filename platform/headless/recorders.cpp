@@ -146,6 +146,12 @@ void ScriptedSocial::takeDue(long frame, InputEvents& out) {
     pending_.erase(due, pending_.end());
 }
 
+long ScriptedSocial::nextDue() const {
+    long due = Engine::kNever;
+    for (const auto& p : pending_) due = std::min(due, p.first + 1);
+    return due;
+}
+
 void RecordedTrace::created(std::string_view name) {
     log_.emit({"create ", name});
 }

@@ -174,6 +174,8 @@ class ScriptedSocial final : public Social {
     void setResult(RequestOutcome outcome) { result_ = outcome; }
     // Appends the outcomes of requests made before frame `frame`, in the order of the requests.
     void takeDue(long frame, InputEvents& out);
+    // The first frame in which an outcome is reported; Engine::kNever when none waits.
+    long nextDue() const;
 
   private:
     EventLog& log_;

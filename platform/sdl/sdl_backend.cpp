@@ -262,7 +262,7 @@ void FrameRecorder::diverge() {
     }
 }
 
-void FrameRecorder::keepFrame() {
+void FrameRecorder::keepShown() {
     matched_ = shown_->commands().size();
     diverged_ = false;
 }
@@ -280,8 +280,9 @@ void SdlBackend::beginFrame() {
     recorder_.begin(shown_);
 }
 
-void SdlBackend::endFrame() {
+void SdlBackend::endFrame(bool drawn) {
     sound_->idle();
+    if (!drawn) recorder_.keepShown();
     const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
                       ads_->bannerShown() == shownBanner_;
     if (!same) paint();

@@ -3,7 +3,7 @@
 //
 //   SdlBackend backend;  backend.start();  App app(backend.platform());  app.launch();
 //   while (backend.pollInputs(inputs)) {
-//       backend.beginFrame(); app.frame(inputs); backend.endFrame();
+//       backend.beginFrame(); backend.endFrame(app.frame(inputs));
 //       inputs.clear(); backend.waitNextFrame();
 //   }
 //
@@ -59,9 +59,8 @@ class FrameRecorder final : public Renderer {
     void text(Font font, double x, double y, Align align, Color color,
               std::string_view text) override;
     void image(std::string_view name, int frame, double x, double y) override;
-    // The shown list is the last frame's draws, so a kept frame is the shown list.
-    bool keepsFrames() const override { return true; }
-    void keepFrame() override;
+    // The app drew nothing this frame (nothing drawn changed): the frame is the shown list.
+    void keepShown();
     // Whether the frame so far drew exactly the shown list.
     bool same() const;
     // The frame's whole list of draws.
@@ -97,7 +96,9 @@ class SdlBackend {
     // closed the window.
     bool pollInputs(InputEvents& out);
     void beginFrame();
-    void endFrame();
+    // `drawn`: whether the app drew this frame (App::frame); when it did not, the window shows
+    // what it showed, repainted only when the window or what the backend draws over it asks.
+    void endFrame(bool drawn);
     // Sleeps until the next frame of the fixed 30 Hz beat; a late frame starts a new beat
     // instead of rushing to catch up.
     void waitNextFrame();

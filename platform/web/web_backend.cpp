@@ -70,7 +70,7 @@ void WebBackend::runDue(double nowMs, const FrameFn& frame) {
         recorder_.clear();
         InputEvents inputs;
         inputs.swap(queued_);
-        frame(inputs);
+        if (frame(inputs)) drawn_.swap(recorder_);
         ++framesRun_;
         if (framesRun_ >= nextReminderCheck_) {
             nextReminderCheck_ = framesRun_ + kFramesPerSecond;
@@ -84,9 +84,9 @@ void WebBackend::runDue(double nowMs, const FrameFn& frame) {
 }
 
 void WebBackend::paint() {
-    if (!dirty_ && recorder_ == shown_) return;
+    if (!dirty_ && drawn_ == shown_) return;
     vantor_js_paint_begin();
-    for (const DrawCommand& c : recorder_.commands()) {
+    for (const DrawCommand& c : drawn_.commands()) {
         if (c.kind == DrawCommand::Kind::Text) {
             vantor_js_paint_text(static_cast<int>(c.font), c.x, c.y, c.align == Align::Left ? 1 : 0,
                                  c.color == Color::White ? 1 : 0, c.text.c_str());
@@ -96,7 +96,7 @@ void WebBackend::paint() {
     }
     vantor_js_paint_end();
     ++framesPainted_;
-    shown_ = recorder_;
+    shown_ = drawn_;
     dirty_ = false;
 }
 

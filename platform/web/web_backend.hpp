@@ -43,7 +43,8 @@ class WebBackend {
     Platform& platform() { return *platform_; }
 
     // Runs the frames due at `nowMs` (the first gets the queued inputs), then paints.
-    using FrameFn = std::function<void(const InputEvents&)>;
+    // `frame` runs one frame and says whether the app drew (App::frame).
+    using FrameFn = std::function<bool(const InputEvents&)>;
     void runDue(double nowMs, const FrameFn& frame);
     // Paints the last frame again on the next run (the canvas was resized, an image loaded).
     void invalidate() { dirty_ = true; }
@@ -86,7 +87,8 @@ class WebBackend {
     std::unique_ptr<BrowserSocial> social_;
     std::optional<Platform> platform_;
 
-    DrawList recorder_;
+    DrawList recorder_;  // the frame's draws
+    DrawList drawn_;     // the draws of the last frame that drew
     DrawList shown_;
     bool dirty_ = true;
     std::optional<double> startMs_;

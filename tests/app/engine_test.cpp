@@ -83,12 +83,13 @@ class EngineTest : public ::testing::Test {
         log.clear();
     }
 
-    void run(InputEvents inputs = {}) { engine.runFrame(inputs, platform.platform().renderer); }
+    bool run(InputEvents inputs = {}) {
+        return engine.runFrame(inputs, platform.platform().renderer);
+    }
     // A frame bracketed as the backend's driver does, so that lastDraws() is its draws.
     void frame(InputEvents inputs = {}) {
         platform.beginFrame();
-        run(std::move(inputs));
-        platform.endFrame();
+        platform.endFrame(run(std::move(inputs)));
     }
 
     test::TempDir dir;
@@ -294,15 +295,17 @@ class Still : public Controller {
     using Controller::destroySelf;
     using Controller::setTimer;
 };
-class Moving : public Still {
+// An update of its own that reads only what handlers change: no reason to draw.
+class Deriving : public Still {
   public:
     using Still::Still;
     void onUpdate() override {}
 };
-class ReadsOutside : public Still {
+class Moving : public Still {
   public:
     using Still::Still;
-    bool drawReadsOutside() const override { return true; }
+    Refresh refresh() const override { return Refresh::EveryFrame; }
+    void onUpdate() override {}
 };
 
 struct KeptFrameCase {
@@ -327,12 +330,10 @@ TEST_F(EngineTest, AFrameInWhichNothingChangedKeepsTheLastDraws) {
          true},
         {"a controller ended",
          [](Engine& e, Still&, InputEvents&) { e.destroy(e.create<Still>("other")); }, true},
-        {"a controller with its own update",
-         [](Engine& e, Still&, InputEvents&) { e.create<Moving>("moving"); }, true},
-        {"a controller whose draw reads the outside",
-         [](Engine& e, Still&, InputEvents&) { e.create<ReadsOutside>("reader"); }, true},
+        {"an explicit invalidate", [](Engine& e, Still&, InputEvents&) { e.invalidate(); }, true},
+        {"a wake, which only runs the frame", [](Engine& e, Still&, InputEvents&) { e.wake(); },
+         false},
     };
-    platform.keepFrames(true);
     for (const KeptFrameCase& c : cases) {
         SCOPED_TRACE(c.what);
         engine.destroyAll("start");
@@ -347,21 +348,36 @@ TEST_F(EngineTest, AFrameInWhichNothingChangedKeepsTheLastDraws) {
         EXPECT_EQ(platform.lastDraws().at(0).text, c.drawn ? "7" : "0");
         engine.destroyAll("still");
         engine.destroyAll("other");
-        engine.destroyAll("moving");
-        engine.destroyAll("reader");
     }
 }
 
-// Keeping is the renderer's to offer; a failed draw is drawn (and logged) again.
-TEST_F(EngineTest, FramesAreDrawnWhenTheRendererKeepsNoneOrTheLastDrawFailed) {
+// The per-controller declaration: an update of one's own changes nothing drawn unless the
+// controller says it changes every frame, and then every frame draws while it lives.
+TEST_F(EngineTest, OnlyAControllerDeclaredEveryFrameDrawsEveryFrame) {
     engine.destroyAll("start");
-    Still& still = engine.create<Still>("still");
+    Still& deriving = engine.create<Deriving>("deriving");
     frame();
+    deriving.shown = 1;
     frame();
-    EXPECT_EQ(still.draws, 2);
+    EXPECT_EQ(platform.lastDraws().at(0).text, "0");
+    EXPECT_EQ(engine.nextDue(), Engine::kNever);
 
-    platform.keepFrames(true);
-    engine.destroy(still);
+    Moving& moving = engine.create<Moving>("moving");
+    frame();
+    const int before = moving.draws;
+    frame();
+    frame();
+    EXPECT_EQ(moving.draws - before, 2);
+    EXPECT_EQ(engine.nextDue(), engine.frame() + 1);
+    engine.destroy(moving);
+    frame();
+    frame();
+    EXPECT_EQ(moving.draws - before, 2);
+}
+
+// A failed draw is drawn (and logged) again.
+TEST_F(EngineTest, AFrameAfterAFailedDrawDrawsAgain) {
+    engine.destroyAll("start");
     Still& failing = engine.create<Still>("failing");
     failing.throwsInDraw = true;
     frame();

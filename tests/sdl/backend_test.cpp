@@ -71,7 +71,7 @@ class BackendTest : public ::testing::Test {
     // Paints a frame, which also lays out the overlay showing.
     void paint() {
         backend().beginFrame();
-        backend().endFrame();
+        backend().endFrame(true);
     }
     void resizeWindow(int w, int h) {
         SDL_SetWindowSize(backend().window(), w, h);
@@ -124,7 +124,7 @@ TEST_F(BackendTest, StartsHeadlessWithAPrivateDataFolder) {
     paint();  // nothing changed: the window already shows it
     EXPECT_EQ(backend().framesPainted(), 1u);
     backend().platform().renderer.text(Font::Title, 320, 80, Align::Center, Color::Black, "x");
-    backend().endFrame();
+    backend().endFrame(true);
     EXPECT_EQ(backend().framesPainted(), 2u);
 }
 
@@ -190,7 +190,7 @@ class Repaint : public BackendTest, public ::testing::WithParamInterface<Repaint
         }
         backend().beginFrame();
         list.replay(backend().platform().renderer);
-        backend().endFrame();
+        backend().endFrame(true);
     }
 };
 
@@ -204,11 +204,9 @@ TEST_P(Repaint, OnlyWhenTheDrawsDiffer) {
     EXPECT_EQ(backend().shown().commands(), c.second);
     draw(c.second);  // the window shows it now
     EXPECT_EQ(backend().framesPainted(), before + (c.painted ? 1 : 0));
-    // A kept frame is the one shown: nothing is painted and nothing changes.
-    ASSERT_TRUE(backend().platform().renderer.keepsFrames());
+    // A frame the app did not draw is the one shown: nothing is painted and nothing changes.
     backend().beginFrame();
-    backend().platform().renderer.keepFrame();
-    backend().endFrame();
+    backend().endFrame(false);
     EXPECT_EQ(backend().framesPainted(), before + (c.painted ? 1 : 0));
     EXPECT_EQ(backend().shown().commands(), c.second);
 }
@@ -234,6 +232,66 @@ INSTANTIATE_TEST_SUITE_P(
         RepaintCase{"same_draws_reordered", {kFirstFrame[1], kFirstFrame[0], kFirstFrame[2]}, true},
         RepaintCase{"nothing", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The window asks for its picture again (uncovered, resized, shown, restored, its textures
+// lost): the next frame repaints although the app drew nothing new. So does anything the backend
+// draws over the app that arrives between the app's frames: the banner.
+struct WindowEventCase {
+    const char* name;
+    Uint32 type;
+    Uint8 windowEvent;  // for SDL_WINDOWEVENT
+    bool repaints;
+};
+
+class WindowEvents : public BackendTest, public ::testing::WithParamInterface<WindowEventCase> {};
+
+TEST_P(WindowEvents, RepaintWhatTheAppKept) {
+    const WindowEventCase& c = GetParam();
+    poll();  // the window's own events of its opening
+    paint();
+    backend().beginFrame();
+    backend().endFrame(false);
+    const std::uint64_t before = backend().framesPainted();
+    SDL_Event e{};
+    e.type = c.type;
+    e.window.windowID = SDL_GetWindowID(backend().window());
+    e.window.event = c.windowEvent;
+    SDL_PushEvent(&e);
+    poll();
+    backend().beginFrame();
+    backend().endFrame(false);
+    EXPECT_EQ(backend().framesPainted(), before + (c.repaints ? 1 : 0));
+    backend().beginFrame();
+    backend().endFrame(false);  // once
+    EXPECT_EQ(backend().framesPainted(), before + (c.repaints ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sdl, WindowEvents,
+    ::testing::Values(
+        WindowEventCase{"exposed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED, true},
+        WindowEventCase{"size_changed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED, true},
+        WindowEventCase{"shown", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, true},
+        WindowEventCase{"restored", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, true},
+        WindowEventCase{"render_targets_reset", SDL_RENDER_TARGETS_RESET, 0, true},
+        WindowEventCase{"render_device_reset", SDL_RENDER_DEVICE_RESET, 0, true},
+        WindowEventCase{"moved", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED, false},
+        WindowEventCase{"focus_gained", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackendTest, TheBannerArrivingRepaintsAKeptFrame) {
+    poll();
+    paint();
+    const std::uint64_t before = backend().framesPainted();
+    backend().ads().addBanner();
+    backend().beginFrame();
+    backend().endFrame(false);
+    EXPECT_EQ(backend().framesPainted(), before + 1);
+    EXPECT_TRUE(backend().ads().bannerShown());
+    backend().beginFrame();
+    backend().endFrame(false);
+    EXPECT_EQ(backend().framesPainted(), before + 1);
+}
 
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
     const auto home = test::freshDir("sdl-home");
@@ -549,7 +607,7 @@ TEST(HungNotificationService, FramesKeepComing) {
             backend.beginFrame();
             platform.renderer.text(Font::Text, 320, 500, Align::Center, Color::Black,
                                    std::to_string(i));
-            backend.endFrame();
+            backend.endFrame(true);
             backend.waitNextFrame();
         }
         EXPECT_EQ(backend.framesPainted(), before + 45);
@@ -575,8 +633,7 @@ TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
         for (int i = 0; i < n; ++i) {
             backend().pollInputs(inputs);
             backend().beginFrame();
-            app.frame(inputs);
-            backend().endFrame();
+            backend().endFrame(app.frame(inputs));
             inputs.clear();
         }
     };

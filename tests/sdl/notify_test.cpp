@@ -77,5 +77,54 @@ TEST_F(NotifierTest, ClosingWhileTheServiceHangsIsBounded) {
                                           [&] { return service->finished; }));
 }
 
+// While the service holds one notification, kMaxQueued more wait and the next is refused at
+// once with its reason; all that waited are shown once the service answers.
+TEST(NotificationQueueBound, RefusesBeyondItsLimitAndShowsTheRest) {
+    struct Service {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        std::vector<std::string> shown;
+    };
+    auto service = std::make_shared<Service>();
+    const auto titled = [](std::string title) {
+        Reminder r;
+        r.title = std::move(title);
+        return r;
+    };
+    NotificationQueue queue([service](const Reminder& r, std::string&) {
+        std::unique_lock lock(service->mutex);
+        service->entered = true;
+        service->changed.notify_all();
+        service->changed.wait(lock, [&] { return service->released; });
+        service->shown.push_back(r.title);
+        return true;
+    });
+    queue.post(titled("held"));
+    {
+        std::unique_lock lock(service->mutex);
+        ASSERT_TRUE(service->changed.wait_for(lock, std::chrono::seconds(10),
+                                              [&] { return service->entered; }));
+    }
+    for (std::size_t i = 0; i < NotificationQueue::kMaxQueued; ++i)
+        queue.post(titled("waits " + std::to_string(i)));
+    EXPECT_TRUE(queue.takeFailures().empty());
+    queue.post(titled("one too many"));
+    const auto failures = queue.takeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].reminder.title, "one too many");
+    EXPECT_NE(failures[0].error.find("too many"), std::string::npos);
+    {
+        std::lock_guard lock(service->mutex);
+        service->released = true;
+    }
+    service->changed.notify_all();
+    ASSERT_TRUE(queue.waitIdle(std::chrono::seconds(10)));
+    std::lock_guard lock(service->mutex);
+    ASSERT_EQ(service->shown.size(), NotificationQueue::kMaxQueued + 1);
+    EXPECT_EQ(service->shown.back(), "waits " + std::to_string(NotificationQueue::kMaxQueued - 1));
+}
+
 }  // namespace
 }  // namespace vantor::sdl

@@ -111,13 +111,7 @@ inline std::string countShown(SimFixture& f) {
 // Runs one frame with these inputs as they arrived, past the platform's overlays: an answer of
 // a dialog the platform never asked, or a press the open dialog would otherwise have taken.
 inline void deliver(SimFixture& f, InputEvents inputs) {
-    auto& p = f.sim.platform();
-    p.setFrame(f.sim.frame() + 1);
-    InputEvents queued = p.takeInputs();
-    inputs.insert(inputs.begin(), queued.begin(), queued.end());
-    p.beginFrame();
-    f.sim.app().frame(inputs);
-    p.endFrame();
+    f.sim.frameWith(std::move(inputs));
 }
 
 }  // namespace vantor::test

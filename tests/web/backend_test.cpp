@@ -65,7 +65,10 @@ TEST(FramesDue, FollowTheClockAndStopAtTheCap) {
 TEST_F(WebBackendTest, RunsTheFirstFrameAtOnceThenThirtyASecond) {
     WebBackend backend(dir_);
     int frames = 0;
-    auto frame = [&](const InputEvents&) { ++frames; };
+    auto frame = [&](const InputEvents&) {
+        ++frames;
+        return false;
+    };
     backend.runDue(5000, frame);
     EXPECT_EQ(frames, 1);
     backend.runDue(5000, frame);
@@ -89,6 +92,7 @@ TEST_F(WebBackendTest, PaintsOnlyFramesWhoseDrawsChanged) {
     auto frame = [&](const InputEvents&) {
         backend.platform().renderer.text(Font::Count, 320, 500, Align::Center, Color::Black, shown);
         backend.platform().renderer.image("done", 0, 320, 850);
+        return true;
     };
     backend.runDue(0, frame);
     backend.runDue(1000, frame);  // 30 frames drawing the same
@@ -107,7 +111,10 @@ TEST_F(WebBackendTest, PaintsOnlyFramesWhoseDrawsChanged) {
 TEST_F(WebBackendTest, PressesLandOnTheScreenAndReachTheNextFrameOnly) {
     WebBackend backend(dir_);
     std::vector<InputEvents> seen;
-    auto frame = [&](const InputEvents& in) { seen.push_back(in); };
+    auto frame = [&](const InputEvents& in) {
+        seen.push_back(in);
+        return false;
+    };
     backend.press(-30, 2000);  // in the letterbox, below and left
     backend.press(320, 640);
     backend.runDue(0, frame);
@@ -132,6 +139,7 @@ TEST_F(WebBackendTest, WritesTheDataFolderBackAfterEveryChange) {
     auto frame = [&](const InputEvents&) {
         if (!next.empty()) files::replaceFile(save, next);
         next.clear();
+        return false;
     };
     backend.runDue(0, frame);
     EXPECT_EQ(calls("sync"), 0);
@@ -168,7 +176,7 @@ TEST_F(WebBackendTest, TheAppsSavingNoticesShowAndAHiddenPageSavesFirst) {
     WebBackend backend(data);
     App app(backend.platform());
     app.launch();
-    backend.runDue(0, [&](const InputEvents& in) { app.frame(in); });
+    backend.runDue(0, [&](const InputEvents& in) { return app.frame(in); });
     EXPECT_EQ(calls("notice"), 0);
 
     IniStore& store = app.store();
@@ -233,7 +241,7 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     // The other comes due while it runs; shown within a second, once.
     vantor_test_set("local_now", 46091.0);
     vantor_test_set("notify", 0);  // permission refused: logged instead
-    auto frame = [](const InputEvents&) {};
+    auto frame = [](const InputEvents&) { return false; };
     backend.runDue(0, frame);
     backend.runDue(2000, frame);
     EXPECT_EQ(calls("notify"), 2);

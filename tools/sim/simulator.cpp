@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -140,24 +141,54 @@ void Simulator::emit(const std::string& line) {
     }
 }
 
-long Simulator::frame() const {
-    return app_->engine().frame();
-}
-
 std::filesystem::path Simulator::saveFile() const {
     return options_.dataDir / std::string(save::kFileName);
 }
 
-void Simulator::step() {
-    platform_->setFrame(app_->engine().frame() + 1);
+void Simulator::frameWith(InputEvents extra) {
+    extra_ = std::move(extra);
+    advance(frame_ + 1);
+}
+
+void Simulator::runOne(long frame) {
+    // Frames drawn every frame (keeping off), and the outside looked at every frame while a
+    // screen's draw reads it: nothing tells the recording backend when a file changed.
+    Engine& engine = app_->engine();
+    if (!platform_->keepsFrames() || engine.watchesOutside()) engine.invalidate();
+    app_->skipTo(frame - 1);
+    platform_->setFrame(frame);
     InputEvents inputs = platform_->takeInputs();
+    inputs.insert(inputs.end(), std::make_move_iterator(extra_.begin()),
+                  std::make_move_iterator(extra_.end()));
+    extra_.clear();
     platform_->beginFrame();
-    app_->frame(inputs);
-    platform_->endFrame();
+    platform_->endFrame(app_->frame(inputs));
+    frame_ = frame;
+}
+
+void Simulator::advance(long target) {
+    while (frame_ < target) {
+        long next = frame_ + 1;
+        if (options_.lazy && extra_.empty()) {
+            const Engine& engine = app_->engine();
+            const bool everyFrame = !platform_->keepsFrames() || engine.watchesOutside();
+            platform_->setFrame(frame_);
+            if (!everyFrame) next = std::max(next, std::min(app_->nextDue(), platform_->nextDue()));
+        }
+        if (next > target) {
+            frame_ = target;
+            break;
+        }
+        runOne(next);
+    }
+}
+
+void Simulator::step() {
+    advance(frame_ + 1);
 }
 
 void Simulator::frames(int n) {
-    for (int i = 0; i < n; ++i) step();
+    advance(frame_ + n);
 }
 
 void Simulator::press(double x, double y) {
@@ -279,6 +310,7 @@ bool Simulator::run(std::string_view line, std::string& error) {
     } else if (verb == "social") {
         if (!arity(1)) return bad("expected social STATUS");
         platform_->social().setLoginStatus(loginStatusFrom(w[1]));
+        app_->engine().wake();
     } else if (verb == "social-result") {
         if (!arity(1) || (w[1] != "ok" && w[1] != "fail"))
             return bad("expected social-result ok|fail");
@@ -286,6 +318,7 @@ bool Simulator::run(std::string_view line, std::string& error) {
     } else if (verb == "interstitial") {
         if (!arity(1)) return bad("expected interstitial STATUS");
         platform_->ads().setInterstitialStatus(interstitialStatusFrom(w[1]));
+        app_->engine().wake();  // the status the advertising controller polls has changed
     } else if (verb == "show") {
         if (!arity(0)) return bad("show takes nothing");
         std::istringstream lines(show());

@@ -27,6 +27,9 @@ struct SimOptions {
     std::filesystem::path dataDir;
     std::optional<double> clock;        // date-time at launch; default: the local time now
     std::optional<std::uint64_t> seed;  // default: any
+    // Counts the frames in which nothing is due instead of running them, as the window and the
+    // browser do (App::nextDue); the output is the same either way.
+    bool lazy = false;
 };
 
 // Another running copy holds the data folder; what() is the one line to print.
@@ -53,6 +56,9 @@ class Simulator {
     void script(std::string_view text);
 
     void frames(int n);
+    // Runs the next frame with `extra` after what the platform queued for it: inputs as they
+    // arrived, past the platform's overlays (for tests).
+    void frameWith(InputEvents extra);
     void press(double x, double y);
     void answer(int value);
     void cancel();
@@ -68,11 +74,16 @@ class Simulator {
 
     App& app() { return *app_; }
     headless::HeadlessPlatform& platform() { return *platform_; }
-    long frame() const;
+    // The frame the script has reached (frames counted included).
+    long frame() const { return frame_; }
     std::filesystem::path saveFile() const;
 
   private:
+    // Runs frame frame() + 1, or with lazy frames the frames due up to it.
     void step();
+    // Runs (or counts) the frames up to `target`.
+    void advance(long target);
+    void runOne(long frame);
     void emit(const std::string& line);
 
     SimOptions options_;
@@ -82,6 +93,8 @@ class Simulator {
     std::vector<std::string> collected_;
     std::unique_ptr<headless::HeadlessPlatform> platform_;
     std::unique_ptr<App> app_;
+    long frame_ = 0;
+    InputEvents extra_;  // frameWith()'s, for the next frame
 };
 
 // What the command-line tools (vantor-sim, vantor-shot) share: launches a simulator with

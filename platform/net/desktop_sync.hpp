@@ -1,0 +1,95 @@
+// Syncing a desktop data folder: the command line's set-up, sync and stop, and the window's
+// syncs that start by themselves, each sync on a worker thread so that no frame waits for the
+// network. The local save file is read and replaced through the app's IniStore (crash-safe,
+// kept and retried when a save fails), so every screen reads the merged history as usual.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/net/credentials.hpp"
+#include "platform/net/curl_transport.hpp"
+#include "save/ini_store.hpp"
+#include "sync/protocol.hpp"
+#include "sync/schedule.hpp"
+#include "sync/settings.hpp"
+
+namespace vantor::net {
+
+struct SyncOptions {
+    bool useKeyring = true;
+    CurlTransport::Limits limits{};
+    // A clock for the outcome's time stamp, "YYYY-MM-DD HH:MM" local; null: the system's.
+    std::string (*stamp)() = nullptr;
+};
+
+// The network part of a sync, on any thread: the protocol run over libcurl from `localText`.
+// `stop`, when set, ends a request in flight.
+sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::string localText,
+                       const sync::History& history, const SyncOptions& options,
+                       const std::atomic<bool>* stop = nullptr);
+// Installs an outcome's local text through the store (outside any access), on the thread that
+// owns the store. When the file changed since `startText` was read (a day saved meanwhile),
+// the merged text is merged with it again, so nothing saved in between is lost. False when the
+// store's save failed (it keeps the text and retries).
+bool install(IniStore& store, const std::string& startText, const sync::Outcome& outcome,
+             const sync::History& history);
+// Writes the outcome's time and line to sync.ini (when syncing is still set up).
+void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcome,
+            const SyncOptions& options);
+
+// `vantor --sync-to URL --sync-user NAME`: the app password is the first line of `in`. Checks
+// the address, keeps the settings and the password, then syncs once. 0 in step, 1 with one line
+// on `err` saying why not.
+int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view url,
+                     std::string_view user, std::istream& in, std::ostream& out,
+                     std::ostream& err, const SyncOptions& options = {});
+// `vantor --sync`: 0 in step after the sync, 1 with one line saying why not.
+int syncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std::ostream& err,
+                const SyncOptions& options = {});
+// `vantor --sync-stop`: forgets the settings and the password. 0, or 1 with one line.
+int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out,
+                    std::ostream& err, const SyncOptions& options = {});
+
+// The window's syncs: tick() once per frame on the frame thread, between the app's accesses.
+// It starts a sync when the schedule says so, on a worker thread, and installs its outcome when
+// it is done. A day saved (the save file's Day grew) makes one due a few seconds later.
+class BackgroundSync {
+  public:
+    BackgroundSync(IniStore& store, sync::History history, SyncOptions options = {});
+    ~BackgroundSync();  // ends a request in flight and waits for the worker
+    BackgroundSync(const BackgroundSync&) = delete;
+    BackgroundSync& operator=(const BackgroundSync&) = delete;
+
+    // `now` in seconds on a steady clock.
+    void tick(double now);
+    void syncNow(double now) { schedule_.syncNow(now); }
+    bool running() const { return worker_.joinable(); }
+    // The last outcome line installed, for the log.
+    const std::string& lastLine() const { return lastLine_; }
+
+  private:
+    void begin(double now);
+    void collect(double now);
+    double dayCount();
+
+    IniStore& store_;
+    sync::History history_;
+    SyncOptions options_;
+    sync::Schedule schedule_;
+    std::thread worker_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false};
+    sync::Outcome outcome_;
+    std::string startText_;
+    double lastDay_ = -1;
+    double lastCheck_ = -1;
+    std::string lastLine_;
+};
+
+}  // namespace vantor::net

@@ -1,0 +1,69 @@
+#include "sync/history.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "save/ini_document.hpp"
+#include "save/merge.hpp"
+#include "save/save_file.hpp"
+
+namespace vantor::sync {
+
+namespace {
+
+// The entries of a text, one "section\nkey=value" string each, sorted: what the document
+// holds, with the order of sections and keys and the form of its line ends left out.
+std::vector<std::string> entriesOf(std::string_view text) {
+    std::vector<std::string> entries;
+    std::string section;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line.empty()) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = std::string(line.substr(1, line.size() - 2));
+            continue;
+        }
+        entries.push_back(section + '\n' + std::string(line));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+}  // namespace
+
+std::optional<std::string> checkSaveFile(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::string("it holds binary data");
+    const IniDocument doc = IniDocument::parse(text);
+    const double* progress = doc.findReal(save::kSave1, save::kProgress);
+    const double* day = doc.findReal(save::kSave1, save::kDay);
+    if (progress == nullptr || day == nullptr)
+        return std::string("it has no progress code or day count");
+    if (!std::isfinite(*day) || *day < 0 || std::floor(*day) != *day ||
+        *day > static_cast<double>(IniDocument::kMaxParsedEntries))
+        return std::string("its day count is no count of days");
+    return std::nullopt;
+}
+
+bool sameEntries(std::string_view a, std::string_view b) {
+    return a == b || entriesOf(a) == entriesOf(b);
+}
+
+History saveFileHistory() {
+    History history;
+    history.check = checkSaveFile;
+    history.merge = [](std::string_view local, std::string_view server) {
+        return save::merge(IniDocument::parse(local), IniDocument::parse(server)).serialize();
+    };
+    history.same = sameEntries;
+    return history;
+}
+
+}  // namespace vantor::sync

@@ -1,0 +1,245 @@
+// The sync's protocol step by step, against scripted answers: which requests it makes, with
+// which preconditions, and what it leaves on each side when the server or the network fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "save_texts.hpp"
+#include "sync/history.hpp"
+#include "sync/protocol.hpp"
+
+namespace vantor::sync {
+namespace {
+
+using test::saveWith;
+
+const std::string kLocal = saveWith({{"1/3/2026", 20}, {"3/3/2026", 22}});
+const std::string kServer = saveWith({{"2/3/2026", 30}});
+const std::string kUrl = "https://dav.example/vantor/savedata.ini";
+
+Response answer(int status, std::string etag = {}, std::string body = {}) {
+    Response r;
+    r.status = status;
+    r.etag = std::move(etag);
+    r.body = std::move(body);
+    return r;
+}
+Response broken(Response::Transport transport) {
+    Response r;
+    r.transport = transport;
+    r.detail = "Connection refused";
+    return r;
+}
+
+// The requests a run made, as "GET", "PUT If-Match:X", "PUT If-None-Match:*", "+wait".
+struct Played {
+    std::vector<std::string> requests;
+    Outcome outcome;
+    std::string lastBody;
+};
+
+Played play(const std::string& local, const std::vector<Response>& answers) {
+    Run run(kUrl, local, saveFileHistory());
+    Played played;
+    std::optional<Request> request = run.first();
+    std::size_t next = 0;
+    while (request) {
+        EXPECT_EQ(request->url, kUrl);
+        std::string line = request->method == Request::Method::Get ? "GET" : "PUT";
+        if (!request->ifMatch.empty()) line += " If-Match:" + request->ifMatch;
+        if (request->ifNoneMatch) line += " If-None-Match:*";
+        if (request->delayMs > 0) line += " +wait";
+        if (request->method == Request::Method::Put) played.lastBody = request->body;
+        played.requests.push_back(line);
+        if (next == answers.size()) {
+            ADD_FAILURE() << "the run asked more than was scripted: " << line;
+            break;
+        }
+        request = run.next(answers[next++]);
+    }
+    EXPECT_EQ(next, answers.size()) << "answers left unused";
+    played.outcome = run.outcome();
+    return played;
+}
+
+struct Case {
+    const char* name;
+    std::string local;
+    std::vector<Response> answers;
+    std::vector<std::string> requests;  // expected
+    Result result;
+    bool localChanges;
+    bool wroteServer;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtocolCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ProtocolCase, MakesTheseRequestsAndEndsSo) {
+    const Case& c = GetParam();
+    const Played played = play(c.local, c.answers);
+    EXPECT_EQ(played.requests, c.requests);
+    EXPECT_EQ(played.outcome.result, c.result) << played.outcome.line;
+    EXPECT_EQ(played.outcome.local.has_value(), c.localChanges) << played.outcome.line;
+    EXPECT_EQ(played.outcome.wroteServer, c.wroteServer);
+    EXPECT_FALSE(played.outcome.line.empty());
+}
+
+const std::string kMerged = saveWith({{"1/3/2026", 20}, {"2/3/2026", 30}, {"3/3/2026", 22}});
+const std::string kHtml = "<!DOCTYPE html><html><body>Log in</body></html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, ProtocolCase,
+    ::testing::Values(
+        // columns: name, local, answers, requests made, result, local changes, server written
+        Case{"FirstDeviceCreatesTheFile",
+             kLocal,
+             {answer(404), answer(201)},
+             {"GET", "PUT If-None-Match:*"},
+             Result::Synced,
+             false,
+             true},
+        Case{"BothSidesMerge",
+             kLocal,
+             {answer(200, "\"e1\"", kServer), answer(204)},
+             {"GET", "PUT If-Match:\"e1\""},
+             Result::Synced,
+             true,
+             true},
+        Case{"ServerHoldsEverythingAlready",
+             kLocal,
+             {answer(200, "\"e1\"", kLocal)},
+             {"GET"},
+             Result::InStep,
+             false,
+             false},
+        Case{"ServerHasMoreOnly",
+             kLocal,
+             {answer(200, "\"e1\"", kMerged)},
+             {"GET"},
+             Result::Synced,
+             true,
+             false},
+        Case{"NothingAnywhere", "", {answer(404)}, {"GET"}, Result::InStep, false, false},
+        Case{"AnotherDeviceWroteFirst",
+             kLocal,
+             {answer(200, "\"e1\"", kServer), answer(412), answer(200, "\"e2\"", kMerged)},
+             {"GET", "PUT If-Match:\"e1\"", "GET"},
+             Result::Synced,
+             true,
+             false},
+        Case{"WeakETagGetsAgainAfterAWait",
+             kLocal,
+             {answer(200, "W/\"e1\"", kServer), answer(412), answer(200, "\"e1\"", kServer),
+              answer(204)},
+             {"GET", "PUT If-Match:W/\"e1\"", "GET +wait", "PUT If-Match:\"e1\""},
+             Result::Synced,
+             true,
+             true},
+        Case{"AWeakETagThatNeverMatchesGivesUp",
+             kLocal,
+             {answer(200, "W/\"e\"", kServer), answer(412), answer(200, "W/\"e\"", kServer),
+              answer(412), answer(200, "W/\"e\"", kServer), answer(412),
+              answer(200, "W/\"e\"", kServer), answer(412)},
+             {"GET", "PUT If-Match:W/\"e\"", "GET +wait", "PUT If-Match:W/\"e\"", "GET +wait",
+              "PUT If-Match:W/\"e\"", "GET +wait", "PUT If-Match:W/\"e\""},
+             Result::KeptChanging,
+             false,
+             false},
+        Case{"RefusedConnection",
+             kLocal,
+             {broken(Response::Transport::Unreachable)},
+             {"GET"},
+             Result::Unreachable,
+             false,
+             false},
+        Case{"TimeoutOnThePut",
+             kLocal,
+             {answer(200, "\"e1\"", kServer), broken(Response::Transport::TimedOut)},
+             {"GET", "PUT If-Match:\"e1\""},
+             Result::Unreachable,
+             false,
+             false},
+        Case{"ServerErrorOnThePut",
+             kLocal,
+             {answer(200, "\"e1\"", kServer), answer(507)},
+             {"GET", "PUT If-Match:\"e1\""},
+             Result::ServerFault,
+             false,
+             false},
+        Case{"ServerErrorOnTheGet",
+             kLocal,
+             {answer(503)},
+             {"GET"},
+             Result::ServerFault,
+             false,
+             false},
+        Case{"WrongPassword", kLocal, {answer(401)}, {"GET"}, Result::WrongLogin, false, false},
+        Case{"AnHtmlPageIsNoSaveFile",
+             kLocal,
+             {answer(200, "\"e1\"", kHtml)},
+             {"GET"},
+             Result::NotASaveFile,
+             false,
+             false},
+        Case{"NoETagNoWrite",
+             kLocal,
+             {answer(200, "", kServer)},
+             {"GET"},
+             Result::NoETag,
+             false,
+             false},
+        Case{"MissingFolder",
+             kLocal,
+             {answer(404), answer(409)},
+             {"GET", "PUT If-None-Match:*"},
+             Result::NoFolder,
+             false,
+             false},
+        Case{"ARedirectIsNotFollowed",
+             kLocal,
+             {answer(302)},
+             {"GET"},
+             Result::ServerFault,
+             false,
+             false}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Protocol, WhatIsPutIsTheMergeOfBothAndBecomesTheLocalFile) {
+    const Played played = play(kLocal, {answer(200, "\"e1\"", kServer), answer(204)});
+    EXPECT_EQ(test::historyOf(played.lastBody), test::historyOf(kMerged));
+    ASSERT_TRUE(played.outcome.local);
+    EXPECT_EQ(*played.outcome.local, played.lastBody);
+}
+
+TEST(Protocol, AnAnswerTooLargeIsNoSaveFile) {
+    Response large = answer(200, "\"e\"");
+    large.tooLarge = true;
+    const Played played = play(kLocal, {large});
+    EXPECT_EQ(played.outcome.result, Result::NotASaveFile);
+}
+
+TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
+    EXPECT_EQ(checkSaveFile(kLocal), std::nullopt);
+    EXPECT_EQ(checkSaveFile(saveWith({})), std::nullopt);
+    for (const std::string& other :
+         {kHtml, std::string("[save1]\nProgress=211\n"), std::string("[save1]\nDay=2\n"),
+          std::string("[save1]\nProgress=211\nDay=-3\n"),
+          std::string("[save1]\nProgress=211\nDay=1.5\n"),
+          std::string("[save1]\nProgress=211\nDay=1\n\0", 29)}) {
+        EXPECT_NE(checkSaveFile(other), std::nullopt) << other;
+    }
+}
+
+TEST(SaveFileCheck, SameEntriesIgnoresOrderAndLineEnds) {
+    EXPECT_TRUE(sameEntries("[a]\nx=1\ny=2\n", "[a]\r\ny=2\r\nx=1\r\n"));
+    EXPECT_FALSE(sameEntries("[a]\nx=1\n", "[b]\nx=1\n"));
+    EXPECT_FALSE(sameEntries("[a]\nx=1\n", "[a]\nx=2\n"));
+}
+
+}  // namespace
+}  // namespace vantor::sync

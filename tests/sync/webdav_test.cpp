@@ -1,0 +1,262 @@
+// The sync against a real WebDAV folder: Debian's Apache with mod_dav on 127.0.0.1, from a
+// config of the test's own (tests/sync/webdav-server.sh). Every data folder here is a device.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/net/curl_transport.hpp"
+#include "platform/net/desktop_sync.hpp"
+#include "save_texts.hpp"
+#include "support.hpp"
+#include "sync/history.hpp"
+#include "sync/settings.hpp"
+
+namespace vantor::net {
+namespace {
+
+using test::Days;
+using test::historyOf;
+using test::saveWith;
+using test::WebDavServer;
+
+const std::string kPassword = WebDavServer::kPassword;
+
+SyncOptions fileOnly() {
+    SyncOptions options;
+    options.useKeyring = false;
+    options.limits = {5, 20};
+    return options;
+}
+
+// A device: a data folder with its own days.
+struct Device {
+    explicit Device(const Days& days) : dir("device") {
+        if (!days.empty()) test::writeFile(file(), saveWith(days));
+    }
+    std::filesystem::path file() const { return dir.path() / "savedata.ini"; }
+    std::string text() const { return test::readFile(file()); }
+    int setUp(const WebDavServer& server, const std::string& password = kPassword) {
+        std::istringstream in(password + "\n");
+        return setUpSyncCommand(dir.path(), server.folderUrl(), WebDavServer::kUser, in, out, err,
+                                fileOnly());
+    }
+    int sync() { return syncCommand(dir.path(), out, err, fileOnly()); }
+    // Trains offline: one more day logged, as the app would.
+    void train(const std::string& date, int pushUps) {
+        IniStore store(dir.path());
+        store.open("savedata.ini");
+        const double day = store.readReal("save1", "Day", 0);
+        const double total = store.readReal("save1", "Total", 0);
+        const std::string key = std::to_string(static_cast<int>(day));
+        store.writeString("Date", key, date);
+        store.writeReal("Dailytotal", key, pushUps);
+        store.writeReal("save1", "Day", day + 1);
+        store.writeReal("save1", "Total", total + pushUps);
+        ASSERT_TRUE(store.close());
+    }
+    test::TempDir dir;
+    std::ostringstream out, err;
+};
+
+// Every byte of every file under `folder` but the password's own file.
+std::string everythingBut(const std::filesystem::path& folder, const std::string& own) {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().filename() != own)
+            all += test::readFile(entry.path());
+    }
+    return all;
+}
+
+TEST(WebDav, TwoDevicesEndWithOneHistoryAndAgainAfterTrainingOffline) {
+    WebDavServer server;
+    Device phone({{"1/3/2026", 20}, {"3/3/2026", 24}});
+    Device desk({{"2/3/2026", 30}, {"4/3/2026", 31}});
+    ASSERT_EQ(phone.setUp(server), 0) << phone.err.str();
+    ASSERT_EQ(desk.setUp(server), 0) << desk.err.str();
+    ASSERT_EQ(phone.sync(), 0) << phone.err.str();
+    const auto merged = historyOf(
+        saveWith({{"1/3/2026", 20}, {"2/3/2026", 30}, {"3/3/2026", 24}, {"4/3/2026", 31}}));
+    EXPECT_EQ(historyOf(phone.text()), merged);
+    EXPECT_EQ(historyOf(desk.text()), merged);
+    EXPECT_EQ(historyOf(test::readFile(server.file())), merged);
+
+    phone.train("5/3/2026", 25);
+    desk.train("5/3/2026", 33);  // the same date, another training: both stay
+    desk.train("6/3/2026", 34);
+    ASSERT_EQ(desk.sync(), 0) << desk.err.str();
+    ASSERT_EQ(phone.sync(), 0) << phone.err.str();
+    ASSERT_EQ(desk.sync(), 0) << desk.err.str();
+    const test::HistoryOf after = historyOf(phone.text());
+    EXPECT_EQ(after.day, 7);
+    EXPECT_EQ(after.total, 20 + 30 + 24 + 31 + 25 + 33 + 34);
+    EXPECT_EQ(historyOf(desk.text()), after);
+    EXPECT_EQ(historyOf(test::readFile(server.file())), after);
+    // In step now: a further sync writes nothing.
+    const std::string serverBefore = test::readFile(server.file());
+    ASSERT_EQ(phone.sync(), 0);
+    EXPECT_EQ(test::readFile(server.file()), serverBefore);
+
+    // The app password is in its own file alone: not in the settings, the save files, the
+    // server's logs or anything either command printed.
+    for (Device* device : {&phone, &desk}) {
+        EXPECT_EQ(everythingBut(device->dir.path(), "sync-password").find(kPassword),
+                  std::string::npos);
+        EXPECT_EQ(device->out.str().find(kPassword), std::string::npos);
+        EXPECT_EQ(device->err.str().find(kPassword), std::string::npos);
+        EXPECT_NE(test::readFile(device->dir.path() / "sync-password").find(kPassword),
+                  std::string::npos);
+    }
+    EXPECT_EQ(server.logs().find(kPassword), std::string::npos);
+}
+
+// Two syncs read the same ETag; the second PUT gets 412 (and then, the file being just written,
+// a weak ETag), reads again, merges and lands: nothing of either is lost.
+TEST(WebDav, TwoSyncsRacingOnOneETagConverge) {
+    WebDavServer server;
+    server.place(saveWith({{"1/3/2026", 10}}));
+    const sync::History history = sync::saveFileHistory();
+    const std::string url = server.folderUrl() + "savedata.ini";
+    sync::Run first(url, saveWith({{"1/3/2026", 10}, {"2/3/2026", 12}}), history);
+    sync::Run second(url, saveWith({{"1/3/2026", 10}, {"3/3/2026", 13}}), history);
+    CurlTransport a({WebDavServer::kUser, kPassword}, {5, 20});
+    CurlTransport b({WebDavServer::kUser, kPassword}, {5, 20});
+
+    const sync::Response firstGet = a.send(first.first());
+    const sync::Response secondGet = b.send(second.first());
+    ASSERT_EQ(firstGet.status, 200);
+    ASSERT_EQ(firstGet.etag, secondGet.etag);
+    ASSERT_NE(firstGet.etag.rfind("\"", 0), std::string::npos) << "a strong ETag to race on";
+    std::optional<sync::Request> put = first.next(firstGet);
+    ASSERT_TRUE(put);
+    EXPECT_EQ(first.next(a.send(*put)), std::nullopt);
+    EXPECT_EQ(first.outcome().result, sync::Result::Synced);
+
+    std::optional<sync::Request> racing = second.next(secondGet);
+    ASSERT_TRUE(racing);
+    const sync::Response refused = b.send(*racing);
+    EXPECT_EQ(refused.status, 412);
+    for (std::optional<sync::Request> r = second.next(refused); r; r = second.next(b.send(*r))) {
+    }
+    EXPECT_EQ(second.outcome().result, sync::Result::Synced) << second.outcome().line;
+    EXPECT_GE(second.outcome().writes, 2);
+    const auto all = historyOf(saveWith({{"1/3/2026", 10}, {"2/3/2026", 12}, {"3/3/2026", 13}}));
+    EXPECT_EQ(historyOf(test::readFile(server.file())), all);
+    ASSERT_TRUE(second.outcome().local);
+    EXPECT_EQ(historyOf(*second.outcome().local), all);
+}
+
+TEST(WebDav, AServerStoppedInTheMiddleLeavesBothSidesAsTheyWere) {
+    WebDavServer server;
+    const std::string onServer = saveWith({{"1/3/2026", 10}});
+    server.place(onServer);
+    Device device({{"2/3/2026", 12}});
+    const std::string local = device.text();
+    sync::Settings settings;
+    settings.folder = server.folderUrl();
+    settings.user = WebDavServer::kUser;
+    sync::Run run(server.folderUrl() + "savedata.ini", local, sync::saveFileHistory());
+    CurlTransport transport({WebDavServer::kUser, kPassword}, {5, 20});
+    int sent = 0;
+    const sync::Outcome outcome = sync::runSync(run, [&](const sync::Request& request) {
+        if (++sent == 2) server.stop();  // after the GET, before the PUT
+        return transport.send(request);
+    });
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(outcome.result, sync::Result::Unreachable) << outcome.line;
+    EXPECT_FALSE(outcome.local);
+    EXPECT_EQ(test::readFile(server.file()), onServer);
+    EXPECT_EQ(device.text(), local);
+}
+
+TEST(WebDav, AServerFileThatIsNoSaveFileIsNeverOverwritten) {
+    WebDavServer server;
+    const std::string page = "<html><body>Please log in</body></html>\n";
+    server.place(page);
+    Device device({{"2/3/2026", 12}});
+    const std::string local = device.text();
+    EXPECT_EQ(device.setUp(server), 1);
+    EXPECT_NE(device.err.str().find("no save file"), std::string::npos) << device.err.str();
+    EXPECT_EQ(device.sync(), 1);
+    EXPECT_EQ(test::readFile(server.file()), page);
+    EXPECT_EQ(device.text(), local);
+}
+
+TEST(WebDav, AWrongPasswordIsSaidAndChangesNothing) {
+    WebDavServer server;
+    server.place(saveWith({{"1/3/2026", 10}}));
+    Device device({{"2/3/2026", 12}});
+    const std::string local = device.text();
+    EXPECT_EQ(device.setUp(server, "not-the-password"), 1);
+    const std::string said = device.err.str();
+    EXPECT_NE(said.find("refused the user name or app password"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+    EXPECT_EQ(device.text(), local);
+    // The window's syncs wait for the person after it.
+    const std::optional<sync::Settings> settings = sync::readSettings(device.dir.path());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->paused);
+    EXPECT_EQ(server.logs().find("not-the-password"), std::string::npos);
+}
+
+TEST(WebDav, AServerThatNeverAnswersTimesOut) {
+    // A socket that listens and never answers: the kernel completes the connection.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/dav/savedata.ini";
+    sync::Run run(url, saveWith({{"2/3/2026", 12}}), sync::saveFileHistory());
+    CurlTransport transport({WebDavServer::kUser, kPassword}, {1, 1});
+    const sync::Outcome outcome =
+        sync::runSync(run, [&](const sync::Request& r) { return transport.send(r); });
+    ::close(listener);
+    EXPECT_EQ(outcome.result, sync::Result::Unreachable);
+    EXPECT_NE(outcome.line.find("in time"), std::string::npos) << outcome.line;
+    EXPECT_FALSE(outcome.local);
+}
+
+#ifdef VANTOR_APP_PATH
+// The command line through the program itself: the password from standard input only.
+TEST(WebDav, TheCommandLineSetsUpSyncsAndStops) {
+    WebDavServer server;
+    Device device({{"2/3/2026", 12}});
+    const std::string app = VANTOR_APP_PATH;
+    const std::string dir = device.dir.path().string();
+    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="};
+    test::Ran ran = test::runProgram({app, "--data-dir", dir, "--sync-to", server.folderUrl(),
+                                      "--sync-user", WebDavServer::kUser},
+                                     kPassword + "\n", env);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_EQ(historyOf(test::readFile(server.file())), historyOf(device.text()));
+    ran = test::runProgram({app, "--data-dir", dir, "--sync"}, "", env);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_NE(ran.out.find("In step"), std::string::npos) << ran.out;
+    ran = test::runProgram({app, "--data-dir", dir, "--sync-stop"}, "", env);
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_FALSE(std::filesystem::exists(device.dir.path() / "sync-password"));
+    EXPECT_FALSE(std::filesystem::exists(device.dir.path() / "sync.ini"));
+    ran = test::runProgram({app, "--data-dir", dir, "--sync"}, "", env);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.out.find("not set up"), std::string::npos) << ran.out;
+    // Bad combinations are usage errors.
+    ran = test::runProgram({app, "--data-dir", dir, "--sync-to", server.folderUrl()}, "", env);
+    EXPECT_EQ(ran.status, 2) << ran.out;
+    ran = test::runProgram(
+        {app, "--data-dir", dir, "--sync-to", "http://cloud.example/dav/", "--sync-user", "anna"},
+        kPassword + "\n", env);
+    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_NE(ran.out.find("https://"), std::string::npos) << ran.out;
+}
+#endif
+
+}  // namespace
+}  // namespace vantor::net
