@@ -241,8 +241,10 @@ function restore(merge) {
 
 let askedToKeep = false;
 
-function askToKeep(why) {
-  if (askedToKeep || !navigator.storage || !navigator.storage.persist) return;
+// Asks once a start for the saved days; installing asks again, since browsers grant it more
+// readily to an installed app.
+function askToKeep(why, again = false) {
+  if ((askedToKeep && !again) || !navigator.storage || !navigator.storage.persist) return;
   askedToKeep = true;
   navigator.storage.persist().then((granted) => {
     page.storagePersisted = granted;
@@ -302,7 +304,7 @@ export function setUpDataDialog() {
   afterWriteBack(() => {
     if (daysSaved() >= 1) askToKeep('the first training day saved');
   });
-  window.addEventListener('appinstalled', () => askToKeep('installed'));
+  window.addEventListener('appinstalled', () => askToKeep('installed', true));
 }
 
 // Puts the button beside the screen, or in the band above it (painting's place.button).
