@@ -72,6 +72,8 @@ vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, no
   Years/LocalClockTest.GivesTheLocalDateAndTime/XYZ*
   Years/LocalClockTest.GivesTheLocalDateAndTime/CET*
   LocalClock.LogsTheLastDayOfYear9999AsItIs)
+vantor_web_skip(test_save "32-bit time_t: no file time after 2038 can be given"
+  StoreTest.FileTimesFarInTheFutureAreTimesLikeAnyOther)
 
 if(EMSCRIPTEN)
   set(VANTOR_BUILD_SDL OFF CACHE BOOL "Build the SDL window app" FORCE)

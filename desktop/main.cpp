@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
     std::unique_ptr<vantor::net::BackgroundSync> sync;

@@ -58,6 +58,13 @@ class App {
     // Five seconds at 30 frames a second.
     static constexpr int kSaveRetryFrames = 150;
 
+    // The preference "Rest sounds and vibration" (save/preferences.hpp), read at construction:
+    // while it is off, no rest cue reaches the platform.
+    bool restCues() const;
+    // Sets it for this run and stores it in the preferences file; false (with a log line) when
+    // it could not be stored.
+    bool setRestCues(bool on);
+
     Engine& engine();
     AppState& state();
     IniStore& store();

@@ -7,10 +7,13 @@ Copies the page, its script modules (web/page/, the asset table filled in, each 
 preloading in the page), vantor.js and vantor.wasm, the
 images (and the first screen's again, in one sheet), the manifest and the icons (PNG, drawn from assets/images/icon.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
-worker with the list of every file and a hash of their content. Uses Debian's fonttools and
+worker with the list of every file, the SHA-256 of each and a hash of the build's content;
+writes a brotli (.br) and a gzip (.gz) copy beside each text file. Uses Debian's fonttools and
 brotli.
 """
 import argparse
+import base64
+import gzip
 import hashlib
 import json
 import os
@@ -20,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+import brotli
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -163,6 +168,26 @@ def first_screen_sheet(image_dir, images, keys, out_path):
     return parts
 
 
+COMPRESSED = (".html", ".js", ".css", ".svg", ".webmanifest", ".json", ".wasm")
+
+
+def compress_copies(out, files):
+    """Writes FILE.br (brotli, best) and FILE.gz (gzip -9) beside each file that compresses (not
+    the PNG icons and WOFF2 fonts, compressed already), for a host to send with Content-Encoding;
+    a copy no smaller than its file is left out."""
+    for rel in files:
+        if not rel.endswith(COMPRESSED):
+            continue
+        path = os.path.join(out, rel)
+        with open(path, "rb") as f:
+            body = f.read()
+        for suffix, packed in ((".br", brotli.compress(body, quality=11)),
+                               (".gz", gzip.compress(body, compresslevel=9, mtime=0))):
+            if len(packed) < len(body):
+                with open(path + suffix, "wb") as f:
+                    f.write(packed)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
@@ -246,14 +271,23 @@ def main():
     with open(os.path.join(out, assets_rel), "w", encoding="utf-8") as f:
         f.write(page.replace(marker, json.dumps(table, sort_keys=True)))
 
-    listed = ["./"] + sorted(f for f in files if f != "index.html")
+    # Every file with its SHA-256 in the form of a fetch's `integrity`: the worker installs a
+    # build only when each file it got is this build's.
+    listed = {}
+    for rel in ["index.html"] + sorted(f for f in files if f != "index.html"):
+        with open(os.path.join(out, rel), "rb") as f:
+            sha = base64.b64encode(hashlib.sha256(f.read()).digest()).decode()
+        listed["./" if rel == "index.html" else rel] = "sha256-" + sha
     with open(os.path.join(web, "sw.js"), encoding="utf-8") as f:
         worker = f.read()
+    if "/*VANTOR_FILES*/ {}" not in worker:
+        sys.exit("sw.js has no file marker")
     worker = worker.replace("/*VANTOR_VERSION*/", version)
-    worker = worker.replace("/*VANTOR_FILES*/ []", json.dumps(listed, indent=2))
+    worker = worker.replace("/*VANTOR_FILES*/ {}", json.dumps(listed, separators=(",", ":")))
     with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
-    print("web app in %s (build %s, %d files)" % (out, version, len(listed) + 1))
+    compress_copies(out, ["sw.js"] + list(files))
+    print("web app in %s (build %s, %d files)" % (out, version, len(listed)))
 
 
 if __name__ == "__main__":

@@ -7,13 +7,12 @@
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
+#include "platform/sdl/sdl_window_size.hpp"
 
 namespace vantor::sdl {
 
 namespace {
 
-constexpr int kInitialWindowW = 450;
-constexpr int kInitialWindowH = 800;
 constexpr std::uint64_t kReminderCheckMs = 1000;
 
 }  // namespace
@@ -85,14 +84,17 @@ bool SdlBackend::start() {
     }
     sdlInit_ = true;
 
-    window_ = SDL_CreateWindow("Vantor Chest Workout", SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, kInitialWindowW, kInitialWindowH,
+    // The first display's usable area, where SDL_WINDOWPOS_CENTERED would put the window.
+    SDL_Rect usable{};
+    const SDL_Rect place = initialWindowRect(
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 ? std::optional(usable) : std::nullopt);
+    window_ = SDL_CreateWindow("Vantor Chest Workout", place.x, place.y, place.w, place.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         log_.line(std::string("cannot open the window: ") + SDL_GetError());
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 160, 284);
+    SDL_SetWindowMinimumSize(window_, kMinWindowW, kMinWindowH);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (sdlRenderer_ == nullptr) {
@@ -121,7 +123,7 @@ bool SdlBackend::start() {
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
     recorder_.begin(shown_);
-    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
+    platform_.emplace(Platform{recorder_, *sound_, cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();

@@ -136,6 +136,7 @@ class SdlBackend {
     WallClock clock_;
     shared::SystemRandom random_;
     ScreenSaverControl power_;
+    shared::SilentCues cues_;
     OverlayQueue overlays_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;

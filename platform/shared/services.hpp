@@ -11,14 +11,17 @@
 #include "app/platform.hpp"
 #include "platform/shared/outbox.hpp"
 #include "platform/shared/reminders.hpp"
+#include "save/preferences.hpp"
 #include "save/save_file.hpp"
 
 namespace vantor::shared {
 
 // The files the app keeps in its data folder (besides the lock and what is set aside): the save
-// file, the reminders (and an earlier version's, until they are moved over) and the outbox.
-inline constexpr std::array<std::string_view, 4> kDataFiles = {
-    save::kFileName, ReminderBook::kFileName, ReminderBook::kLegacyFileName, Outbox::kFileName};
+// file, the reminders (and an earlier version's, until they are moved over), the outbox and the
+// preferences.
+inline constexpr std::array<std::string_view, 5> kDataFiles = {
+    save::kFileName, ReminderBook::kFileName, ReminderBook::kLegacyFileName, Outbox::kFileName,
+    prefs::kFileName};
 
 // An http or https address with no blank or control character in it: nothing else is ever
 // opened, so an address can never start a local program or smuggle in an argument.
@@ -34,6 +37,12 @@ class CheckedUrlOpener : public UrlOpener {
     // Hands a plain web address to the system (the desktop's opener, a new tab).
     virtual void launch(UrlKind which, std::string_view address) = 0;
     Log& log_;
+};
+
+// Rest cues given nowhere, until a backend has its own.
+class SilentCues final : public Cues {
+  public:
+    void rest(const RestCue&) override {}
 };
 
 // The random choice of every backend (SeededRandom), seeded from the system's random source:

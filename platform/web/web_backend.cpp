@@ -46,8 +46,8 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
     social_ =
         std::make_unique<BrowserSocial>(dataDir_ / std::string(shared::Outbox::kFileName), log_,
                                         [this](InputEvent e) { queued_.push_back(std::move(e)); });
-    platform_.emplace(Platform{recorder_, sound_, clock_, dialogs_, urls_, *notifier_, *notifier_,
-                               random_, power_, log_, *ads_, *social_, dataDir_});
+    platform_.emplace(Platform{recorder_, sound_, cues_, clock_, dialogs_, urls_, *notifier_,
+                               *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
     notifier_->fireDue();  // the reminders that fell due while the app was closed
     markData();
 }

@@ -77,6 +77,7 @@ class WebBackend {
     BrowserClock clock_;
     shared::SystemRandom random_;
     WakeLock power_;
+    shared::SilentCues cues_;
     WebAudioClick sound_;
     NewTabOpener urls_;
     InputEvents queued_;

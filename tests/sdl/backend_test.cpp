@@ -130,6 +130,21 @@ TEST_F(BackendTest, StartsHeadlessWithAPrivateDataFolder) {
 
 // Nothing of audio runs until the first click, and it goes again after a silence, so an idle
 // window has no audio threads; every click still sounds.
+// The dummy display is 1024 x 768, where the usual 800-pixel-high window would stick out.
+TEST_F(BackendTest, TheWindowOpensWithinTheDisplaysUsableArea) {
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(backend_->window()), &usable),
+              0);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(backend_->window(), &x, &y);
+    SDL_GetWindowSize(backend_->window(), &w, &h);
+    EXPECT_GE(x, usable.x);
+    EXPECT_GE(y, usable.y);
+    EXPECT_LE(x + w, usable.x + usable.w);
+    EXPECT_LE(y + h, usable.y + usable.h);
+    EXPECT_LT(w, h);
+}
+
 TEST_F(BackendTest, AudioOpensAtTheFirstClickAndClosesAfterASilence) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     EXPECT_FALSE(backend().sound().hasDevice());

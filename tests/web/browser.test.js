@@ -154,9 +154,10 @@ describe('the app in a browser', () => {
       note: document.getElementById('elsewhere').textContent,
       visible: !document.getElementById('elsewhere').hidden,
       painted: VantorPage.paintCount || 0,
+      canvas: getComputedStyle(document.getElementById('screen')).display,
     }));
     assert.deepStrictEqual(seen, { note: 'Vantor Chest Workout is open in another tab or window.',
-                                   visible: true, painted: 0 });
+                                   visible: true, painted: 0, canvas: 'none' });
     await second.screenshot({ path: path.join(SHOTS, 'second_tab.png') });
     await second.close();
     assert.strictEqual(await app.saveFile(), before);

@@ -13,6 +13,7 @@ import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake } from './beat.js';
+import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -53,17 +54,39 @@ Object.assign(page, {
 });
 window.VantorPage = page;
 
-// [SECTION] Early work, while vantor.wasm is still on its way: the first screen's images, the
-// origin's IndexedDB store (its first opening is slow) and the fonts.
-if (assets.sheet) painting.loadSheet(assets.sheet);
-for (const key of assets.first || []) {
-  const at = key.lastIndexOf(':');
-  painting.image(key.slice(0, at), Number(key.slice(at + 1)));
+// [SECTION] Framed by another site: the app does not run there (its data, its presses), and
+// says so in one line with a link that opens it on its own. A meta element cannot carry
+// frame-ancestors, and not every host sends it.
+function framedByAnotherSite() {
+  if (window.top === window.self) return false;
+  try {
+    return window.top.location.origin !== location.origin;
+  } catch (e) {
+    return true;  // another origin's window cannot be read
+  }
 }
-readEarly();
+const framed = framedByAnotherSite();
+if (framed) {
+  page.refused = 'framed';
+  document.body.classList.add('elsewhere');
+  $('framed-link').href = location.href;
+  $('framed').hidden = false;
+}
+
+// [SECTION] Early work, while vantor.wasm is still on its way: a waiting new version, the first
+// screen's images, the origin's IndexedDB store (its first opening is slow) and the fonts.
+const versionChecked = framed ? null : takeWaitingVersion();
+if (!framed) {
+  if (assets.sheet) painting.loadSheet(assets.sheet);
+  for (const key of assets.first || []) {
+    const at = key.lastIndexOf(':');
+    painting.image(key.slice(0, at), Number(key.slice(at + 1)));
+  }
+  readEarly();
+}
 // The two faces, asked for at once: their files are preloaded, but a face is only made ready
 // when something asks for it.
-const fontsReady = document.fonts
+const fontsReady = document.fonts && !framed
   ? Promise.all([document.fonts.load(fontOf(false, 20)), document.fonts.load(fontOf(true, 20))])
     .catch(() => {})
   : Promise.resolve();
@@ -72,6 +95,7 @@ painting.afterFirstFrame(overlays.loadAdvertImages);
 // [SECTION] Start: one running copy, the data folder, the fonts, the beat
 
 function boot(module, FS, IDBFS, dataDir) {
+  if (framed) return;
   mark('vantor-boot');
   app.module = module;
   painting.initCanvas();
@@ -79,11 +103,13 @@ function boot(module, FS, IDBFS, dataDir) {
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
+  watchPixelRatio();
   // A waiting page reads the folder again when its turn comes: the running one changed it.
-  runAlone((waited) => start(FS, IDBFS, dataDir, waited), (on) => overlays.elsewhere(on), () => {
-    app.stopped = true;
-    overlays.elsewhere(true);
-  });
+  versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
+                                     (on) => overlays.elsewhere(on), () => {
+                                       app.stopped = true;
+                                       overlays.elsewhere(true);
+                                     }));
 }
 
 function start(FS, IDBFS, dataDir, waited) {
@@ -122,18 +148,28 @@ function listen() {
   window.addEventListener('pagehide', () => app.module._vantor_web_hidden());
 }
 
-// The viewport changed: the canvas, the overlays, and the frame painted again.
+// The viewport changed: the canvas, the overlays, and the frame painted again at once (a
+// resized canvas is blank) and by the app at its next frame.
 function resize() {
   painting.sizeCanvas();
   overlays.placeOverlays();
   placeDataButton();
+  painting.paintAgain();
   repaint();
+}
+
+// The device pixel ratio alone can change (the window moved to another screen, the browser's
+// zoom) with no resize: the canvas's backing store follows it, or the picture goes blurry. A
+// media query matches the current ratio only, so each change watches for the next one.
+function watchPixelRatio() {
+  if (!window.matchMedia) return;
+  const now = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+  now.addEventListener('change', () => {
+    resize();
+    watchPixelRatio();
+  }, { once: true });
 }
 
 // [SECTION] Installable and offline
 
-if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  window.addEventListener('load', () => {
-    navigator.serviceWorker.register('sw.js').catch((e) => services.log('no offline copy: ' + e));
-  });
-}
+if (!framed) registerWorker();

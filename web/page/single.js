@@ -8,7 +8,8 @@
 // through the storage event, which no timer throttling holds back). A running page that finds
 // its heartbeat taken over (it was frozen meanwhile) stops and says that the app is open
 // elsewhere.
-const LOCK = 'vantor-chest-workout';
+import { LOCK } from './offline.js';
+
 const KEY = 'vantor-chest-workout-running';
 const PING = 'vantor-chest-workout-ping';
 const BEAT_MS = 500;
