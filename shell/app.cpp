@@ -117,6 +117,8 @@ struct App::Impl {
     bool toldFailing = false;
     int framesWaiting = 0;
     KeyboardFocus focus;
+    long titledScreen = -1;
+    std::string title;
 };
 
 App::App(Platform& platform, EngineTrace* trace) : impl_(std::make_unique<Impl>(platform, trace)) {}
@@ -170,6 +172,18 @@ std::optional<Press> App::key(FocusKey key) {
 std::optional<Rect> App::focusRing() {
     if (!impl_->focus.any()) return std::nullopt;
     return impl_->focus.focused(describe());
+}
+
+const std::string& App::screenTitle() {
+    const Screen* newest = nullptr;
+    for (const Controller* c : impl_->engine.live())
+        if (const auto* screen = dynamic_cast<const Screen*>(c)) newest = screen;
+    const long serial = newest != nullptr ? newest->serial() : 0;
+    if (serial != impl_->titledScreen) {
+        impl_->titledScreen = serial;
+        impl_->title = newest != nullptr ? newest->title() : "";
+    }
+    return impl_->title;
 }
 
 void App::quit() {

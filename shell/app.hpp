@@ -55,6 +55,10 @@ class App {
     // The focused button's rectangle, for the backend to ring; nothing while none is focused.
     std::optional<Rect> focusRing();
 
+    // The newest screen's short title ("Rest"), looked up again only when another screen has
+    // come; windowTitle() makes the window's or page's title of it.
+    const std::string& screenTitle();
+
     // Five seconds at 30 frames a second.
     static constexpr int kSaveRetryFrames = 150;
 

@@ -16,6 +16,7 @@
 #include "shell/app.hpp"
 #include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
+#include "web/running.hpp"
 
 namespace {
 
@@ -64,6 +65,10 @@ std::string outcomeJson(const vantor::RestoreOutcome& o) {
 }
 
 }  // namespace
+
+vantor::App* vantor::web::runningApp() {
+    return gRunning ? &gRunning->app : nullptr;
+}
 
 extern "C" {
 

@@ -498,7 +498,7 @@ def house_interstitial():
     s.line((120, fy + 3), (440, fy + 3), stroke=WHITE, stroke_width=9, stroke_linecap="round")
     mini_figure(s, 162, fy, H, rim="#f0561f")
     # ribbon behind the title label (drawn at the centre, y 400)
-    s.rect(-0, 362, 560, 76, 0, fill=s.grad([(0, "#ff7a4a"), (1, "#e0501f")]))
+    s.rect(-0, 362, 560, 76, 0, fill=s.grad([(0, COLOURS["coral"][0]), (1, COLOURS["coral"][1])]))
     s.rect(0, 362, 560, 6, 0, fill=WHITE, fill_opacity=0.15)
     # the three exercises, each on a tile
     for i, kind in enumerate(("pushup", "bench", "inner")):

@@ -14,6 +14,7 @@ import { runAlone } from './single.js';
 import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -51,6 +52,7 @@ Object.assign(page, {
   canShare: services.canShare,
   share: services.share,
   addDataSection,
+  setUpSync, syncNow, stopSync, syncState,
 });
 window.VantorPage = page;
 
@@ -122,6 +124,7 @@ function start(FS, IDBFS, dataDir, waited) {
     listen();
     setUpDataDialog();
     startBeat();
+    startSyncing();
   });
 }
 
