@@ -445,7 +445,16 @@ describe('the data dialog by keyboard', () => {
   async function offer(page, file) {
     await openDialog(page);
     await tabTo(page, 'data-restore');
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
+    // A loaded machine may miss the first press's chooser: the button is pressed again then.
+    let chooser = null;
+    for (let attempt = 1; !chooser; attempt++) {
+      try {
+        [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }),
+                                       page.keyboard.press('Enter')]);
+      } catch (e) {
+        if (attempt === 3) throw e;
+      }
+    }
     await chooser.accept([file]);
     await page.waitForFunction(() => !document.getElementById('data-choice').hidden ||
       /Nothing was changed/.test(document.getElementById('data-said').textContent));

@@ -13,7 +13,7 @@ import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake } from './beat.js';
-import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 
 mark('vantor-page');

@@ -16,7 +16,7 @@
 // After a wrong password or a server file that is no save file no sync starts by itself.
 import { app } from './state.js';
 import { log } from './services.js';
-import { syncData } from './storage.js';
+import { syncData } from './persist.js';
 
 const KEY = 'vantor-sync';
 const AFTER_DAY_MS = 5000;
