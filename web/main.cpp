@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/engine.hpp"
 #include "app/screen.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
@@ -76,6 +77,12 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
     if (gRunning) return;
     gRunning = std::make_unique<Running>();
     gRunning->app.launch();
+}
+
+// The installed app's shortcut to the training overview (the manifest's "Training"): the app,
+// just launched, goes there as the main menu's Training button takes it.
+EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
+    if (gRunning) gRunning->app.engine().switchRoom(vantor::Room::Training);
 }
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
