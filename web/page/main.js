@@ -12,6 +12,7 @@ import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import * as access from './access.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -22,13 +23,15 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, parseLabels, imageFile, cleanNumber: overlays.cleanNumber,
+  SCREEN_H: layout.SCREEN_H, parseLabels, imageFile, wholeNumber: access.wholeNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
   boot,
   syncData,
   beatIdle,
+  describe: access.describe,
+  wake,
   paintBegin: painting.paintBegin,
   paintText: painting.paintText,
   paintImage: painting.paintImage,
@@ -96,6 +99,7 @@ function boot(module, FS, IDBFS, dataDir) {
   mark('vantor-boot');
   app.module = module;
   painting.initCanvas();
+  access.initAccess();
   overlays.labelAdverts(assets.labels);
   resize();
   window.addEventListener('resize', resize);
@@ -159,7 +163,7 @@ function listen() {
 // The viewport changed: the canvas, the overlays, and the frame painted again at once (a
 // resized canvas is blank) and by the app at its next frame.
 function resize() {
-  painting.sizeCanvas();
+  access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
   painting.paintAgain();
   repaint();
