@@ -6,9 +6,11 @@
 
 #include <memory>
 
+#include "app/engine.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "shell/app.hpp"
+#include "web/running.hpp"
 
 namespace {
 
@@ -23,12 +25,22 @@ std::unique_ptr<Running> gRunning;
 
 }  // namespace
 
+vantor::App* vantor::web::runningApp() {
+    return gRunning ? &gRunning->app : nullptr;
+}
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
     if (gRunning) return;
     gRunning = std::make_unique<Running>();
     gRunning->app.launch();
+}
+
+// The installed app's shortcut to the training overview (the manifest's "Training"): the app,
+// just launched, goes there as the main menu's Training button takes it.
+EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
+    if (gRunning) gRunning->app.engine().switchRoom(vantor::Room::Training);
 }
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {

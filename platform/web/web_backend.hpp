@@ -82,7 +82,7 @@ class WebBackend {
     BrowserClock clock_;
     shared::SystemRandom random_;
     WakeLock power_;
-    shared::SilentCues cues_;
+    BrowserCues cues_;
     WebAudioClick sound_;
     NewTabOpener urls_;
     InputEvents queued_;

@@ -22,6 +22,9 @@ void vantor_js_paint_image(const char* name, int frame, double x, double y);
 void vantor_js_paint_end();
 
 void vantor_js_click();
+// A rest cue: kind 0 the tick at `seconds` (3, 2, 1) left, 1 the end of the rest, with the
+// notification's text for a page that is hidden then.
+void vantor_js_rest_cue(int kind, int seconds, const char* text);
 
 // Overlays, shown one at a time, oldest first. The integer dialog answers through
 // vantor_web_dialog_done, the consent card through vantor_web_consent_done.

@@ -50,6 +50,10 @@ mergeInto(LibraryManager.library, {
   vantor_js_paint_end: function () {},
   vantor_js_click__deps: ['$VT'],
   vantor_js_click: function () { VT.note('click'); },
+  vantor_js_rest_cue__deps: ['$VT'],
+  vantor_js_rest_cue: function (kind, seconds, text) {
+    VT.note('rest_cue', [kind, seconds, UTF8ToString(text)].join(' '));
+  },
   vantor_js_ask_integer__deps: ['$VT'],
   vantor_js_ask_integer: function (id, prompt, proposed, min, max) {
     VT.note('ask', [id, proposed, min, max, UTF8ToString(prompt)].join(' '));

@@ -3,7 +3,7 @@
 // while vantor.wasm is on its way, and, once the wasm boots, takes the single-instance lock,
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
-import { assets, fontOf, imageFile, parseLabels } from './assets.js';
+import { assets, fontOf, imageFile } from './assets.js';
 import { $, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
@@ -12,6 +12,7 @@ import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import * as access from './access.js';
 
 mark('vantor-page');
@@ -23,7 +24,7 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, parseLabels, imageFile, wholeNumber: access.wholeNumber,
+  SCREEN_H: layout.SCREEN_H, imageFile, wholeNumber: access.wholeNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
@@ -51,6 +52,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  setUpSync, syncNow, stopSync, syncState,
 });
 window.VantorPage = page;
 
@@ -132,8 +134,13 @@ function start(FS, IDBFS, dataDir) {
     app.started = true;
     page.started = true;
     app.module._vantor_web_start();
+    // The manifest's shortcut: straight to the training overview.
+    if (new URLSearchParams(location.search).get('start') === 'training') {
+      app.module._vantor_web_open_training();
+    }
     listen();
     startBeat();
+    startSyncing();
   });
 }
 
@@ -183,4 +190,4 @@ function watchPixelRatio() {
 
 // [SECTION] Installable and offline
 
-if (!framed) registerWorker();
+if (!framed) registerWorker(painting.afterFirstFrame);
