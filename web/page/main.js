@@ -13,6 +13,7 @@ import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
+import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
 
 mark('vantor-page');
@@ -141,6 +142,13 @@ function start(FS, IDBFS, dataDir) {
     listen();
     startBeat();
     startSyncing();
+    // The sync's part of the Your data dialog, where the dialog is there.
+    if (typeof page.addDataSection === 'function') {
+      let opened = () => {};
+      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                          () => opened());
+      opened = fillSyncSection(section);
+    }
   });
 }
 
