@@ -87,8 +87,14 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
     if (!gRunning) return;
-    gRunning->backend.runDue(nowMs,
-                             [](const vantor::InputEvents& in) { return gRunning->app.frame(in); });
+    bool drew = false;
+    gRunning->backend.runDue(nowMs, [&drew](const vantor::InputEvents& in) {
+        const bool drawn = gRunning->app.frame(in);
+        drew = drew || drawn;
+        return drawn;
+    });
+    // What the screen says changes only with what it draws.
+    if (drew) gRunning->backend.describe(gRunning->app.describe());
 }
 
 // The page is being hidden or closed: a save still waiting gets its last try before the data

@@ -71,6 +71,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_share: function (message, link) {
     VantorPage.share(UTF8ToString(message), UTF8ToString(link));
   },
+  vantor_js_describe: function (json) {
+    VantorPage.describe(JSON.parse(UTF8ToString(json)));
+  },
   vantor_js_sync_data: function () {
     VantorPage.syncData();
   },

@@ -16,6 +16,7 @@ import { beatIdle, startBeat, wake } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
+import * as access from './access.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -26,13 +27,15 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, imageFile, cleanNumber: overlays.cleanNumber,
+  SCREEN_H: layout.SCREEN_H, imageFile, wholeNumber: access.wholeNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
   boot,
   syncData,
   beatIdle,
+  describe: access.describe,
+  wake,
   paintBegin: painting.paintBegin,
   paintText: painting.paintText,
   paintImage: painting.paintImage,
@@ -102,6 +105,7 @@ function boot(module, FS, IDBFS, dataDir) {
   mark('vantor-boot');
   app.module = module;
   painting.initCanvas();
+  access.initAccess();
   overlays.labelAdverts(assets.labels);
   resize();
   window.addEventListener('resize', resize);
@@ -166,7 +170,7 @@ function listen() {
 // The viewport changed: the canvas, the overlays, and the frame painted again at once (a
 // resized canvas is blank) and by the app at its next frame.
 function resize() {
-  painting.sizeCanvas();
+  access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
   placeDataButton();
   painting.paintAgain();
