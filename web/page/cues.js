@@ -109,7 +109,9 @@ export function restCue(kind, seconds, text) {
 // Whether rest cues are on, and switching them, through the app's preferences file.
 export const restCuesOn = () => app.started && app.module._vantor_web_rest_cues() === 1;
 export function setRestCues(on) {
-  if (app.started) app.module._vantor_web_set_rest_cues(on ? 1 : 0);
+  if (!app.started) return;
+  app.module._vantor_web_set_rest_cues(on ? 1 : 0);
+  page.syncData();  // into IndexedDB at once, not at the next frame: the tab may close now
 }
 
 // The switch in the "Your data" dialog: a checkbox that shows the app's preference each time the
