@@ -23,6 +23,8 @@ packages=(
   help2man lintian man-db
   # the keyboard-only training day in the window (keys sent to it under Xvfb)
   xdotool
+  # the window's notification check: a stand-in notification service on a private session bus
+  dbus python3-dbus python3-gi
 )
 
 missing=()

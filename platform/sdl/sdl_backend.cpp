@@ -2,8 +2,14 @@
 
 #include <SDL_image.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+
+#include "app/engine.hpp"
+#include "app/frame_clock.hpp"
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
@@ -123,13 +129,17 @@ bool SdlBackend::start() {
     ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, std::move(ticks));
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
+    cues_ = std::make_unique<WindowCues>(*sound_, *notifier_,
+                                         [this] { return inFront(SDL_GetWindowFlags(window_)); });
     recorder_.begin(shown_);
-    platform_.emplace(Platform{recorder_, *sound_, cues_, clock_, *dialogs_, *urls_, *notifier_,
+    platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();
+    ticks_ = options_.ticks ? options_.ticks : shared::HouseAds::TicksFn(SDL_GetTicks64);
     lastReminderCheck_ = SDL_GetTicks64();
     nextFrame_ = SDL_GetPerformanceCounter();
+    beatStart_ = nextFrame_;
     return true;
 }
 
@@ -359,6 +369,71 @@ void SdlBackend::paint() {
     shownBanner_ = ads_->bannerShown();
     shownFocus_ = focus_;
     dirty_ = false;
+}
+
+long SdlBackend::framesMade() const {
+    const std::uint64_t elapsed = SDL_GetPerformanceCounter() - beatStart_;
+    const double ms =
+        static_cast<double>(elapsed) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<long>(vantor::framesMade(ms, kFramesPerSecond));
+}
+
+SdlBackend::FileStamp SdlBackend::saveStamp() const {
+    // stat() follows a save file that is a link to the file it leads to.
+    struct stat st {};
+    if (::stat((dataDir_ / "savedata.ini").c_str(), &st) != 0) return {};
+    return {true, static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake) {
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t nowTicks = SDL_GetTicks64();
+    const std::uint64_t adsTicks = ticks_();
+    // The next moment something is due, in milliseconds from now.
+    double waitMs =
+        static_cast<double>(kReminderCheckMs) - static_cast<double>(nowTicks - lastReminderCheck_);
+    if (due != Engine::kNever) {
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - beatStart_) *
+                               1000.0 / static_cast<double>(frequency);
+        waitMs = std::min(waitMs, frameStartMs(due, kFramesPerSecond) - elapsed);
+    }
+    const std::uint64_t readyAt = ads_->readyAt();
+    if (readyAt != 0 && readyAt != readySignalled_)
+        waitMs = std::min(waitMs, static_cast<double>(readyAt) - static_cast<double>(adsTicks));
+    if (watchOutside && watching_)
+        waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
+                                      static_cast<double>(nowTicks - lastLookOutside_));
+    if (!queued_.empty()) waitMs = 0;
+
+    SDL_Event event;
+    if (waitMs > 0 &&
+        SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(std::min(waitMs, 60'000.0)))) != 0)
+        handle(event);
+    ++wakes_;
+    sound_->idle();
+
+    const std::uint64_t ticks = SDL_GetTicks64();
+    if (readyAt != 0 && readyAt != readySignalled_ && ticks_() >= readyAt) {
+        readySignalled_ = readyAt;
+        wake.serviceAnswered = true;
+    }
+    // A save file another program changed shows on the page that reads it within a second.
+    if (!watchOutside) {
+        watching_ = false;
+    } else if (!watching_) {
+        watching_ = true;
+        watchedStamp_ = saveStamp();
+        lastLookOutside_ = ticks;
+    } else if (ticks - lastLookOutside_ >= kReminderCheckMs) {
+        lastLookOutside_ = ticks;
+        const FileStamp stamp = saveStamp();
+        if (!(stamp == watchedStamp_)) {
+            watchedStamp_ = stamp;
+            wake.outsideChanged = true;
+        }
+    }
+    return pollInputs(out);
 }
 
 // Two bands of colour just inside the button's band: navy outside, white inside, so that one of

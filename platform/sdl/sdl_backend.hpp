@@ -2,11 +2,14 @@
 // letterboxed, with every platform service the app needs. The loop that drives it:
 //
 //   SdlBackend backend;  backend.start();  App app(backend.platform());  app.launch();
-//   while (backend.pollInputs(inputs)) {
-//       backend.beginFrame(); backend.endFrame(app.frame(inputs));
-//       inputs.clear(); backend.waitNextFrame();
+//   while (backend.wait(nextFrameDue(app, waiting), app.engine().watchesOutside(), inputs, wake)) {
+//       backend.beginFrame();
+//       Batch batch = runDueFrames(app, backend.framesMade(), inputs, woke, Engine::kNever);
+//       backend.endFrame(batch.drew);
 //   }
 //
+// Between the frames due the window sleeps in SDL_WaitEventTimeout: an idle screen wakes for
+// the window's events and once a second for the reminders, no more (shell/frame_beat.hpp).
 // A frame's draws are recorded and painted at endFrame(), with the ads banner, the keyboard's
 // focus ring and the overlay showing on top. A frame that would paint exactly what the window
 // already shows is skipped, so an idle screen costs almost nothing.
@@ -28,6 +31,7 @@
 #include "app/platform.hpp"
 #include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
@@ -108,8 +112,23 @@ class SdlBackend {
     // what it showed, repainted only when the window or what the backend draws over it asks.
     void endFrame(bool drawn);
     // Sleeps until the next frame of the fixed 30 Hz beat; a late frame starts a new beat
-    // instead of rushing to catch up.
+    // instead of rushing to catch up. For loops that run every frame (tests, benches).
     void waitNextFrame();
+
+    // What woke wait() besides the window's events.
+    struct Wake {
+        bool serviceAnswered = false;  // the interstitial turned ready (Engine::wake)
+        bool outsideChanged = false;   // the save file changed while watched (Engine::invalidate)
+    };
+    // Sleeps until an event arrives, frame `due` is made (Engine::kNever: none), or something
+    // of the backend's own is due: the once-a-second look at the reminders and, while
+    // `watchOutside`, at the save file; the interstitial turning ready. Then takes the events
+    // (pollInputs). False once the user has closed the window.
+    bool wait(long due, bool watchOutside, InputEvents& out, Wake& wake);
+    // Frames the clock has made since start(), 30 a second, the first at once.
+    long framesMade() const;
+    // How many times wait() returned (for tests and the bench).
+    std::uint64_t wakes() const { return wakes_; }
 
     // For tests and tools.
     // The keyboard over the app's screen: Tab and the Down and Right keys move the focus on,
@@ -160,10 +179,10 @@ class SdlBackend {
     WallClock clock_;
     shared::SystemRandom random_;
     ScreenSaverControl power_;
-    shared::SilentCues cues_;
     OverlayQueue overlays_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
+    std::unique_ptr<WindowCues> cues_;
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
     std::unique_ptr<shared::ReminderBook> reminders_;
@@ -188,6 +207,21 @@ class SdlBackend {
     bool quit_ = false;
     std::uint64_t lastReminderCheck_ = 0;
     std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame
+    std::uint64_t beatStart_ = 0;  // performance counter at start(): frame 1's beat
+    std::uint64_t wakes_ = 0;
+    shared::HouseAds::TicksFn ticks_;   // the ads' clock
+    std::uint64_t readySignalled_ = 0;  // the readyAt() already told
+    struct FileStamp {
+        bool exists = false;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t mtimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp saveStamp() const;
+    FileStamp watchedStamp_;
+    bool watching_ = false;
+    std::uint64_t lastLookOutside_ = 0;
 };
 
 }  // namespace vantor::sdl

@@ -34,6 +34,9 @@ class HouseAds : public Ads {
     bool onBanner(double x, double y) const;
 
     bool bannerShown() const { return banner_; }
+    // The ticks at which a loading interstitial turns Ready by itself, so that a backend that
+    // sleeps between frames can wake the app then; 0 when none is loading.
+    std::uint64_t readyAt() const { return state_ == State::Loading ? loadStart_ + kLoadMs : 0; }
     const std::string& bannerUnit() const { return bannerUnit_; }
     const std::string& interstitialUnit() const { return interstitialUnit_; }
 

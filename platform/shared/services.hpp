@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/events.hpp"
@@ -39,11 +40,8 @@ class CheckedUrlOpener : public UrlOpener {
     Log& log_;
 };
 
-// Rest cues given nowhere, until a backend has its own.
-class SilentCues final : public Cues {
-  public:
-    void rest(const RestCue&) override {}
-};
+// What the notification at the end of a rest says: "Rest over — time for set 2".
+std::string restOverText(int nextSet);
 
 // The random choice of every backend (SeededRandom), seeded from the system's random source:
 // std::random_device, which reads the kernel's in the window and the browser's cryptographic one

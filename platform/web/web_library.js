@@ -4,9 +4,9 @@
 // Strings arrive as pointers to UTF-8 and are read at once.
 
 mergeInto(LibraryManager.library, {
-  vantor_js_boot__deps: ['$FS', '$IDBFS'],
+  vantor_js_boot__deps: ['$FS'],
   vantor_js_boot: function (dataDir) {
-    VantorPage.boot(Module, FS, IDBFS, UTF8ToString(dataDir));
+    VantorPage.boot(Module, FS, null, UTF8ToString(dataDir));
   },
   vantor_js_local_now: function () {
     return VantorPage.localNow(new Date());
@@ -28,6 +28,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_click: function () {
     VantorPage.click();
+  },
+  vantor_js_rest_cue: function (kind, seconds, text) {
+    if (VantorPage.restCue) VantorPage.restCue(kind, seconds, UTF8ToString(text));
   },
   vantor_js_ask_integer: function (id, prompt, proposed, min, max) {
     VantorPage.askInteger(id, UTF8ToString(prompt), proposed, min, max);
@@ -67,6 +70,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_share: function (message, link) {
     VantorPage.share(UTF8ToString(message), UTF8ToString(link));
+  },
+  vantor_js_describe: function (json) {
+    VantorPage.describe(JSON.parse(UTF8ToString(json)));
   },
   vantor_js_sync_data: function () {
     VantorPage.syncData();

@@ -16,6 +16,7 @@
 #include "build_settings.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
+#include "shell/frame_beat.hpp"
 #include "test_support.hpp"
 
 namespace vantor::sdl {
@@ -309,6 +310,30 @@ TEST_F(BackendTest, TheBannerArrivingRepaintsAKeptFrame) {
     backend().beginFrame();
     backend().endFrame(false);
     EXPECT_EQ(backend().framesPainted(), before + 1);
+}
+
+// On the main menu nothing is due until the person presses: the window sleeps, and a press wakes
+// it for the frame it arrives in.
+TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
+    App app(backend().platform());
+    app.launch();
+    using Clock = std::chrono::steady_clock;
+    const auto runFor = [&](std::chrono::milliseconds span) {
+        const auto end = Clock::now() + span;
+        runByTheClock(backend(), app, [&] { return Clock::now() < end; });
+    };
+    runFor(std::chrono::milliseconds(800));  // the menu arms (15 frames)
+    const long ran = app.engine().framesRun();
+    const std::uint64_t wakes = backend().wakes();
+    runFor(std::chrono::milliseconds(1200));
+    EXPECT_EQ(app.engine().framesRun(), ran);
+    EXPECT_LE(backend().wakes() - wakes, 3u);
+    EXPECT_GE(backend().framesMade(), 55);  // the clock went on counting
+
+    pressAt(320, 780);  // Record
+    runFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(app.engine().room(), Room::Record);
+    EXPECT_GT(app.engine().framesRun(), ran);
 }
 
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
