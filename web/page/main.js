@@ -13,6 +13,7 @@ import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
+import { fillSyncSection } from './sync_section.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -148,6 +149,13 @@ function start(FS, IDBFS, dataDir) {
     listen();
     startBeat();
     startSyncing();
+    // The sync's part of the Your data dialog, where the dialog is there.
+    if (typeof page.addDataSection === 'function') {
+      let opened = () => {};
+      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                          () => opened());
+      opened = fillSyncSection(section);
+    }
   });
 }
 
