@@ -9,9 +9,11 @@ import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './storage.js';
+import { loadFolder, readEarly, syncData } from './persist.js';
+import { runAlone } from './single.js';
+import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake } from './beat.js';
-import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
@@ -53,6 +55,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  addDataSection,
   setUpSync, syncNow, stopSync, syncState,
 });
 window.VantorPage = page;
@@ -108,28 +111,16 @@ function boot(module, FS, IDBFS, dataDir) {
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
   watchPixelRatio();
-  const run = () => start(FS, IDBFS, dataDir);
-  versionChecked.then(() => lockAndRun(run));
+  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
+                                     (on) => overlays.elsewhere(on), () => {
+                                       app.stopped = true;
+                                       overlays.elsewhere(true);
+                                     }));
 }
 
-function lockAndRun(run) {
-  if (navigator.locks && navigator.locks.request) {
-    // Held until the page goes away; a second tab finds it taken and only says so.
-    navigator.locks.request(LOCK, { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        overlays.elsewhere();
-        return undefined;
-      }
-      run();
-      return new Promise(() => {});
-    });
-  } else {
-    run();
-  }
-}
-
-function start(FS, IDBFS, dataDir) {
-  const loaded = loadFolder(FS, IDBFS, dataDir).then(() => mark('vantor-data'));
+function start(FS, IDBFS, dataDir, waited) {
+  const loaded = loadFolder(FS, IDBFS, dataDir, waited).then(() => mark('vantor-data'));
   Promise.all([loaded, fontsReady]).then(() => {
     mark('vantor-start');
     app.started = true;
@@ -140,6 +131,7 @@ function start(FS, IDBFS, dataDir) {
       app.module._vantor_web_open_training();
     }
     listen();
+    setUpDataDialog();
     startBeat();
     startSyncing();
     // The sync's part of the Your data dialog, where the dialog is there.
@@ -180,6 +172,7 @@ function listen() {
 function resize() {
   access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
+  placeDataButton();
   painting.paintAgain();
   repaint();
 }
