@@ -16,7 +16,7 @@ packages=(
   # the sync: libcurl and the Secret Service keyring; its checks run Apache's WebDAV on loopback (the server alone, no service)
   libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils
   # the browser build and its checks
-  emscripten chromium fonttools python3-brotli
+  emscripten esbuild chromium fonttools python3-brotli
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
   librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
   # the manual page from vantor --help, and Debian's checker of the .deb
