@@ -172,7 +172,7 @@ function(vantor_web_targets)
   set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
   set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})
   target_link_options(vantor-web PRIVATE
-    -O2 --js-library ${vantor_web_library} -lidbfs.js
+    -O2 --js-library ${vantor_web_library}
     -sENVIRONMENT=web -sFILESYSTEM=1 -sINITIAL_MEMORY=16777216
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8

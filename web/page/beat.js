@@ -36,6 +36,7 @@ function schedule() {
 }
 function tick() {
   pendingFrame = 0;
+  if (app.stopped) return;  // another copy took over
   const now = performance.now();
   app.module._vantor_web_tick(now);
   beatFrames = Math.max(beatFrames + 1, Math.floor((now - beatStart) / FRAME_MS) + 1);
