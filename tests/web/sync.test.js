@@ -145,6 +145,9 @@ describe('the browser and the desktop syncing through one WebDAV folder', () => 
     await page.goto(origin + '/', { waitUntil: 'load' });
     await app.ready();
     await page.evaluate(() => VantorPage.stopSync());
+    // Stopped: the form keeps nothing of the settings it showed.
+    assert.deepStrictEqual(await page.evaluate(() => ['sync-url', 'sync-user', 'sync-password']
+      .map((id) => document.getElementById(id).value)), ['', '', '']);
     await page.waitForFunction(() => !document.getElementById('your-data').hidden);
     await page.focus('#your-data');
     await page.keyboard.press('Enter');
