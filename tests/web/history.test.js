@@ -536,6 +536,36 @@ describe('the data dialog by keyboard', () => {
     }
   });
 
+  it('hands the backup to the share sheet where the browser shares files', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    try {
+      const page = await open(origin + '/', (p) => p.evaluateOnNewDocument(() => {
+        window.shared = [];
+        navigator.canShare = (data) => Boolean(data && data.files && data.files.length === 1);
+        navigator.share = async (data) => {
+          const file = data.files[0];
+          window.shared.push({ name: file.name, type: file.type, text: await file.text() });
+        };
+      }));
+      const app = await started(page);
+      const text = saveText(211, [['5/3/2026', 23]]);
+      await putSave(page, text);
+      await app.synced();
+      await openDialog(page);
+      await tabTo(page, 'data-backup');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => /was shared/.test(document.getElementById('data-said').textContent));
+      const shared = await page.evaluate(() => window.shared);
+      assert.strictEqual(shared.length, 1);
+      assert.match(shared[0].name, /^vantor-chest-workout-\d{4}-\d{2}-\d{2}\.ini$/);
+      assert.deepStrictEqual([shared[0].type, shared[0].text], ['text/plain', text]);
+      assert.match(await page.$eval('#data-last-backup', (p) => p.textContent), /^Last backup: /);
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   it('merges two profiles\' histories, keeping the one it replaces aside', async () => {
     const { browser, open, problems } = await freshBrowser();
     const phone = await freshBrowser();

@@ -19,9 +19,20 @@ import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
 
 mark('vantor-page');
-// The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
+// The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
+// wasm from the page's first moment: index.html's first script (vantor-early) starts fetching
+// and compiling it as it streams in, while the page's scripts are still on their way.
 window.Module = window.Module || {};
 window.Module.preRun = [() => mark('vantor-wasm')];
+window.Module.instantiateWasm = (imports, receive) => {
+  const compile = () => fetch('vantor.wasm', { credentials: 'same-origin' })
+    .then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+  (window.vantorWasm || Promise.reject(new Error('no early compile'))).catch(compile)
+    .then((module) => WebAssembly.instantiate(module, imports)
+      .then((instance) => receive(instance, module)))
+    .catch((e) => services.log('the app could not be loaded: ' + e));
+  return {};
+};
 
 // The bridge (platform/web/web_library.js) and what the browser checks read.
 Object.assign(page, {
