@@ -186,6 +186,16 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
     return gAnswer.c_str();
 }
 
+// The preference "Rest sounds and vibration": 1 on, 0 off; set, it is kept in the preferences
+// file (written back to IndexedDB with the next frame's check of the data folder).
+EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
+    return gRunning && gRunning->app.restCues() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_set_rest_cues(int on) {
+    if (gRunning) gRunning->app.setRestCues(on != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
     return gRunning ? static_cast<double>(gRunning->backend.framesRun()) : 0;
 }

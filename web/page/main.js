@@ -17,6 +17,7 @@ import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
+import { restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -68,6 +69,7 @@ Object.assign(page, {
   share: services.share,
   addDataSection,
   setUpSync, syncNow, stopSync, syncState,
+  restCue, restCuesOn, setRestCues,
 });
 window.VantorPage = page;
 
@@ -152,6 +154,7 @@ function start(FS, IDBFS, dataDir, waited) {
                                           () => opened());
       opened = fillSyncSection(section);
     }
+    setUpCues(page.addDataSection);
   });
 }
 
