@@ -21,8 +21,9 @@ packages=(
   librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
   # the manual page from vantor --help, and Debian's checker of the .deb
   help2man lintian man-db
-  # the keyboard-only training day in the window (keys sent to it under Xvfb)
-  xdotool
+  # the keyboard-only training day in the window (keys sent to it under Xvfb); the window on the
+  # desktop's accessibility bus (atk and its bridge) and its check over AT-SPI
+  xdotool libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon python3-pyatspi
   # the window's notification check: a stand-in notification service on a private session bus
   dbus python3-dbus python3-gi
 )
