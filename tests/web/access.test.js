@@ -377,6 +377,36 @@ describe('the number field in the page', () => {
   });
 });
 
+describe('pinch-zoom', () => {
+  let s;
+  before(async () => {
+    s = await open(PHONE);
+    await s.app.dialogOpen('interstitial');
+    await s.page.keyboard.press('Escape');
+    await s.page.waitForFunction(() => !document.getElementById('interstitial').open);
+  });
+  after(async () => { if (s) await s.close(); });
+
+  it('is allowed, leaves the screen where it lies and presses where the finger is', async () => {
+    const { page, app } = s;
+    const viewport = await page.$eval('meta[name=viewport]', (m) => m.content);
+    assert.doesNotMatch(viewport, /user-scalable=no|maximum-scale/);
+    assert.strictEqual(await page.$eval('#screen', (c) => getComputedStyle(c).touchAction),
+                       'manipulation');
+    const before = await page.evaluate(() => JSON.stringify(VantorPage.place));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 2.5 });
+    await page.waitForFunction(() => window.visualViewport.scale > 2);
+    await app.waitFrames(16);
+    assert.strictEqual(await page.evaluate(() => JSON.stringify(VantorPage.place)), before);
+    // Training's left end, far off the band's middle: the press lands on it all the same.
+    await app.tap(60, 650);
+    await app.dialogOpen('number-dialog');
+    await page.keyboard.press('Escape');
+    await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 1 });
+  });
+});
+
 describe('Lighthouse', () => {
   it('scores the page 100 for accessibility', async () => {
     const server = await serve(DIST, 0);
