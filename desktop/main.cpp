@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/engine.hpp"
 #include "files/files.hpp"
 #include "platform/net/desktop_sync.hpp"
 #include "platform/sdl/sdl_backend.hpp"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     vantor::InputEvents inputs;
     while (backend.pollInputs(inputs)) {
+        if (backend.takeServicesChanged()) app.engine().wake();
         backend.beginFrame();
         backend.endFrame(app.frame(inputs));
         inputs.clear();

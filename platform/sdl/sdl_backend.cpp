@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
@@ -118,8 +119,7 @@ bool SdlBackend::start() {
     notifier_ = std::make_unique<DesktopNotifier>(
         *reminders_, clock_, log_, options_.showNotification,
         std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "");
-    WindowAds::TicksFn ticks = options_.ticks ? options_.ticks : WindowAds::TicksFn(SDL_GetTicks64);
-    ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, std::move(ticks));
+    ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, *renderer_);
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
     recorder_.begin(shown_);
@@ -288,7 +288,14 @@ void SdlBackend::endFrame(bool drawn) {
     const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
                       ads_->bannerShown() == shownBanner_;
     if (!same) paint();
+    // Once the first frame is up, the interstitial's picture when one is wanted: its status
+    // changes, which the app polls.
+    if (framesPainted_ > 0 && ads_->makePicture()) servicesChanged_ = true;
     recorder_.begin(shown_);
+}
+
+bool SdlBackend::takeServicesChanged() {
+    return std::exchange(servicesChanged_, false);
 }
 
 void SdlBackend::paint() {

@@ -3,6 +3,7 @@
 //
 //   SdlBackend backend;  backend.start();  App app(backend.platform());  app.launch();
 //   while (backend.pollInputs(inputs)) {
+//       if (backend.takeServicesChanged()) app.engine().wake();
 //       backend.beginFrame(); backend.endFrame(app.frame(inputs));
 //       inputs.clear(); backend.waitNextFrame();
 //   }
@@ -46,7 +47,7 @@ struct SdlOptions {
     std::filesystem::path dataDir;             // empty: userDataDir()
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
-    shared::HouseAds::TicksFn ticks;           // empty: SDL_GetTicks64 (ads and sound)
+    ClickSound::TicksFn ticks;                 // empty: SDL_GetTicks64 (the sound)
 };
 
 // Records a frame's draws against the list the window shows. While they match it, only a
@@ -99,6 +100,9 @@ class SdlBackend {
     // `drawn`: whether the app drew this frame (App::frame); when it did not, the window shows
     // what it showed, repainted only when the window or what the backend draws over it asks.
     void endFrame(bool drawn);
+    // True once after a service's answer that the app polls may have changed (the
+    // interstitial's picture came): the app's engine is to be woken (Engine::wake).
+    bool takeServicesChanged();
     // Sleeps until the next frame of the fixed 30 Hz beat; a late frame starts a new beat
     // instead of rushing to catch up.
     void waitNextFrame();
@@ -152,6 +156,7 @@ class SdlBackend {
     unsigned long shownOverlayChanges_ = ~0ul;
     bool shownBanner_ = false;
     bool dirty_ = true;
+    bool servicesChanged_ = false;
     std::uint64_t framesPainted_ = 0;
 
     InputEvents queued_;

@@ -509,7 +509,7 @@ TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
 TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
     Ads& ads = backend().platform().ads;
     ads.loadInterstitial();
-    ticks_ = WindowAds::kLoadMs;
+    paint();  // the picture is made after a frame
     ASSERT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();
     paint();
@@ -638,6 +638,28 @@ TEST(HungNotificationService, FramesKeepComing) {
     std::filesystem::remove_all(dir);
 }
 
+// The house interstitial comes up as soon as its picture is there, right after the first frame
+// (a second is 30 frames), before the person has begun to use the screen under it.
+TEST_F(BackendTest, TheInterstitialIsUpWithinASecondOfTheFirstFrame) {
+    App app(backend().platform());
+    app.launch();
+    InputEvents inputs;
+    int frame = 0;
+    while (!backend().overlays().isOpen() && frame <= SdlBackend::kFramesPerSecond) {
+        backend().pollInputs(inputs);
+        if (backend().takeServicesChanged()) app.engine().wake();
+        backend().beginFrame();
+        backend().endFrame(app.frame(inputs));
+        inputs.clear();
+        ++frame;
+        ticks_ += 1000 / SdlBackend::kFramesPerSecond;
+    }
+    ASSERT_TRUE(backend().overlays().isOpen()) << "no interstitial within a second";
+    EXPECT_NE(dynamic_cast<InterstitialOverlay*>(backend().overlays().front()), nullptr);
+    EXPECT_LE(frame, 3);
+    EXPECT_EQ(backend().platform().ads.interstitialStatus(), InterstitialStatus::Shown);
+}
+
 // The whole app on the window: the fitness-test dialog of a first training day opens as an
 // overlay, presses under it do not reach the screens, and its answer does.
 TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
@@ -654,6 +676,9 @@ TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
     };
     frames(20);
     EXPECT_TRUE(backend().ads().bannerShown());
+    ASSERT_NE(dynamic_cast<InterstitialOverlay*>(backend().overlays().front()), nullptr);
+    pressAt(InterstitialOverlay::kCloseX, InterstitialOverlay::kCloseY);
+    frames(1);
     pressAt(320, 637);  // Training
     frames(20);
     ASSERT_TRUE(backend().overlays().isOpen());

@@ -51,19 +51,28 @@ describe('the app in a browser', () => {
 
   it('trains a whole first day by taps', async () => {
     await page.goto(origin + '/', { waitUntil: 'load' });
+    // The house interstitial is up within a second (30 frames of the beat) of the first frame:
+    // as soon as its picture has loaded, before the person has begun on the screen under it.
+    const shownAt = await page.waitForFunction(() => {
+      try {
+        return document.getElementById('interstitial').open && Module._vantor_web_frames_run();
+      } catch (e) {
+        return false;
+      }
+    }, { timeout: 30000 });
+    assert.ok((await shownAt.jsonValue()) <= 31, 'interstitial at frame ' + (await shownAt.jsonValue()));
     await app.ready();
-    await app.waitFrames(20);
-    await shot('main_menu');
-    assert.ok((await app.texts()).includes('Vantor Chest Workout'));
 
-    // The house interstitial comes once, a few seconds after the start; its close button has a
-    // name and takes the tap.
+    // The house interstitial comes once; its close button has a name and takes the tap.
     await app.dialogOpen('interstitial');
     await shot('interstitial');
     const close = await page.$('#interstitial-close');
     assert.strictEqual(await close.evaluate((b) => b.getAttribute('aria-label')), 'Close advert');
     await close.tap();
     await page.waitForFunction(() => !document.getElementById('interstitial').open);
+    await app.waitFrames(20);
+    await shot('main_menu');
+    assert.ok((await app.texts()).includes('Vantor Chest Workout'));
 
     // One press per tap: the main menu clicks once for each (never again for the emulated mouse).
     const clicks = await page.evaluate(() => VantorPage.clicks);
