@@ -46,8 +46,8 @@ class SystemUrlOpener final : public shared::CheckedUrlOpener {
 
 // snd_click, synthesised: a soft tick of about 20 ms. Audio is opened at the first click, not at
 // launch, and closed again after kCloseAfterMs of silence, so that a window nobody clicks runs
-// no audio threads at all. Silent when there is no audio device; opening is then tried again
-// at a click no sooner than kRetryMs later.
+// no audio threads at all. Silent when there is no audio device, which one log line says;
+// opening is then not tried again.
 class ClickSound final : public Sound {
   public:
     // Milliseconds since some fixed moment; SDL_GetTicks64 in the window.
@@ -67,7 +67,6 @@ class ClickSound final : public Sound {
     static std::vector<float> synthesise(int rate);
 
     static constexpr std::uint64_t kCloseAfterMs = 10000;
-    static constexpr std::uint64_t kRetryMs = 10000;
 
   private:
     bool open();
@@ -79,8 +78,7 @@ class ClickSound final : public Sound {
     std::vector<std::uint8_t> samples_;  // in the device's format
     bool playing_ = false;
     bool ownsSubsystem_ = false;
-    bool failed_ = false;        // the last attempt to open audio failed
-    std::uint64_t lastTry_ = 0;  // when it was made
+    bool failed_ = false;  // audio could not be opened: it is not tried again
     std::uint64_t lastClick_ = 0;
 };
 

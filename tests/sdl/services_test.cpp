@@ -192,5 +192,34 @@ TEST(ClickSoundTest, TickIsShortSoftAndEndsInSilence) {
     EXPECT_LT(std::fabs(tick.back()), 0.01f);
 }
 
+// Audio through ALSA with no sound card to be had (its configuration missing): the first click
+// finds no device and says so in one log line, ALSA's own complaints do not reach stderr, and
+// no later click, however late, probes the drivers again.
+TEST(ClickSoundTest, WithoutADeviceSaysSoOnceAndNeverTriesAgain) {
+    const test::TempDir dir("sdl-no-audio");
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CONFIG_PATH", (dir.path() / "no-such-alsa.conf").c_str(), 1);
+    ASSERT_EQ(SDL_Init(0), 0);
+    {
+        CaptureLog log;
+        std::uint64_t ticks = 0;
+        ClickSound sound(log, [&] { return ticks; });
+        ::testing::internal::CaptureStderr();
+        for (int click = 0; click < 4; ++click) {
+            sound.click();
+            sound.idle();
+            ticks += ClickSound::kCloseAfterMs + 1000;
+        }
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(sound.hasDevice());
+        EXPECT_EQ(stderrText.find("ALSA"), std::string::npos) << stderrText;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("the click is silent"), std::string::npos) << log.lines[0];
+    }
+    SDL_Quit();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::unsetenv("ALSA_CONFIG_PATH");
+}
+
 }  // namespace
 }  // namespace vantor::sdl
