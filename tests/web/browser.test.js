@@ -128,6 +128,7 @@ describe('the app in a browser', () => {
     record = await app.texts();
     await page.reload({ waitUntil: 'load' });
     await app.ready();
+    await app.closeInterstitial();
     await app.press(320, 780);  // Record
     assert.deepStrictEqual(await app.texts(), record);
   });
@@ -139,6 +140,7 @@ describe('the app in a browser', () => {
     server = null;
     await page.reload({ waitUntil: 'load' });
     await app.ready();
+    await app.closeInterstitial();  // its picture comes from the service worker's cache too
     await app.press(320, 780);
     assert.deepStrictEqual(await app.texts(), record);
     await shot('offline_record');
@@ -172,9 +174,6 @@ describe('the app in a browser', () => {
   });
 
   it('keeps the other screens looking as in the window', async () => {
-    // The offline start showed its own interstitial by now; it takes every press until closed.
-    await app.dialogOpen('interstitial');
-    await page.click('#interstitial-close');
     // Settings and the reset confirmation, from the main menu.
     await app.press(320, 850);  // Main Menu
     await app.press(320, 857);  // Settings
