@@ -70,9 +70,18 @@ bool inside(const Rect& r, double x, double y) {
 }  // namespace
 
 Rect onScreen(const Band& band) {
-    const Span x = clamped(band.x, kScreenWidth);
-    const Span y = clamped(band.y, kScreenHeight);
+    const Span x = clamped(band.x, kScreenUnitsWide);
+    const Span y = clamped(band.y, kScreenUnitsHigh);
     return {x.lo, y.lo, x.hi, y.hi};
+}
+
+std::string windowTitle(std::string_view screenTitle, std::string_view separator) {
+    constexpr std::string_view kApp = "Vantor Chest Workout";
+    if (screenTitle.empty() || screenTitle == "Main Menu") return std::string(kApp);
+    std::string out(screenTitle);
+    out += separator;
+    out += kApp;
+    return out;
 }
 
 std::optional<std::string_view> buttonLabel(std::string_view image, int frame) {

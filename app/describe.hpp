@@ -19,8 +19,8 @@ namespace vantor {
 class Engine;
 
 // The whole screen, in screen units.
-inline constexpr double kScreenWidth = 640;
-inline constexpr double kScreenHeight = 1136;
+inline constexpr double kScreenUnitsWide = 640;
+inline constexpr double kScreenUnitsHigh = 1136;
 
 // A rectangle of the screen: x0 <= x < x1, y0 <= y < y1.
 struct Rect {
@@ -61,6 +61,12 @@ struct Description {
 
 // Describes the live screens from their rows and from `draws`, the frame they draw.
 Description describe(const Engine& engine, const DrawList& draws);
+
+// The title of the window or page over a screen of that title: "Rest — Vantor Chest Workout";
+// the main menu (and no screen) has the app's name alone. X11 without a UTF-8 locale mangles
+// what is not ASCII in a window's name, so the window passes " - " as the separator.
+inline constexpr std::string_view kTitleDash = " \xe2\x80\x94 ";  // an em dash
+std::string windowTitle(std::string_view screenTitle, std::string_view separator = kTitleDash);
 
 // The label the button table gives frame `frame` of image `image` (assets/labels.tsv), or
 // nothing when the image carries no label.

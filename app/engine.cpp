@@ -205,6 +205,7 @@ bool Engine::runFrame(const InputEvents& inputs, Renderer& renderer) {
 
 void Engine::stepFrame(const InputEvents& inputs) {
     ++frame_;
+    ++framesRun_;
     woken_ = false;
 
     // 1. Inputs.
@@ -276,7 +277,8 @@ void Engine::drawNow(Renderer& renderer) {
 }
 
 long Engine::nextDue() const {
-    return woken_ ? frame_ + 1 : dueOwn();
+    // A picture not yet drawn (the launch's, a failed draw's) is drawn in the next frame.
+    return woken_ || changed_ ? frame_ + 1 : dueOwn();
 }
 
 long Engine::dueOwn() const {

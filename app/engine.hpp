@@ -100,6 +100,8 @@ class Engine {
 
     // Frame 0 is the launch; the first frame run is 1.
     long frame() const { return frame_; }
+    // Frames run so far (counted frames not included).
+    long framesRun() const { return framesRun_; }
     std::optional<Room> room() const { return room_; }
 
     // Enters rm_start with its starting controller (the launch).
@@ -117,8 +119,9 @@ class Engine {
     // No frame is due (nextDue()).
     static constexpr long kNever = std::numeric_limits<long>::max();
     // The first frame after frame() that must run by the engine's own account: a timer's, the
-    // next one after a wake() or invalidate(), or the next one while a live controller has
-    // every-frame work. kNever when nothing is due; an input makes its own frame due besides.
+    // next one after a wake() or invalidate() or while a picture waits to be drawn, or the next
+    // one while a live controller has every-frame work. kNever when nothing is due; an input makes
+    // its own frame due besides.
     long nextDue() const;
     // Counts the frames up to `frame` without running them; none of them may be due (frame <
     // nextDue(), or a wake() came after them). Frames at or before frame() are ignored.
@@ -187,6 +190,7 @@ class Engine {
     bool restartRequested_ = false;
     int depth_ = 0;
     long frame_ = 0;
+    long framesRun_ = 0;
     long created_ = 0;     // controllers created so far
     bool changed_ = true;  // a handler ran, or a draw failed, since the last draws
     bool woken_ = false;   // the next frame is due (wake(), invalidate())

@@ -38,6 +38,23 @@ class Sound {
     virtual void click() = 0;
 };
 
+// A call back to the training day at the end of a rest: a soft tick at the ticks that bring the
+// count to 3, 2 and 1 (Ending), a chime at the tick that ends the rest (Over). A rest ended early
+// with Continue ends without one. The rest screen raises them; the backend turns them into sound,
+// vibration or a notification, as the person asked (the preference "Rest sounds and vibration").
+struct RestCue {
+    enum class Kind { Ending, Over };
+    Kind kind = Kind::Ending;
+    int secondsLeft = 0;  // Ending: the count now shown (3, 2, 1); Over: 0
+    int nextSet = 0;      // the set that follows the rest (2 or 3)
+};
+
+class Cues {
+  public:
+    virtual ~Cues() = default;
+    virtual void rest(const RestCue& cue) = 0;
+};
+
 // The local wall-clock time as a date-time value: days since 1899-12-30 00:00 with the time of
 // day as the fraction (see program/datetime.hpp).
 class Clock {
@@ -167,6 +184,7 @@ class Social {
 struct Platform {
     Renderer& renderer;
     Sound& sound;
+    Cues& cues;
     Clock& clock;
     Dialogs& dialogs;
     UrlOpener& urls;

@@ -132,6 +132,32 @@ void BM_ParseFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// Parsing 4000 keys chosen so that std::hash (the same in every process) agrees in the 13 bits
+// that place them in the key index, against 4000 ordinary keys: the keyed hash of the index
+// makes both the same work.
+std::string namesFile(bool colliding) {
+    std::string text = "[Date]\n";
+    std::size_t count = 0;
+    for (std::uint64_t n = 0; count < 4000; ++n) {
+        const std::string key = "k" + std::to_string(n);
+        const std::uint64_t h = std::hash<std::string_view>{}(key);
+        if (colliding && ((h ^ (h >> 32)) & 0x1FFF) != 0) continue;
+        text += key + "=\"1/3/2026\"\n";
+        ++count;
+    }
+    return text;
+}
+void BM_ParseNames(benchmark::State& state) {
+    const std::string bytes = namesFile(state.range(0) != 0);
+    for (auto _ : state) {
+        IniDocument doc = IniDocument::parse(bytes);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetLabel(state.range(0) != 0 ? "colliding under std::hash" : "ordinary");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseNames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // [SECTION] Logging a training day
 
 // The feedback screen's access: read "Day", write it, "Nextworkout" and the day's two log

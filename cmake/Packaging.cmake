@@ -15,7 +15,15 @@ set(VANTOR_HOMEPAGE_URL "https://example.com/vantor/chest-workout" CACHE STRING 
 set(VANTOR_SCREENSHOT_URL "${VANTOR_HOMEPAGE_URL}/screenshots" CACHE STRING
   "Where the screenshots tools/screenshots.sh draws are published (named in the metainfo)")
 set(VANTOR_PACKAGE_MAINTAINER "Vantor Apps <apps@example.com>" CACHE STRING "Maintainer of the .deb")
-# The day the release named by the project version came out: change both together.
+# Who holds the copyright and under which licence the release is given, for the package's
+# copyright file: the project names no licence of its own, so a packager sets the real one
+# (its short name, and its text with each line after one blank) before release.
+set(VANTOR_COPYRIGHT "2026 Vantor Apps" CACHE STRING "Copyright line of the package")
+set(VANTOR_LICENSE "Vantor-all-rights-reserved" CACHE STRING "Short name of the app's licence")
+set(VANTOR_LICENSE_TEXT " All rights reserved by the copyright holder." CACHE STRING
+  "The licence's text, each line after one blank")
+# The day the release named by the project version came out: change both together (and add
+# its entry to packaging/changelog.in).
 set(VANTOR_RELEASE_DATE "2026-12-23")
 
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
@@ -65,17 +73,57 @@ add_custom_target(screenshots
   DEPENDS vantor-shot
   VERBATIM)
 
+# [SECTION] The manual page, the changelog and the copyright file. The manual page is made at
+# build time by help2man from what `vantor --help` and `vantor --version` print, so every
+# option the command line has is in it; packaging/vantor.h2m adds what --help does not say.
+find_program(VANTOR_HELP2MAN help2man)
+if(NOT VANTOR_HELP2MAN)
+  message(FATAL_ERROR "help2man (Debian package help2man) makes the manual page: install it "
+    "(scripts/install-deps.sh does) or configure with -DVANTOR_BUILD_SDL=OFF")
+endif()
+# The release day, as the changelog writes it and as the manual page's date (SOURCE_DATE_EPOCH),
+# so the package is the same whenever it is built.
+execute_process(COMMAND date -u -d "${VANTOR_RELEASE_DATE}" +%s
+  OUTPUT_VARIABLE release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND date -u -R -d "${VANTOR_RELEASE_DATE}"
+  OUTPUT_VARIABLE VANTOR_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+set(man_page ${packaging_out}/vantor.1)
+add_custom_command(OUTPUT ${man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch}
+    ${VANTOR_HELP2MAN} --no-info --section=1 --source=Vantor
+    --version-string=${PROJECT_VERSION}
+    "--name=eight-level chest push-up coach"
+    --include=${PROJECT_SOURCE_DIR}/packaging/vantor.h2m
+    --output=${man_page} $<TARGET_FILE:vantor>
+  COMMAND gzip -9nf ${man_page}
+  DEPENDS vantor ${PROJECT_SOURCE_DIR}/packaging/vantor.h2m
+  COMMENT "Writing the manual page from vantor --help"
+  VERBATIM)
+set(CPACK_PACKAGE_NAME vantor-chest-workout)
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${packaging_out}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${packaging_out}/copyright @ONLY)
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz
+  COMMAND gzip -9nkf ${packaging_out}/changelog
+  DEPENDS ${packaging_out}/changelog
+  VERBATIM)
+add_custom_target(vantor_docs ALL DEPENDS ${man_page}.gz ${packaging_out}/changelog.gz)
+install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging_out}/changelog.gz ${packaging_out}/copyright DESTINATION ${doc_dir})
+
 # [SECTION] The .deb. Its dependencies on shared libraries come from the libraries the program
 # links (dpkg-shlibdeps, from dpkg-dev); the fonts are data that no library names, so they are the
 # one dependency given by hand. xdg-open opens the web addresses.
-set(CPACK_PACKAGE_NAME vantor-chest-workout)
 set(CPACK_PACKAGE_VENDOR Vantor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eight-level chest push-up coach")
+# Lines of at most 79 characters, as Debian's checker asks.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Vantor Chest Workout coaches you through a chest push-up program of eight levels: a fitness test\n"
-  "places you, each training day is three sets with timed rests, your feedback moves you through\n"
-  "the program, and a record keeps every training day.")
+  "Vantor Chest Workout coaches you through a chest push-up program of eight\n"
+  "levels: a fitness test places you, each training day is three sets with\n"
+  "timed rests, your feedback moves you through the program, and a record\n"
+  "keeps every training day.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${VANTOR_HOMEPAGE_URL})
 set(CPACK_PACKAGE_CONTACT ${VANTOR_PACKAGE_MAINTAINER})
 set(CPACK_GENERATOR DEB)
@@ -85,5 +133,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# libnotify is opened at run time for the desktop notifications, so no library link names it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4")
 include(CPack)

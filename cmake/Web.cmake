@@ -72,6 +72,8 @@ vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, no
   Years/LocalClockTest.GivesTheLocalDateAndTime/XYZ*
   Years/LocalClockTest.GivesTheLocalDateAndTime/CET*
   LocalClock.LogsTheLastDayOfYear9999AsItIs)
+vantor_web_skip(test_save "32-bit time_t: no file time after 2038 can be given"
+  StoreTest.FileTimesFarInTheFutureAreTimesLikeAnyOther)
 
 if(EMSCRIPTEN)
   set(VANTOR_BUILD_SDL OFF CACHE BOOL "Build the SDL window app" FORCE)
@@ -163,7 +165,9 @@ function(vantor_web_targets)
     set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS ${vantor_bridge_stub})
     gtest_discover_tests(test_web DISCOVERY_TIMEOUT 60)
   endif()
-  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web)
+  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web vantor_sync)
+  # The sync's protocol for the page (web/page/sync.js carries its requests with fetch).
+  target_sources(vantor-web PRIVATE ${PROJECT_SOURCE_DIR}/web/sync_bridge.cpp)
   set_target_properties(vantor-web PROPERTIES VANTOR_BROWSER ON OUTPUT_NAME vantor)
   set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
   set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})
@@ -174,6 +178,9 @@ function(vantor_web_targets)
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
     -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
     -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0)
+
+  # The label table for the page, by the parser every build shares; run under node at build time.
+  vantor_executable(vantor-labels web/labels_json.cpp web USES vantor_web)
 
   # build/web/dist/: the whole site, fonts subset to the glyphs the app draws, every file named in
   # the service worker's list with a hash of the build's content.
@@ -187,8 +194,8 @@ function(vantor_web_targets)
     OUTPUT ${vantor_dist}/sw.js
     COMMAND ${VANTOR_PYTHON} ${PROJECT_SOURCE_DIR}/web/build_dist.py
             --source ${PROJECT_SOURCE_DIR} --wasm-dir $<TARGET_FILE_DIR:vantor-web> --out ${vantor_dist}
-          --sim $<TARGET_FILE:vantor-sim>
-    DEPENDS vantor-web vantor-sim ${vantor_web_sources} ${vantor_images} ${vantor_texts}
+          --sim $<TARGET_FILE:vantor-sim> --labels-tool $<TARGET_FILE:vantor-labels>
+    DEPENDS vantor-web vantor-sim vantor-labels ${vantor_web_sources} ${vantor_images} ${vantor_texts}
             ${PROJECT_SOURCE_DIR}/assets/labels.tsv
     COMMENT "Laying out the web app in ${vantor_dist}"
     VERBATIM)

@@ -15,6 +15,7 @@
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
+#include "shell/frame_beat.hpp"
 #include "sync/history.hpp"
 #include "sync/settings.hpp"
 
@@ -53,24 +54,42 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlBackend backend(std::move(options));
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
+    backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
+    if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
     std::unique_ptr<vantor::net::BackgroundSync> sync;
-    if (vantor::sync::readSettings(app.store().folder()))
-        sync = std::make_unique<vantor::net::BackgroundSync>(app.store(),
-                                                             vantor::sync::saveFileHistory());
-    const auto started = std::chrono::steady_clock::now();
-    vantor::InputEvents inputs;
-    while (backend.pollInputs(inputs)) {
-        if (backend.takeServicesChanged()) app.engine().wake();
-        backend.beginFrame();
-        backend.endFrame(app.frame(inputs));
-        inputs.clear();
-        if (sync)
-            sync->tick(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        backend.waitNextFrame();
+    vantor::Platform& platform = backend.platform();
+    if (vantor::sync::readSettings(app.store().folder())) {
+        // Every outcome is logged; one that waits for the person (a wrong password, a server
+        // file that is no save file) is also said in a notification, once, since no sync starts
+        // by itself after it. A merged file changes what screens show.
+        auto onOutcome = [&app, &platform](const vantor::sync::Outcome& outcome) {
+            platform.log.line("sync: " + outcome.line);
+            if (outcome.local) app.engine().invalidate();
+            if (!vantor::sync::isPassing(outcome.result) &&
+                outcome.result != vantor::sync::Result::InStep &&
+                outcome.result != vantor::sync::Result::Synced)
+                platform.notices.notice("Vantor Chest Workout", outcome.line);
+        };
+        sync = std::make_unique<vantor::net::BackgroundSync>(
+            app.store(), vantor::sync::saveFileHistory(), vantor::net::SyncOptions{}, onOutcome);
     }
+    const auto started = std::chrono::steady_clock::now();
+    // Frames by the clock, run only when something is due; asleep in between. The syncs look
+    // at their schedule at every wake (at least once a second).
+    vantor::runByTheClock(
+        backend, app,
+        [&] {
+            if (sync)
+                sync->tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                               .count());
+            return true;
+        },
+        [&] {
+            backend.showFocus(app.focusRing());
+            backend.setTitle(app.screenTitle());
+        });
     sync.reset();  // a request in flight ends; what it had not installed is synced next time
     app.quit();
     return 0;

@@ -3,8 +3,9 @@
 #  1. `cmake --install` puts every file where a Linux desktop looks for it; the launcher passes
 #     desktop-file-validate and the metainfo `appstreamcli validate --no-net`; the icons have
 #     their sizes; every screenshot the metainfo names is one tools/screenshots.sh draws.
-#  2. `cpack -G DEB` builds the .deb: its dependencies come from dpkg-shlibdeps, and it holds
-#     exactly the files `cmake --install` puts.
+#  2. `cpack -G DEB` builds the .deb: its dependencies come from dpkg-shlibdeps, it holds
+#     exactly the files `cmake --install` puts, its manual page names every option `vantor
+#     --help` does, and lintian reports no error and no warning.
 #  3. The packaged app starts under Xvfb, from outside the source tree with a fresh HOME, draws
 #     its main menu, keeps its files in that HOME and quits cleanly. With CI=true the .deb is
 #     installed with apt-get and removed again afterwards; elsewhere its files are unpacked into
@@ -39,7 +40,9 @@ echo "-- install into a staging folder"
 stage="$tmp/stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 share="$stage/usr/share"
-for f in usr/bin/vantor "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
+for f in usr/bin/vantor usr/share/man/man1/vantor.1.gz \
+  usr/share/doc/vantor-chest-workout/copyright usr/share/doc/vantor-chest-workout/changelog.gz \
+  "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg" usr/share/vantor-chest-workout/labels.tsv; do
   [ -f "$stage/$f" ] || fail "the install has no /$f"
 done
@@ -69,6 +72,20 @@ done
 diff <(cd "$stage" && find . -type f | sed 's|^\.||' | sort) \
   <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' | sort) ||
   fail "the .deb holds other files than the install"
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *libnotify4* ]] || fail "the .deb does not recommend libnotify4"
+
+echo "-- the manual page names every option of vantor --help"
+manual="$(LC_ALL=C MANWIDTH=200 man -l "$share/man/man1/vantor.1.gz" 2>"$tmp/man.err")"
+[ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err" >&2; fail "man reports errors in the manual page"; }
+options="$("$stage/usr/bin/vantor" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)"
+[ -n "$options" ] || fail "vantor --help names no option"
+for option in $options; do
+  grep -q -- "$option" <<<"$manual" || fail "the manual page lacks $option"
+done
+
+echo "-- lintian"
+lintian --fail-on error,warning --display-level '>=warning' "$deb" >"$tmp/lintian.log" 2>&1 ||
+  { cat "$tmp/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 
 if [ "${CI:-}" = "true" ]; then
   echo "-- install the .deb with apt-get"

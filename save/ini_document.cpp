@@ -1,7 +1,10 @@
 #include "save/ini_document.hpp"
 
+#include <chrono>
 #include <cmath>
-#include <functional>
+#include <cstdint>
+#include <exception>
+#include <random>
 #include <utility>
 
 #include "base/quote.hpp"
@@ -79,13 +82,96 @@ IniDocument::Value IniDocument::readStored(std::string_view stored) {
 
 // [SECTION] Name index
 
-std::uint32_t IniDocument::NameIndex::hashOf(std::string_view name) {
-    const std::size_t h = std::hash<std::string_view>{}(name);
-    if constexpr (sizeof h > sizeof(std::uint32_t)) {
-        return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
-    } else {
-        return static_cast<std::uint32_t>(h);
+namespace {
+
+// SipHash-1-3 of `name` under a 128-bit key: a keyed hash made for tables whose names come from
+// outside. Without the key no one can choose names that collide, as they can for std::hash,
+// which is the same function in every process.
+std::uint64_t rotl(std::uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
+
+struct SipState {
+    std::uint64_t v0, v1, v2, v3;
+    void round() {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
     }
+    void absorb(std::uint64_t m) {
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+};
+
+std::uint64_t sipHash13(std::uint64_t k0, std::uint64_t k1, std::string_view data) {
+    SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+               k1 ^ 0x7465646279746573ULL};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t whole = data.size() / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 7; b >= 0; --b) m = (m << 8) | bytes[i + static_cast<std::size_t>(b)];
+        s.absorb(m);
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(data.size() & 0xff) << 56;
+    for (std::size_t i = data.size(); i > whole; --i)
+        last |= std::uint64_t{bytes[i - 1]} << (8 * (i - 1 - whole));
+    s.absorb(last);
+    s.v2 ^= 0xff;
+    s.round();
+    s.round();
+    s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+// The key, chosen once per process from the system's random source.
+struct HashKey {
+    std::uint64_t k0 = 0, k1 = 0;
+    HashKey() {
+        try {
+            std::random_device device;
+            for (std::uint64_t* k : {&k0, &k1}) {
+                *k = (std::uint64_t{device()} << 32) ^ device();
+            }
+        } catch (const std::exception&) {
+            // No random source: the clock and an address still differ from run to run.
+            k0 = static_cast<std::uint64_t>(
+                std::chrono::high_resolution_clock::now().time_since_epoch().count());
+            k1 = reinterpret_cast<std::uintptr_t>(this) * 0x9E3779B97F4A7C15ULL;
+        }
+    }
+};
+
+const HashKey& hashKey() {
+    static const HashKey key;
+    return key;
+}
+
+thread_local std::uint64_t tIndexProbes = 0;
+
+}  // namespace
+
+std::uint64_t IniDocument::indexProbes() {
+    return tIndexProbes;
+}
+
+std::uint32_t IniDocument::NameIndex::hashOf(std::string_view name) {
+    const HashKey& key = hashKey();
+    const std::uint64_t h = sipHash13(key.k0, key.k1, name);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 template <typename NameAt>
@@ -94,6 +180,7 @@ std::uint32_t IniDocument::NameIndex::find(std::string_view name, std::uint32_t 
     if (slots_.empty()) return kAbsent;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        ++tIndexProbes;
         const Slot& slot = slots_[i];
         if (slot.position == kAbsent) return kAbsent;
         if (slot.hash == hash && nameAt(slot.position) == name) return slot.position;
@@ -104,7 +191,10 @@ void IniDocument::NameIndex::insert(std::uint32_t hash, std::uint32_t position) 
     if ((used_ + 1) * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].position != kAbsent) i = (i + 1) & mask;
+    while (slots_[i].position != kAbsent) {
+        ++tIndexProbes;
+        i = (i + 1) & mask;
+    }
     slots_[i] = {hash, position};
     ++used_;
 }
@@ -116,7 +206,10 @@ void IniDocument::NameIndex::grow() {
     for (const Slot& slot : old) {
         if (slot.position == kAbsent) continue;
         std::size_t i = slot.hash & mask;
-        while (slots_[i].position != kAbsent) i = (i + 1) & mask;
+        while (slots_[i].position != kAbsent) {
+            ++tIndexProbes;
+            i = (i + 1) & mask;
+        }
         slots_[i] = slot;
     }
 }

@@ -20,7 +20,9 @@ namespace vantor {
 
 // One INI text in parsed form: sections and keys in the order they first appeared, each name
 // case-sensitive, looked up by hash without allocating. The reader is total: any byte string
-// parses, in time linear in its length. Lines end in CR LF, LF or CR; a leading UTF-8 byte order
+// parses, in time linear in its length whatever names it holds: the names' hash (SipHash-1-3)
+// is keyed with a secret drawn once per process, so no file can be made whose names crowd
+// into one run of the index. Lines end in CR LF, LF or CR; a leading UTF-8 byte order
 // mark is skipped; blanks and tabs around names and values are dropped. Lines that are neither
 // a "[name]" header nor a "key=value" line with a non-empty key (comments, junk, a header
 // missing its "]") are ignored and change nothing; keys before the first header belong to the
@@ -67,10 +69,16 @@ class IniDocument {
     static bool isStorableSection(std::string_view name);
     static bool isStorableKey(std::string_view name);
 
+    // How many slots of a name index this thread has looked at so far, in every lookup, insert
+    // and growth: the work that names crowding into one run of an index would make quadratic.
+    // For tests and benchmarks.
+    static std::uint64_t indexProbes();
+
   private:
     static constexpr std::uint32_t kAbsent = UINT32_MAX;
 
-    // Positions of names in a vector, found by the name's hash with open addressing. It holds
+    // Positions of names in a vector, found by the name's keyed hash with open addressing
+    // (linear probing). It holds
     // positions and hashes only, never addresses, so it stays right when its owner is copied or
     // moved; the names themselves are looked at through the owner's vector.
     class NameIndex {

@@ -25,8 +25,11 @@ constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 constexpr std::int64_t kTickNs = 50'000'000;
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
-std::int64_t nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * kSecondNs + t.tv_nsec;
+// A file's time as stat() gives it, kept as seconds and nanoseconds: a count of nanoseconds
+// would overflow for a time after the year 2262 (a file's times are whatever the person or a
+// sync tool set).
+IniStore::FileTime fileTime(const timespec& t) {
+    return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::int64_t>(t.tv_nsec)};
 }
 
 }  // namespace
@@ -95,18 +98,31 @@ IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
             static_cast<std::uint64_t>(st.st_dev),
             static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size),
-            nanoseconds(st.st_mtim),
-            nanoseconds(st.st_ctim)};
+            fileTime(st.st_mtim),
+            fileTime(st.st_ctim)};
 }
 
 bool IniStore::wholeSecondStamps() const {
-    return identity_.mtimeNs % kSecondNs == 0 && identity_.ctimeNs % kSecondNs == 0;
+    return identity_.mtime.nanoseconds == 0 && identity_.ctime.nanoseconds == 0;
 }
 
 bool IniStore::settledAt(std::int64_t nowNs) const {
     if (!identity_.exists) return true;
     const std::int64_t resolution = wholeSecondStamps() ? kSecondNs + kTickNs : kTickNs;
-    return nowNs - identity_.ctimeNs > resolution;
+    // now - ctime > resolution, compared without multiplying: resolution is under two seconds,
+    // so only a change time within three seconds of now needs its nanoseconds.
+    std::int64_t nowSeconds = nowNs / kSecondNs;
+    std::int64_t nowFraction = nowNs % kSecondNs;
+    if (nowFraction < 0) {
+        nowFraction += kSecondNs;
+        --nowSeconds;
+    }
+    const FileTime& changed = identity_.ctime;
+    if (changed.seconds < nowSeconds - 3) return true;
+    if (changed.seconds > nowSeconds) return false;
+    const std::int64_t behindNs =
+        (nowSeconds - changed.seconds) * kSecondNs + (nowFraction - changed.nanoseconds);
+    return behindNs > resolution;
 }
 
 void IniStore::open(std::string_view fileName) {

@@ -100,6 +100,13 @@ class IniStore {
     // Test seam for fault injection.
     void setFileOps(const FileOps& ops) { ops_ = ops; }
 
+    // A file time as stat() gives it (seconds since 1970, nanoseconds within the second).
+    struct FileTime {
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const FileTime&) const = default;
+    };
+
   private:
     // What stat() says of the file; equal identities mean the parsed copy still holds.
     struct FileIdentity {
@@ -107,8 +114,8 @@ class IniStore {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::int64_t size = 0;
-        std::int64_t mtimeNs = 0;
-        std::int64_t ctimeNs = 0;
+        FileTime mtime;
+        FileTime ctime;
         bool operator==(const FileIdentity&) const = default;
     };
 

@@ -17,6 +17,12 @@ packages=(
   emscripten chromium fonttools python3-brotli
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
   librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
+  # the manual page from vantor --help, and Debian's checker of the .deb
+  help2man lintian man-db
+  # the keyboard-only training day in the window (keys sent to it under Xvfb)
+  xdotool
+  # the window's notification check: a stand-in notification service on a private session bus
+  dbus python3-dbus python3-gi
 )
 
 missing=()

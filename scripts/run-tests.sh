@@ -2,9 +2,11 @@
 # Installs what is missing, builds everything and runs the whole test suite, one CMake preset
 # after another (CMakePresets.json), with warnings as errors throughout:
 #   dev      RelWithDebInfo: build, tests;
-#   release  Release: build, tests, then the desktop release (packaging/check-package.sh: the
-#            install, launcher, icon and metainfo with their validators, the .deb, and the
-#            packaged app started under Xvfb);
+#   release-check  Release with warnings as errors, in build/release-check (apart from the
+#            `release` preset's build/release, so neither rebuilds the other): build, tests,
+#            then the desktop release (packaging/check-package.sh: the install, launcher, icon,
+#            metainfo and manual page with their validators, the .deb and lintian on it, and
+#            the packaged app started under Xvfb);
 #   fuzz     a minute of fuzzing the save-file reader (clang, libFuzzer + sanitizers);
 #   asan     the tests under AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on);
 # and the browser checks (scripts/test-web.sh) when the web build provides them.
@@ -21,13 +23,13 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
 
-echo "== release: build and test (Release)"
-cmake --preset release -DVANTOR_WERROR=ON >/dev/null
-cmake --build --preset release -j"$jobs"
-ctest --preset release -j"$jobs"
+echo "== release-check: build and test (Release, warnings as errors)"
+cmake --preset release-check >/dev/null
+cmake --build --preset release-check -j"$jobs"
+ctest --preset release-check -j"$jobs"
 
-echo "== release: install, launcher, metainfo, .deb and the packaged app"
-bash packaging/check-package.sh build/release
+echo "== release-check: install, launcher, metainfo, .deb, lintian and the packaged app"
+bash packaging/check-package.sh build/release-check
 
 echo "== fuzz: the save-file reader for 60 s"
 cmake --preset fuzz >/dev/null

@@ -16,9 +16,9 @@ export NODE_PATH=/usr/share/nodejs
 echo "== build the wasm programs and tests"
 cmake --build --preset web -j"$jobs"
 
-echo "== build the native programs the wasm build is held to"
+echo "== build the native programs the wasm build is held to (and the desktop app it syncs with)"
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table
+cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table vantor
 
 # Both parts run whatever the other's outcome; either failing fails the run.
 status=0

@@ -10,6 +10,7 @@
 #include "files/files.hpp"
 #include "record/record_pages.hpp"
 #include "save/ini_store.hpp"
+#include "save/preferences.hpp"
 #include "services/services.hpp"
 #include "settings/settings_screens.hpp"
 #include "training/training_screens.hpp"
@@ -38,11 +39,32 @@ constexpr std::string_view kSavingFails =
     "can be.";
 constexpr std::string_view kSavingWorks = "Your progress is saved again.";
 
+// Hands the rest cues on to the platform while the person wants them.
+class ChosenCues final : public Cues {
+  public:
+    ChosenCues(Cues& to, const prefs::Preferences& chosen) : to_(to), chosen_(chosen) {}
+    void rest(const RestCue& cue) override {
+        if (chosen_.restCues) to_.rest(cue);
+    }
+
+  private:
+    Cues& to_;
+    const prefs::Preferences& chosen_;
+};
+
+// The platform the screens see: the backend's, with the cues going through `cues`.
+Platform withCues(const Platform& p, Cues& cues) {
+    return Platform{p.renderer, p.sound,  cues,    p.clock, p.dialogs, p.urls,   p.notifier,
+                    p.notices,  p.random, p.power, p.log,   p.ads,     p.social, p.dataDir};
+}
+
 }  // namespace
 
 struct App::Impl {
     Impl(Platform& p, EngineTrace* trace)
-        : platform(p),
+        : preferences(prefs::read(p.dataDir, [&p](std::string_view line) { p.log.line(line); })),
+          cues(p.cues, preferences),
+          platform(withCues(p, cues)),
           registry(makeRegistry()),
           engine(registry, trace),
           store(p.dataDir, [&p](std::string_view line) { p.log.line(line); }),
@@ -84,7 +106,9 @@ struct App::Impl {
         store.retry();
     }
 
-    Platform& platform;
+    prefs::Preferences preferences;
+    ChosenCues cues;
+    Platform platform;
     Registry registry;
     Engine engine;
     AppState state;
@@ -93,6 +117,8 @@ struct App::Impl {
     bool toldFailing = false;
     int framesWaiting = 0;
     KeyboardFocus focus;
+    long titledScreen = -1;
+    std::string title;
 };
 
 App::App(Platform& platform, EngineTrace* trace) : impl_(std::make_unique<Impl>(platform, trace)) {}
@@ -148,8 +174,31 @@ std::optional<Rect> App::focusRing() {
     return impl_->focus.focused(describe());
 }
 
+const std::string& App::screenTitle() {
+    const Screen* newest = nullptr;
+    for (const Controller* c : impl_->engine.live())
+        if (const auto* screen = dynamic_cast<const Screen*>(c)) newest = screen;
+    const long serial = newest != nullptr ? newest->serial() : 0;
+    if (serial != impl_->titledScreen) {
+        impl_->titledScreen = serial;
+        impl_->title = newest != nullptr ? newest->title() : "";
+    }
+    return impl_->title;
+}
+
 void App::quit() {
     impl_->store.retry();
+}
+
+bool App::restCues() const {
+    return impl_->preferences.restCues;
+}
+
+bool App::setRestCues(bool on) {
+    impl_->preferences.restCues = on;
+    Platform& p = impl_->platform;
+    return static_cast<bool>(prefs::write(impl_->platform.dataDir, impl_->preferences,
+                                          [&p](std::string_view line) { p.log.line(line); }));
 }
 
 Engine& App::engine() {

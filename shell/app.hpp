@@ -55,8 +55,19 @@ class App {
     // The focused button's rectangle, for the backend to ring; nothing while none is focused.
     std::optional<Rect> focusRing();
 
+    // The newest screen's short title ("Rest"), looked up again only when another screen has
+    // come; windowTitle() makes the window's or page's title of it.
+    const std::string& screenTitle();
+
     // Five seconds at 30 frames a second.
     static constexpr int kSaveRetryFrames = 150;
+
+    // The preference "Rest sounds and vibration" (save/preferences.hpp), read at construction:
+    // while it is off, no rest cue reaches the platform.
+    bool restCues() const;
+    // Sets it for this run and stores it in the preferences file; false (with a log line) when
+    // it could not be stored.
+    bool setRestCues(bool on);
 
     Engine& engine();
     AppState& state();

@@ -1,7 +1,7 @@
 // The window app's command line:
 //
 //   vantor [--data-dir DIR] [--export-csv FILE | --backup FILE | --restore FILE | --merge FILE]
-//          [--help] [--version]
+//          [--rest-cues on|off] [--help] [--version]
 //   vantor [--data-dir DIR] --sync-to URL --sync-user NAME   (the app password on standard input)
 //   vantor [--data-dir DIR] --sync | --sync-stop
 //
@@ -13,6 +13,8 @@
 // --sync-to sets up syncing with a WebDAV folder and syncs once, --sync syncs now and --sync-stop
 // stops syncing and forgets the app password; none opens a window. The password is never an
 // argument, where every user of the machine could read it. At most one of these seven is given.
+// --rest-cues switches the sounds and notifications at the end of a rest on or off, and the
+// preferences file keeps the choice for later launches.
 #pragma once
 
 #include <filesystem>
@@ -33,6 +35,7 @@ struct AppCommand {
     std::string syncUser;
     bool sync = false;
     bool syncStop = false;
+    std::optional<bool> restCues;  // empty: as the preferences file says
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.

@@ -120,6 +120,21 @@ void CommandLine::number(const std::string& name, std::optional<std::uint64_t>& 
         ->type_name("N");
 }
 
+void CommandLine::onOff(const std::string& name, std::optional<bool>& into,
+                        const std::string& help) {
+    impl_->app
+        .add_option_function<std::string>(
+            name,
+            [name, &into](const std::string& value) {
+                if (value != "on" && value != "off") {
+                    throw CLI::ValidationError(name, value + " is neither on nor off");
+                }
+                into = value == "on";
+            },
+            help)
+        ->type_name("on|off");
+}
+
 void CommandLine::flag(const std::string& name, bool& into, const std::string& help) {
     impl_->app.add_flag_callback(
         name, [&into] { into = true; }, help);

@@ -49,6 +49,8 @@ class CommandLine {
     // blanks, no 0x).
     void number(const std::string& name, std::optional<std::uint64_t>& into,
                 const std::string& help);
+    // NAME on|off, a switch: exactly "on" or "off".
+    void onOff(const std::string& name, std::optional<bool>& into, const std::string& help);
     // NAME alone, which sets `into`. A flag takes no value: "NAME=VALUE" is an error, as it is
     // for --help and --version.
     void flag(const std::string& name, bool& into, const std::string& help);

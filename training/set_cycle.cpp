@@ -26,6 +26,8 @@ std::size_t setIndex(double set) {
 constexpr int kTickTimer = 0;
 constexpr int kTickFrames = 30;
 constexpr int kRestArmingTimer = 1;  // timer 0 drives the countdown
+// The last seconds of a rest that each get a tick cue.
+constexpr double kEndingSeconds = 3;
 
 }  // namespace
 
@@ -121,11 +123,20 @@ void RestScreen::onCreate() {
 }
 
 // A Continue press that ends the rest in the frame of the last tick comes first (presses are
-// dispatched before timers) and destroys this screen, so the tick never runs: one set screen.
+// dispatched before timers) and destroys this screen, so the tick never runs: one set screen,
+// and no chime. The cues come from the ticks alone, so Continue silences the rest's end.
 void RestScreen::onScreenTimer(int t) {
     if (t != kTickTimer) return;
     timer -= 1;
-    if (timer <= 0) endRest();
+    const int nextSet = static_cast<int>(state().set);
+    if (timer <= 0) {
+        platform().cues.rest({.kind = RestCue::Kind::Over, .secondsLeft = 0, .nextSet = nextSet});
+        endRest();
+    } else if (timer <= kEndingSeconds) {
+        platform().cues.rest({.kind = RestCue::Kind::Ending,
+                              .secondsLeft = static_cast<int>(timer),
+                              .nextSet = nextSet});
+    }
     setTimer(kTickTimer, kTickFrames);  // no effect once destroyed
 }
 

@@ -6,9 +6,11 @@
 
 #include <memory>
 
+#include "app/engine.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "shell/app.hpp"
+#include "web/running.hpp"
 
 namespace {
 
@@ -23,6 +25,10 @@ std::unique_ptr<Running> gRunning;
 
 }  // namespace
 
+vantor::App* vantor::web::runningApp() {
+    return gRunning ? &gRunning->app : nullptr;
+}
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
@@ -31,10 +37,22 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
     gRunning->app.launch();
 }
 
+// The installed app's shortcut to the training overview (the manifest's "Training"): the app,
+// just launched, goes there as the main menu's Training button takes it.
+EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
+    if (gRunning) gRunning->app.engine().switchRoom(vantor::Room::Training);
+}
+
 EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
     if (!gRunning) return;
-    gRunning->backend.runDue(nowMs,
-                             [](const vantor::InputEvents& in) { return gRunning->app.frame(in); });
+    bool drew = false;
+    gRunning->backend.runDue(nowMs, [&drew](const vantor::InputEvents& in) {
+        const bool drawn = gRunning->app.frame(in);
+        drew = drew || drawn;
+        return drawn;
+    });
+    // What the screen says changes only with what it draws.
+    if (drew) gRunning->backend.describe(gRunning->app.describe());
 }
 
 // The page is being hidden or closed: a save still waiting gets its last try before the data

@@ -3,7 +3,8 @@
 //   node web/serve.js [DIR] [PORT]     (defaults: build/web/dist, 8080)
 // Every response names its type (a wasm file must be application/wasm to stream-compile) and
 // asks browsers to check back each time, so a new build is seen at once; the service worker keeps
-// the offline copy.
+// the offline copy. A text file is sent as its precompressed copy beside it (FILE.br, FILE.gz,
+// made by web/build_dist.py) where the browser takes that encoding.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -16,8 +17,44 @@ const TYPES = {
   '.json': 'application/json',
 };
 
-function serve(dir, port, host = '127.0.0.1') {
+// The encodings a request's Accept-Encoding takes (q=0 refuses one).
+function accepted(header) {
+  const out = new Set();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) out.add(name);
+  }
+  return out;
+}
+
+// Reads the copy of `file` to send for `acceptEncoding`: [body, encoding or null], the file's
+// stat; calls back with an error when there is no such file.
+function pick(file, acceptEncoding, done) {
+  fs.stat(file, (err, stat) => {
+    if (err || !stat.isFile()) {
+      done(err || new Error('no file'));
+      return;
+    }
+    const takes = accepted(acceptEncoding);
+    const tries = [['br', '.br'], ['gzip', '.gz']].filter(([name]) => takes.has(name));
+    const next = () => {
+      const [encoding, suffix] = tries.shift() || [null, ''];
+      fs.readFile(file + suffix, (e, body) => {
+        if (e && encoding) next();
+        else done(e, body, encoding, stat);
+      });
+    };
+    next();
+  });
+}
+
+// options: cacheControl (the header's value; null sends none), lastModified (send the file's
+// time), frameAncestors (false leaves the header out) — how other hosts serve, for the checks —
+// and requests (an array that gets {path, encoding, bytes} for every file sent).
+function serve(dir, port, host = '127.0.0.1', options = {}) {
   const root = path.resolve(dir);
+  const cacheControl = options.cacheControl === undefined ? 'no-cache' : options.cacheControl;
   const server = http.createServer((req, res) => {
     let rel;
     try {
@@ -32,18 +69,26 @@ function serve(dir, port, host = '127.0.0.1') {
       res.writeHead(404).end();
       return;
     }
-    fs.readFile(file, (err, body) => {
+    pick(file, req.headers['accept-encoding'], (err, body, encoding, stat) => {
       if (err) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-cache',
+        'Content-Length': body.length,
+        'Vary': 'Accept-Encoding',
         'X-Content-Type-Options': 'nosniff',
-        // What a meta element cannot say: the app is never shown inside another site's frame.
-        'Content-Security-Policy': "frame-ancestors 'none'",
-      });
+      };
+      if (encoding) headers['Content-Encoding'] = encoding;
+      if (cacheControl !== null) headers['Cache-Control'] = cacheControl;
+      if (options.lastModified) headers['Last-Modified'] = stat.mtime.toUTCString();
+      // What a meta element cannot say: the app is never shown inside another site's frame.
+      if (options.frameAncestors !== false) {
+        headers['Content-Security-Policy'] = "frame-ancestors 'none'";
+      }
+      if (options.requests) options.requests.push({ path: rel, encoding, bytes: body.length });
+      res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     });
   });
@@ -53,7 +98,7 @@ function serve(dir, port, host = '127.0.0.1') {
   });
 }
 
-module.exports = { serve };
+module.exports = { serve, accepted };
 
 if (require.main === module) {
   const dir = process.argv[2] || 'build/web/dist';

@@ -1,15 +1,44 @@
-// The offline copy of Vantor Chest Workout. Every file of the build is cached when this worker
-// installs; the cache's name carries a hash of the build's content, so a new build installs a
-// new cache and, once it takes over, removes the old one. Requests are answered from the cache
-// first and from the network only for what the build did not list.
+// The offline copy of Vantor Chest Workout. A build is installed whole or not at all: every
+// file of it is fetched and checked against the SHA-256 the build lists for it before any is
+// kept, in a cache named after the build; a file the browser's HTTP cache holds from another
+// build (a host's max-age, a file time left old) fails the check and is fetched again past
+// every cache. An install that fails leaves the running version as it is. A new version waits
+// until the page, at its next start, hands over to it (web/page/offline.js): never in the
+// middle of a training day. The worker never touches the data folder (IndexedDB).
 'use strict';
 
 const VERSION = '/*VANTOR_VERSION*/';
 const CACHE = 'vantor-' + VERSION;
-const FILES = /*VANTOR_FILES*/ [];
+// path -> integrity ("sha256-…"), filled in by web/build_dist.py.
+const FILES = /*VANTOR_FILES*/ {};
+
+// The file as this build has it: from the HTTP cache when that holds this build's file (on a
+// first visit the page has just loaded most of them), else from the server past every cache.
+async function fetchChecked(path, integrity) {
+  try {
+    const cached = await fetch(path, { cache: 'force-cache', integrity });
+    if (cached.ok) return cached;
+  } catch (e) { /* another build's file, or none: fetched again below */ }
+  const fresh = await fetch(path, { cache: 'reload', integrity });
+  if (!fresh.ok) throw new Error(path + ': ' + fresh.status);
+  return fresh;
+}
+
+async function install() {
+  await caches.delete(CACHE);  // what an install of this build that failed left
+  const got = await Promise.all(Object.entries(FILES).map(
+    async ([path, integrity]) => [path, await fetchChecked(path, integrity)]));
+  const cache = await caches.open(CACHE);
+  try {
+    await Promise.all(got.map(([path, response]) => cache.put(path, response)));
+  } catch (e) {
+    await caches.delete(CACHE);
+    throw e;
+  }
+}
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(install());
 });
 
 self.addEventListener('activate', (event) => {
@@ -18,6 +47,11 @@ self.addEventListener('activate', (event) => {
       .then((names) => Promise.all(names.filter((n) => n.startsWith('vantor-') && n !== CACHE)
         .map((n) => caches.delete(n))))
       .then(() => self.clients.claim()));
+});
+
+// The page starting while this version waits asks it to take over (it then loads again from it).
+self.addEventListener('message', (event) => {
+  if (event.data === 'vantor-take-over') self.skipWaiting();
 });
 
 self.addEventListener('fetch', (event) => {

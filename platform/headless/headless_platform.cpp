@@ -7,8 +7,8 @@ HeadlessPlatform::HeadlessPlatform(std::filesystem::path dataDir, double startTi
     : log_(std::move(events)),
       clock_(log_, startTime),
       random_(seed),
-      platform_{draws_,  sound_, clock_,    dialogs_, urls_,   notifier_,         notices_,
-                random_, power_, debugLog_, ads_,     social_, std::move(dataDir)} {}
+      platform_{draws_,   sound_,  cues_,  clock_,    dialogs_, urls_,   notifier_,
+                notices_, random_, power_, debugLog_, ads_,     social_, std::move(dataDir)} {}
 
 InputEvents HeadlessPlatform::takeInputs() {
     InputEvents out;

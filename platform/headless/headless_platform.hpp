@@ -87,6 +87,7 @@ class HeadlessPlatform {
     DrawList lastDraws_;
     bool keep_ = true;
     RecordedSound sound_{log_};
+    RecordedCues cues_{log_};
     SteppedClock clock_;
     ScriptedDialogs dialogs_{log_, pending_};
     RecordedUrls urls_{log_};

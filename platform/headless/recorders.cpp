@@ -42,6 +42,14 @@ void RecordedSound::click() {
     log_.emit({"click"});
 }
 
+void RecordedCues::rest(const RestCue& cue) {
+    if (cue.kind == RestCue::Kind::Over) {
+        log_.emit({"cue rest-over"});
+    } else {
+        log_.emit({"cue rest-ending ", std::to_string(cue.secondsLeft)});
+    }
+}
+
 double SteppedClock::now() {
     return start_ + static_cast<double>(frames_.frame()) * kFrameDays;
 }

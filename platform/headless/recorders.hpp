@@ -49,6 +49,16 @@ class RecordedSound final : public Sound {
     EventLog& log_;
 };
 
+// "cue rest-ending N" (N the count now shown) and "cue rest-over".
+class RecordedCues final : public Cues {
+  public:
+    explicit RecordedCues(EventLog& log) : log_(log) {}
+    void rest(const RestCue& cue) override;
+
+  private:
+    EventLog& log_;
+};
+
 // The date-time at launch, advanced 1/30 s per frame.
 class SteppedClock final : public Clock {
   public:

@@ -15,13 +15,19 @@ namespace {
 
 #if VANTOR_HAVE_LIBSECRET
 const SecretSchema* schema() {
-    static const SecretSchema kSchema = {
-        "org.vantor.ChestWorkout.Sync",
-        SECRET_SCHEMA_NONE,
-        {{"folder", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema kSchema = {"org.vantor.ChestWorkout.Sync",
+                                         SECRET_SCHEMA_NONE,
+                                         {{"folder", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
     return &kSchema;
 }
 #endif
@@ -50,9 +56,10 @@ bool Credentials::keyringReachable() const {
 files::Status Credentials::store(std::string_view folder, std::string_view user,
                                  std::string_view password, Place* where) const {
     if (!sync::isStorablePassword(password))
-        return files::Status::failure("the app password cannot be kept (empty, too long, or a "
-                                      "control character in it)",
-                                      0);
+        return files::Status::failure(
+            "the app password cannot be kept (empty, too long, or a "
+            "control character in it)",
+            0);
     const sync::PasswordFile file(dataFolder_);
 #if VANTOR_HAVE_LIBSECRET
     if (keyringReachable()) {
@@ -82,9 +89,9 @@ std::optional<std::string> Credentials::password(std::string_view folder,
     if (keyringReachable()) {
         const std::string folderText(folder), userText(user);
         GError* error = nullptr;
-        gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "folder",
-                                                   folderText.c_str(), "user", userText.c_str(),
-                                                   nullptr);
+        gchar* found =
+            secret_password_lookup_sync(schema(), nullptr, &error, "folder", folderText.c_str(),
+                                        "user", userText.c_str(), nullptr);
         if (error != nullptr) g_error_free(error);
         if (found != nullptr) {
             std::string out(found);

@@ -42,9 +42,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     constexpr std::string_view kName = "etag:";
     if (line.size() > kName.size() && strncasecmp(line.data(), kName.data(), kName.size()) == 0) {
         line.remove_prefix(kName.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' ||
-                                 line.back() == ' ' || line.back() == '\t'))
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
+                                 line.back() == '\t'))
             line.remove_suffix(1);
         received->etag = std::string(line);
     }

@@ -214,8 +214,12 @@ int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out, 
 
 // [SECTION] The window's syncs
 
-BackgroundSync::BackgroundSync(IniStore& store, sync::History history, SyncOptions options)
-    : store_(store), history_(std::move(history)), options_(options) {
+BackgroundSync::BackgroundSync(IniStore& store, sync::History history, SyncOptions options,
+                               OutcomeSink onOutcome)
+    : store_(store),
+      history_(std::move(history)),
+      options_(options),
+      onOutcome_(std::move(onOutcome)) {
     const std::optional<sync::Settings> settings = sync::readSettings(store_.folder());
     schedule_ = sync::Schedule(settings && settings->paused);
 }
@@ -266,6 +270,7 @@ void BackgroundSync::begin(double now) {
         schedule_.finished(now, outcome.result);
         record(store_.folder(), outcome, options_);
         lastLine_ = outcome.line;
+        if (onOutcome_) onOutcome_(outcome);
         return;
     }
     startText_ = *start;
@@ -279,6 +284,8 @@ void BackgroundSync::begin(double now) {
 
 void BackgroundSync::collect(double now) {
     worker_.join();
+    // A day saved since the last look is not in what the worker sent: one more sync is due.
+    if (dayCount() != lastDay_) schedule_.daySaved(now);
     if (outcome_.local && !install(store_, startText_, outcome_, history_)) {
         outcome_.result = sync::Result::ServerFault;
         outcome_.line =
@@ -289,6 +296,7 @@ void BackgroundSync::collect(double now) {
     record(store_.folder(), outcome_, options_);
     lastLine_ = outcome_.line;
     lastDay_ = dayCount();  // the merged file's days are no day saved here
+    if (onOutcome_) onOutcome_(outcome_);
 }
 
 }  // namespace vantor::net

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -47,21 +48,25 @@ void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcom
 // the address, keeps the settings and the password, then syncs once. 0 in step, 1 with one line
 // on `err` saying why not.
 int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view url,
-                     std::string_view user, std::istream& in, std::ostream& out,
-                     std::ostream& err, const SyncOptions& options = {});
+                     std::string_view user, std::istream& in, std::ostream& out, std::ostream& err,
+                     const SyncOptions& options = {});
 // `vantor --sync`: 0 in step after the sync, 1 with one line saying why not.
 int syncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std::ostream& err,
                 const SyncOptions& options = {});
 // `vantor --sync-stop`: forgets the settings and the password. 0, or 1 with one line.
-int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out,
-                    std::ostream& err, const SyncOptions& options = {});
+int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std::ostream& err,
+                    const SyncOptions& options = {});
 
 // The window's syncs: tick() once per frame on the frame thread, between the app's accesses.
 // It starts a sync when the schedule says so, on a worker thread, and installs its outcome when
 // it is done. A day saved (the save file's Day grew) makes one due a few seconds later.
 class BackgroundSync {
   public:
-    BackgroundSync(IniStore& store, sync::History history, SyncOptions options = {});
+    // `onOutcome` hears every sync's end on the frame thread, after its file is installed (so
+    // that screens can be told to read it again, and the person told what needs them).
+    using OutcomeSink = std::function<void(const sync::Outcome&)>;
+    BackgroundSync(IniStore& store, sync::History history, SyncOptions options = {},
+                   OutcomeSink onOutcome = {});
     ~BackgroundSync();  // ends a request in flight and waits for the worker
     BackgroundSync(const BackgroundSync&) = delete;
     BackgroundSync& operator=(const BackgroundSync&) = delete;
@@ -81,6 +86,7 @@ class BackgroundSync {
     IniStore& store_;
     sync::History history_;
     SyncOptions options_;
+    OutcomeSink onOutcome_;
     sync::Schedule schedule_;
     std::thread worker_;
     std::atomic<bool> done_{false};

@@ -2,9 +2,15 @@
 
 #include <SDL_image.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
+
+#include "app/engine.hpp"
+#include "app/frame_clock.hpp"
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
@@ -15,6 +21,7 @@ namespace vantor::sdl {
 namespace {
 
 constexpr std::uint64_t kReminderCheckMs = 1000;
+constexpr std::string_view kWindowTitleDash = " - ";
 
 }  // namespace
 
@@ -122,14 +129,29 @@ bool SdlBackend::start() {
     ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, *renderer_);
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
+    cues_ = std::make_unique<WindowCues>(*sound_, *notifier_,
+                                         [this] { return inFront(SDL_GetWindowFlags(window_)); });
     recorder_.begin(shown_);
-    platform_.emplace(Platform{recorder_, *sound_, clock_, *dialogs_, *urls_, *notifier_,
+    platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();
     lastReminderCheck_ = SDL_GetTicks64();
     nextFrame_ = SDL_GetPerformanceCounter();
+    beatStart_ = nextFrame_;
     return true;
+}
+
+void SdlBackend::setTitle(const std::string& screenTitle) {
+    if (window_ == nullptr) return;
+    const Overlay* showing = overlays_.front();
+    if (showing == nullptr && screenTitle == shownScreenTitle_) return;
+    shownScreenTitle_ = showing != nullptr ? std::string() : screenTitle;
+    std::string title =
+        windowTitle(showing != nullptr ? showing->title() : screenTitle, kWindowTitleDash);
+    if (title == title_) return;
+    title_ = std::move(title);
+    SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void SdlBackend::setWindowIcon() {
@@ -187,11 +209,39 @@ void SdlBackend::handle(const SDL_Event& event) {
                   static_cast<double>(event.tfinger.y) * kScreenHeight);
             break;
         case SDL_KEYDOWN:
-            overlays_.key(event.key.keysym.sym);
+            if (!overlays_.key(event.key.keysym.sym))
+                appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
         default:
             break;
     }
+}
+
+void SdlBackend::appKey(SDL_Keycode key, Uint16 modifiers) {
+    if (!focusKeys_) return;
+    std::optional<FocusKey> focusKey;
+    switch (key) {
+        case SDLK_TAB:
+            focusKey = (modifiers & KMOD_SHIFT) != 0 ? FocusKey::Previous : FocusKey::Next;
+            break;
+        case SDLK_DOWN:
+        case SDLK_RIGHT:
+            focusKey = FocusKey::Next;
+            break;
+        case SDLK_UP:
+        case SDLK_LEFT:
+            focusKey = FocusKey::Previous;
+            break;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            focusKey = FocusKey::Activate;
+            break;
+        default:
+            return;
+    }
+    if (const std::optional<Press> p = focusKeys_(*focusKey)) press(p->x, p->y);
 }
 
 bool SdlBackend::pollInputs(InputEvents& out) {
@@ -286,16 +336,12 @@ void SdlBackend::endFrame(bool drawn) {
     sound_->idle();
     if (!drawn) recorder_.keepShown();
     const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
-                      ads_->bannerShown() == shownBanner_;
+                      ads_->bannerShown() == shownBanner_ && focus_ == shownFocus_;
     if (!same) paint();
     // Once the first frame is up, the interstitial's picture when one is wanted: its status
     // changes, which the app polls.
-    if (framesPainted_ > 0 && ads_->makePicture()) servicesChanged_ = true;
+    if (framesPainted_ > 0 && ads_->makePicture()) interstitialChanged_ = true;
     recorder_.begin(shown_);
-}
-
-bool SdlBackend::takeServicesChanged() {
-    return std::exchange(servicesChanged_, false);
 }
 
 void SdlBackend::paint() {
@@ -314,6 +360,7 @@ void SdlBackend::paint() {
     }
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
+    if (focus_) drawFocusRing(*focus_);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
@@ -322,7 +369,86 @@ void SdlBackend::paint() {
     shown_.swap(frame);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();
+    shownFocus_ = focus_;
     dirty_ = false;
+}
+
+long SdlBackend::framesMade() const {
+    const std::uint64_t elapsed = SDL_GetPerformanceCounter() - beatStart_;
+    const double ms =
+        static_cast<double>(elapsed) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<long>(vantor::framesMade(ms, kFramesPerSecond));
+}
+
+SdlBackend::FileStamp SdlBackend::saveStamp() const {
+    // stat() follows a save file that is a link to the file it leads to.
+    struct stat st {};
+    if (::stat((dataDir_ / "savedata.ini").c_str(), &st) != 0) return {};
+    return {true, static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake) {
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    const std::uint64_t nowTicks = SDL_GetTicks64();
+    // The next moment something is due, in milliseconds from now.
+    double waitMs =
+        static_cast<double>(kReminderCheckMs) - static_cast<double>(nowTicks - lastReminderCheck_);
+    if (due != Engine::kNever) {
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - beatStart_) *
+                               1000.0 / static_cast<double>(frequency);
+        waitMs = std::min(waitMs, frameStartMs(due, kFramesPerSecond) - elapsed);
+    }
+    if (interstitialChanged_) waitMs = 0;
+    if (watchOutside && watching_)
+        waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
+                                      static_cast<double>(nowTicks - lastLookOutside_));
+    if (!queued_.empty()) waitMs = 0;
+
+    SDL_Event event;
+    if (waitMs > 0 &&
+        SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(std::min(waitMs, 60'000.0)))) != 0)
+        handle(event);
+    ++wakes_;
+    sound_->idle();
+
+    const std::uint64_t ticks = SDL_GetTicks64();
+    if (std::exchange(interstitialChanged_, false)) wake.serviceAnswered = true;
+    // A save file another program changed shows on the page that reads it within a second.
+    if (!watchOutside) {
+        watching_ = false;
+    } else if (!watching_) {
+        watching_ = true;
+        watchedStamp_ = saveStamp();
+        lastLookOutside_ = ticks;
+    } else if (ticks - lastLookOutside_ >= kReminderCheckMs) {
+        lastLookOutside_ = ticks;
+        const FileStamp stamp = saveStamp();
+        if (!(stamp == watchedStamp_)) {
+            watchedStamp_ = stamp;
+            wake.outsideChanged = true;
+        }
+    }
+    return pollInputs(out);
+}
+
+// Two bands of colour just inside the button's band: navy outside, white inside, so that one of
+// them stands out from any button and the navy one from the background (tests/sdl hold both to
+// 3:1).
+void SdlBackend::drawFocusRing(const Rect& ring) {
+    const auto frame = [this](const Rect& r, double width, SDL_Color colour) {
+        const double w = r.x1 - r.x0;
+        const double h = r.y1 - r.y0;
+        renderer_->fill(r.x0, r.y0, w, width, colour);
+        renderer_->fill(r.x0, r.y1 - width, w, width, colour);
+        renderer_->fill(r.x0, r.y0 + width, width, h - 2 * width, colour);
+        renderer_->fill(r.x1 - width, r.y0 + width, width, h - 2 * width, colour);
+    };
+    const Rect outer{ring.x0 + 1, ring.y0 + 1, ring.x1 - 1, ring.y1 - 1};
+    frame(outer, kFocusOuterWidth, kFocusOuter);
+    const double in = 1 + kFocusOuterWidth;
+    frame(Rect{ring.x0 + in, ring.y0 + in, ring.x1 - in, ring.y1 - in}, kFocusInnerWidth,
+          kFocusInner);
 }
 
 void SdlBackend::waitNextFrame() {

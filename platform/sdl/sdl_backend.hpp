@@ -2,31 +2,36 @@
 // letterboxed, with every platform service the app needs. The loop that drives it:
 //
 //   SdlBackend backend;  backend.start();  App app(backend.platform());  app.launch();
-//   while (backend.pollInputs(inputs)) {
-//       if (backend.takeServicesChanged()) app.engine().wake();
-//       backend.beginFrame(); backend.endFrame(app.frame(inputs));
-//       inputs.clear(); backend.waitNextFrame();
+//   while (backend.wait(nextFrameDue(app, waiting), app.engine().watchesOutside(), inputs, wake)) {
+//       backend.beginFrame();
+//       Batch batch = runDueFrames(app, backend.framesMade(), inputs, woke, Engine::kNever);
+//       backend.endFrame(batch.drew);
 //   }
 //
-// A frame's draws are recorded and painted at endFrame(), with the ads banner and the overlay
-// showing on top. A frame that would paint exactly what the window already shows is skipped, so
-// an idle screen costs almost nothing.
+// Between the frames due the window sleeps in SDL_WaitEventTimeout: an idle screen wakes for
+// the window's events and once a second for the reminders, no more (shell/frame_beat.hpp).
+// A frame's draws are recorded and painted at endFrame(), with the ads banner, the keyboard's
+// focus ring and the overlay showing on top. A frame that would paint exactly what the window
+// already shows is skipped, so an idle screen costs almost nothing.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/describe.hpp"
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
@@ -76,6 +81,12 @@ class FrameRecorder final : public Renderer {
     DrawList fresh_;  // the frame's draws once it differs
 };
 
+// The keyboard focus ring's colours and widths in screen units.
+inline constexpr SDL_Color kFocusOuter{0x1d, 0x2b, 0x4f, 255};
+inline constexpr SDL_Color kFocusInner{0xff, 0xff, 0xff, 255};
+inline constexpr double kFocusOuterWidth = 4;
+inline constexpr double kFocusInnerWidth = 2;
+
 class SdlBackend {
   public:
     static constexpr int kFramesPerSecond = 30;
@@ -100,14 +111,40 @@ class SdlBackend {
     // `drawn`: whether the app drew this frame (App::frame); when it did not, the window shows
     // what it showed, repainted only when the window or what the backend draws over it asks.
     void endFrame(bool drawn);
-    // True once after a service's answer that the app polls may have changed (the
-    // interstitial's picture came): the app's engine is to be woken (Engine::wake).
-    bool takeServicesChanged();
     // Sleeps until the next frame of the fixed 30 Hz beat; a late frame starts a new beat
-    // instead of rushing to catch up.
+    // instead of rushing to catch up. For loops that run every frame (tests, benches).
     void waitNextFrame();
 
+    // What woke wait() besides the window's events.
+    struct Wake {
+        bool serviceAnswered = false;  // the interstitial turned ready (Engine::wake)
+        bool outsideChanged = false;   // the save file changed while watched (Engine::invalidate)
+    };
+    // Sleeps until an event arrives, frame `due` is made (Engine::kNever: none), or something
+    // of the backend's own is due: the once-a-second look at the reminders and, while
+    // `watchOutside`, at the save file; the interstitial turning ready. Then takes the events
+    // (pollInputs). False once the user has closed the window.
+    bool wait(long due, bool watchOutside, InputEvents& out, Wake& wake);
+    // Frames the clock has made since start(), 30 a second, the first at once.
+    long framesMade() const;
+    // How many times wait() returned (for tests and the bench).
+    std::uint64_t wakes() const { return wakes_; }
+
     // For tests and tools.
+    // The keyboard over the app's screen: Tab and the Down and Right keys move the focus on,
+    // Shift+Tab, Up and Left back, Enter and Space press the focused button. `keys` moves the
+    // app's focus and gives the press activating stands for, which then comes in exactly as a
+    // tap there does. The overlay showing takes every key before the app.
+    using FocusKeys = std::function<std::optional<Press>(FocusKey)>;
+    void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
+    // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
+    void showFocus(std::optional<Rect> ring) { focus_ = ring; }
+    const std::optional<Rect>& shownFocus() const { return shownFocus_; }
+    // Names the window after the app's screen (`screenTitle`, "Rest": "Rest - Vantor Chest
+    // Workout"), or after the overlay while one shows ("Question - Vantor Chest Workout"); the
+    // same title again costs nothing.
+    void setTitle(const std::string& screenTitle);
+
     SDL_Window* window() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
     SdlRenderer& renderer() { return *renderer_; }
@@ -126,6 +163,8 @@ class SdlBackend {
     void handle(const SDL_Event& event);
     void paint();
     void press(double x, double y);
+    void appKey(SDL_Keycode key, Uint16 modifiers);
+    void drawFocusRing(const Rect& ring);
     void setWindowIcon();
 
     SdlOptions options_;
@@ -143,6 +182,7 @@ class SdlBackend {
     OverlayQueue overlays_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
+    std::unique_ptr<WindowCues> cues_;
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
     std::unique_ptr<shared::ReminderBook> reminders_;
@@ -156,13 +196,31 @@ class SdlBackend {
     unsigned long shownOverlayChanges_ = ~0ul;
     bool shownBanner_ = false;
     bool dirty_ = true;
-    bool servicesChanged_ = false;
+    bool interstitialChanged_ = false;  // its picture was made: the next wait() says so
     std::uint64_t framesPainted_ = 0;
 
     InputEvents queued_;
+    FocusKeys focusKeys_;
+    std::optional<Rect> focus_;
+    std::optional<Rect> shownFocus_;
+    std::string title_ = "Vantor Chest Workout";
+    std::string shownScreenTitle_ = "Main Menu";
     bool quit_ = false;
     std::uint64_t lastReminderCheck_ = 0;
     std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame
+    std::uint64_t beatStart_ = 0;  // performance counter at start(): frame 1's beat
+    std::uint64_t wakes_ = 0;
+    struct FileStamp {
+        bool exists = false;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t mtimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp saveStamp() const;
+    FileStamp watchedStamp_;
+    bool watching_ = false;
+    std::uint64_t lastLookOutside_ = 0;
 };
 
 }  // namespace vantor::sdl

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/shared/house_ads.hpp"
+#include "platform/shared/number_field.hpp"
 
 namespace vantor::sdl {
 
@@ -15,6 +16,7 @@ namespace {
 constexpr SDL_Color kNavy{0x1d, 0x2b, 0x4f, 255};
 constexpr SDL_Color kGrey{0x5a, 0x67, 0x80, 255};
 constexpr SDL_Color kWhite{255, 255, 255, 255};
+constexpr SDL_Color kHintRed{0xa8, 0x1e, 0x1e, 255};  // 7:1 on the white card
 constexpr SDL_Color kDim{0x0c, 0x12, 0x20, 150};
 constexpr double kCardX = 40;
 constexpr double kCardW = 560;
@@ -133,7 +135,10 @@ void IntegerDialog::draw(SdlRenderer& r) {
     const TextStyle promptStyle{false, 24, kNavy};
     const std::vector<std::string> lines = r.wrap(promptStyle, prompt_, kTextW);
     const double promptH = r.lineSkip(promptStyle) * static_cast<double>(lines.size());
-    const double height = kPad + promptH + 28 + 100 + 36 + kButtonH + kPad;
+    const TextStyle hintStyle{true, 22, kHintRed};
+    const std::string_view hintText = hint();
+    const double hintH = hintText.empty() ? 0 : r.lineSkip(hintStyle) + 12;
+    const double height = kPad + promptH + 28 + 100 + hintH + 36 + kButtonH + kPad;
     const Box whole{kCardX, cardTop(height), kCardW, height};
 
     dim(r);
@@ -159,38 +164,50 @@ void IntegerDialog::draw(SdlRenderer& r) {
         r.fill(field.cx() + w / 2 + 4, field.cy() - 30, 3, 60, kNavy);  // the caret
     }
 
-    const double buttonsY = rowY + 100 + 36;
+    if (!hintText.empty()) {
+        r.styledText(hintStyle, kCardX + kCardW / 2, rowY + 100 + 12 + r.lineSkip(hintStyle) / 2,
+                     Align::Center, hintText);
+    }
+
+    const double buttonsY = rowY + 100 + hintH + 36;
     cancel_ = Box{70, buttonsY, 240, kButtonH};
     ok_ = Box{330, buttonsY, 240, kButtonH};
     button(r, cancel_, "Cancel", kSecondary);
     button(r, ok_, "OK", digits_.empty() ? kDisabled : kPrimary);
 }
 
-void IntegerDialog::type(char digit) {
+// The longest text the field keeps: more says nothing a number in range needs.
+constexpr std::size_t kFieldMax = 16;
+
+std::string_view IntegerDialog::hint() const {
+    const bool number = shared::wholeNumber(digits_, min_, max_).has_value();
+    return refused_ && !number && !digits_.empty() ? shared::kWholeNumberHint : "";
+}
+
+void IntegerDialog::type(char c) {
     if (selected_) {
         digits_.clear();
         selected_ = false;
     }
-    if (digits_ == "0") digits_.clear();
-    std::string next = digits_ + digit;
-    long long value = 0;
-    std::from_chars(next.data(), next.data() + next.size(), value);
-    if (next.size() > 9 || value > max_) next = std::to_string(max_);
-    digits_ = next;
+    if (digits_.size() < kFieldMax) digits_ += c;
+    refused_ = false;
 }
 
 void IntegerDialog::step(int by) {
-    long long value = min_;
-    if (!digits_.empty()) std::from_chars(digits_.data(), digits_.data() + digits_.size(), value);
-    digits_ = std::to_string(std::clamp<long long>(value + by, min_, max_));
+    const int value = shared::wholeNumber(digits_, min_, max_).value_or(min_);
+    digits_ = std::to_string(std::clamp<long long>(static_cast<long long>(value) + by, min_, max_));
     selected_ = false;
+    refused_ = false;
 }
 
 bool IntegerDialog::confirm() {
     if (digits_.empty()) return false;
-    long long value = 0;
-    std::from_chars(digits_.data(), digits_.data() + digits_.size(), value);
-    if (done_) done_(true, static_cast<int>(std::clamp<long long>(value, min_, max_)));
+    const std::optional<int> value = shared::wholeNumber(digits_, min_, max_);
+    if (!value) {
+        refused_ = true;
+        return false;
+    }
+    if (done_) done_(true, *value);
     return true;
 }
 
@@ -208,8 +225,9 @@ bool IntegerDialog::press(double x, double y) {
 }
 
 bool IntegerDialog::key(SDL_Keycode key) {
-    if (key >= SDLK_0 && key <= SDLK_9) {
-        type(static_cast<char>('0' + (key - SDLK_0)));
+    if (key >= SDLK_SPACE && key < SDLK_DELETE) {
+        // A printable key: SDL names those by their unshifted character.
+        type(static_cast<char>(key));
     } else if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
         type(static_cast<char>('1' + (key - SDLK_KP_1)));
     } else if (key == SDLK_KP_0) {
@@ -218,9 +236,16 @@ bool IntegerDialog::key(SDL_Keycode key) {
         if (selected_) digits_.clear();
         if (!digits_.empty()) digits_.pop_back();
         selected_ = false;
-    } else if (key == SDLK_MINUS || key == SDLK_KP_MINUS || key == SDLK_DOWN) {
+        refused_ = false;
+    } else if (key == SDLK_KP_MINUS) {
+        type('-');
+    } else if (key == SDLK_KP_PLUS) {
+        type('+');
+    } else if (key == SDLK_KP_PERIOD) {
+        type('.');
+    } else if (key == SDLK_DOWN) {
         step(-1);
-    } else if (key == SDLK_PLUS || key == SDLK_KP_PLUS || key == SDLK_EQUALS || key == SDLK_UP) {
+    } else if (key == SDLK_UP) {
         step(+1);
     } else if (isEnter(key)) {
         return confirm();

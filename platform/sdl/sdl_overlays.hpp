@@ -39,6 +39,8 @@ class Overlay {
     virtual bool press(double x, double y) = 0;
     // A key press; true once the overlay is finished.
     virtual bool key(SDL_Keycode) { return false; }
+    // What the window is called while the overlay shows ("Question"), as a screen's title.
+    virtual std::string_view title() const = 0;
 };
 
 class OverlayQueue {
@@ -63,8 +65,11 @@ class OverlayQueue {
     unsigned long changes_ = 0;
 };
 
-// Asks for a whole number: typed (digits, Backspace; Enter confirms, Escape cancels) or stepped
-// with the - and + buttons. The number lies in [min, max]; empty text cannot be confirmed.
+// Asks for a whole number: typed (the field keeps every printable key as typed, Backspace takes
+// the last back; Enter confirms, Escape cancels) or stepped with the - and + buttons or the Up
+// and Down keys. Only an optional minus sign and digits confirm (shared::wholeNumber), as the
+// nearest number in [min, max]; other text keeps the dialog open with a hint under the field,
+// and empty text cannot be confirmed.
 class IntegerDialog final : public Overlay {
   public:
     using Done = std::function<void(bool confirmed, int value)>;
@@ -73,15 +78,19 @@ class IntegerDialog final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Question"; }
 
+    // The field's text, as typed.
     const std::string& digits() const { return digits_; }
+    // The hint under the field, or empty while there is none.
+    std::string_view hint() const;
     const Box& okButton() const { return ok_; }
     const Box& cancelButton() const { return cancel_; }
     const Box& minusButton() const { return minus_; }
     const Box& plusButton() const { return plus_; }
 
   private:
-    void type(char digit);
+    void type(char c);
     void step(int by);
     bool confirm();
     bool cancel();
@@ -91,7 +100,8 @@ class IntegerDialog final : public Overlay {
     int max_;
     Done done_;
     std::string digits_;
-    bool selected_ = true;  // the proposed number is replaced by the first digit typed
+    bool selected_ = true;  // the proposed number is replaced by the first key typed
+    bool refused_ = false;  // the last try to confirm found no whole number
     Box ok_, cancel_, minus_, plus_;
 };
 
@@ -102,6 +112,7 @@ class MessageBoxOverlay final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Message"; }
     const Box& okButton() const { return ok_; }
 
   private:
@@ -117,6 +128,7 @@ class ConsentOverlay final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Permission to Post"; }
     const Box& allowButton() const { return allow_; }
     const Box& denyButton() const { return deny_; }
 
@@ -133,6 +145,7 @@ class InterstitialOverlay final : public Overlay {
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
+    std::string_view title() const override { return "Advert"; }
     // The close button: centre and radius of the area a press closes it in.
     static constexpr double kCloseX = 586;
     static constexpr double kCloseY = 182;

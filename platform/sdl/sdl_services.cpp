@@ -30,20 +30,52 @@ void SystemUrlOpener::launch(UrlKind, std::string_view address) {
     }
 }
 
-std::vector<float> ClickSound::synthesise(int rate) {
-    // Two damped partials with a 1 ms rise and a short fade to silence at the end, so the tick
-    // has no hard edge that would crackle.
-    const double duration = 0.020;
+namespace {
+
+double sine(double hz, double t) {
+    return std::sin(2 * std::numbers::pi * hz * t);
+}
+
+// One bell strike at `t` seconds after it: a fundamental and two inharmonic partials that die
+// away faster than it does.
+double bell(double hz, double t) {
+    if (t < 0) return 0;
+    const double rise = std::min(1.0, t / 0.002);
+    return rise * (0.62 * std::exp(-t / 0.16) * sine(hz, t) +
+                   0.25 * std::exp(-t / 0.07) * sine(hz * 2.76, t) +
+                   0.13 * std::exp(-t / 0.04) * sine(hz * 5.40, t));
+}
+
+}  // namespace
+
+std::vector<float> ClickSound::synthesise(Tone tone, int rate) {
+    // Every tone rises within a few milliseconds and fades to silence at its end, so none has a
+    // hard edge that would crackle.
+    const double duration = tone == Tone::Click ? 0.020 : tone == Tone::Tick ? 0.035 : 0.450;
+    const double fadeTime = tone == Tone::Chime ? 0.060 : 0.003;
     const auto count = static_cast<std::size_t>(duration * rate);
     std::vector<float> out(count);
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double rise = std::min(1.0, t / 0.001);
-        const double fade = std::min(1.0, (duration - t) / 0.003);
-        const double decay = std::exp(-t / 0.0045);
-        const double tone = 0.65 * std::sin(2 * std::numbers::pi * 1750 * t) +
-                            0.35 * std::sin(2 * std::numbers::pi * 3100 * t);
-        out[i] = static_cast<float>(0.32 * rise * fade * decay * tone);
+        const double fade = std::min(1.0, (duration - t) / fadeTime);
+        double v = 0;
+        switch (tone) {
+            case Tone::Click:
+                // Two damped partials with a 1 ms rise.
+                v = 0.32 * std::min(1.0, t / 0.001) * std::exp(-t / 0.0045) *
+                    (0.65 * sine(1750, t) + 0.35 * sine(3100, t));
+                break;
+            case Tone::Tick:
+                // Lower, rounder and softer than the click: a wood block heard from afar.
+                v = 0.20 * std::min(1.0, t / 0.002) * std::exp(-t / 0.008) *
+                    (0.8 * sine(1046.5, t) + 0.2 * sine(2093, t));
+                break;
+            case Tone::Chime:
+                // E6 then A6 (a fourth up), the second 110 ms after the first.
+                v = 0.42 * bell(1318.5, t) + 0.36 * bell(1760, t - 0.110);
+                break;
+        }
+        out[i] = static_cast<float>(fade * v);
     }
     return out;
 }
@@ -83,13 +115,16 @@ bool ClickSound::open() {
         close();
         return false;
     }
-    const std::vector<float> mono = synthesise(have.freq);
     const int channels = std::max<int>(1, have.channels);
-    samples_.resize(mono.size() * static_cast<std::size_t>(channels) * sizeof(Sint16));
-    auto* out = reinterpret_cast<Sint16*>(samples_.data());
-    for (float v : mono) {
-        const auto s = static_cast<Sint16>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-        for (int c = 0; c < channels; ++c) *out++ = s;
+    for (Tone tone : {Tone::Click, Tone::Tick, Tone::Chime}) {
+        const std::vector<float> mono = synthesise(tone, have.freq);
+        auto& samples = samples_[static_cast<std::size_t>(tone)];
+        samples.resize(mono.size() * static_cast<std::size_t>(channels) * sizeof(Sint16));
+        auto* out = reinterpret_cast<Sint16*>(samples.data());
+        for (float v : mono) {
+            const auto s = static_cast<Sint16>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+            for (int c = 0; c < channels; ++c) *out++ = s;
+        }
     }
     failed_ = false;
     return true;
@@ -104,12 +139,13 @@ void ClickSound::close() {
     ownsSubsystem_ = false;
 }
 
-void ClickSound::click() {
+void ClickSound::play(Tone tone) {
     if (device_ == 0 && !open()) return;
     lastClick_ = ticks_();
-    // A new click cuts the one still sounding instead of queueing behind it.
+    // A new sound cuts the one still sounding instead of queueing behind it.
     SDL_ClearQueuedAudio(device_);
-    SDL_QueueAudio(device_, samples_.data(), static_cast<Uint32>(samples_.size()));
+    const auto& samples = samples_[static_cast<std::size_t>(tone)];
+    SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size()));
     SDL_PauseAudioDevice(device_, 0);
     playing_ = true;
 }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -44,10 +45,14 @@ class SystemUrlOpener final : public shared::CheckedUrlOpener {
     void launch(UrlKind which, std::string_view address) override;
 };
 
-// snd_click, synthesised: a soft tick of about 20 ms. Audio is opened at the first click, not at
-// launch, and closed again after kCloseAfterMs of silence, so that a window nobody clicks runs
-// no audio threads at all. Silent when there is no audio device, which one log line says;
-// opening is then not tried again.
+// The window's sounds, all synthesised here: snd_click, a short bright tick of 20 ms on every
+// press; the rest's soft tick at 3, 2 and 1, lower and quieter; and the chime that ends a rest,
+// two bell strikes a fifth apart, under half a second.
+enum class Tone { Click, Tick, Chime };
+
+// Plays the tones. Audio is opened at the first sound, not at launch, and closed again after
+// kCloseAfterMs of silence, so that a window nobody clicks runs no audio threads at all. Silent
+// when there is no audio device, which one log line says; opening is then not tried again.
 class ClickSound final : public Sound {
   public:
     // Milliseconds since some fixed moment; SDL_GetTicks64 in the window.
@@ -58,13 +63,16 @@ class ClickSound final : public Sound {
     ClickSound(const ClickSound&) = delete;
     ClickSound& operator=(const ClickSound&) = delete;
 
-    void click() override;
-    // Pauses the device once the queued click has played, and closes audio after a silence;
+    void click() override { play(Tone::Click); }
+    // Plays `tone` at once; a sound still playing is cut short.
+    void play(Tone tone);
+    // Pauses the device once the queued sound has played, and closes audio after a silence;
     // called once per frame.
     void idle();
     bool hasDevice() const { return device_ != 0; }
-    // The tick's samples, mono, at `rate` samples a second, in [-1, 1].
-    static std::vector<float> synthesise(int rate);
+    // A tone's samples, mono, at `rate` samples a second, in [-1, 1].
+    static std::vector<float> synthesise(Tone tone, int rate);
+    static std::vector<float> synthesise(int rate) { return synthesise(Tone::Click, rate); }
 
     static constexpr std::uint64_t kCloseAfterMs = 10000;
 
@@ -75,7 +83,7 @@ class ClickSound final : public Sound {
     Log& log_;
     TicksFn ticks_;
     SDL_AudioDeviceID device_ = 0;
-    std::vector<std::uint8_t> samples_;  // in the device's format
+    std::array<std::vector<std::uint8_t>, 3> samples_;  // by Tone, in the device's format
     bool playing_ = false;
     bool ownsSubsystem_ = false;
     bool failed_ = false;  // audio could not be opened: it is not tried again

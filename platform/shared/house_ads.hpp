@@ -32,6 +32,8 @@ class HouseAds : public Ads {
     bool onBanner(double x, double y) const;
 
     bool bannerShown() const { return banner_; }
+    // A backend that sleeps between frames wakes the app when picture() has changed: the app
+    // polls interstitialStatus().
     const std::string& bannerUnit() const { return bannerUnit_; }
     const std::string& interstitialUnit() const { return interstitialUnit_; }
 

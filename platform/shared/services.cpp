@@ -20,6 +20,10 @@ void CheckedUrlOpener::open(UrlKind which, std::string_view address) {
     launch(which, address);
 }
 
+std::string restOverText(int nextSet) {
+    return "Rest over \u2014 time for set " + std::to_string(nextSet);
+}
+
 SystemRandom::SystemRandom() : SeededRandom(0) {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device()};

@@ -5,20 +5,24 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "platform/shared/outbox.hpp"
 #include "platform/shared/reminders.hpp"
+#include "save/preferences.hpp"
 #include "save/save_file.hpp"
 
 namespace vantor::shared {
 
 // The files the app keeps in its data folder (besides the lock and what is set aside): the save
-// file, the reminders (and an earlier version's, until they are moved over) and the outbox.
-inline constexpr std::array<std::string_view, 4> kDataFiles = {
-    save::kFileName, ReminderBook::kFileName, ReminderBook::kLegacyFileName, Outbox::kFileName};
+// file, the reminders (and an earlier version's, until they are moved over), the outbox and the
+// preferences.
+inline constexpr std::array<std::string_view, 5> kDataFiles = {
+    save::kFileName, ReminderBook::kFileName, ReminderBook::kLegacyFileName, Outbox::kFileName,
+    prefs::kFileName};
 
 // An http or https address with no blank or control character in it: nothing else is ever
 // opened, so an address can never start a local program or smuggle in an argument.
@@ -35,6 +39,9 @@ class CheckedUrlOpener : public UrlOpener {
     virtual void launch(UrlKind which, std::string_view address) = 0;
     Log& log_;
 };
+
+// What the notification at the end of a rest says: "Rest over — time for set 2".
+std::string restOverText(int nextSet);
 
 // The random choice of every backend (SeededRandom), seeded from the system's random source:
 // std::random_device, which reads the kernel's in the window and the browser's cryptographic one

@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/describe.hpp"
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
@@ -59,12 +61,15 @@ class WebBackend {
     void consentDone(bool allowed) { social_->consentAnswered(allowed); }
     void shareDone(bool sent) { social_->shareFinished(sent); }
     void bannerPressed() { ads_->bannerPressed(); }
+    // Hands the page what the screen says, when it says something new.
+    void describe(const Description& screen);
 
     // Frames run so far, and frames painted.
     std::int64_t framesRun() const { return framesRun_; }
     std::uint64_t framesPainted() const { return framesPainted_; }
 
   private:
+    std::string described_;  // the description the page has, as sent
     void paint();
     // Syncs the data folder to IndexedDB when a file in it changed since the last look.
     void watchData();
@@ -77,6 +82,7 @@ class WebBackend {
     BrowserClock clock_;
     shared::SystemRandom random_;
     WakeLock power_;
+    BrowserCues cues_;
     WebAudioClick sound_;
     NewTabOpener urls_;
     InputEvents queued_;

@@ -22,6 +22,9 @@ void vantor_js_paint_image(const char* name, int frame, double x, double y);
 void vantor_js_paint_end();
 
 void vantor_js_click();
+// A rest cue: kind 0 the tick at `seconds` (3, 2, 1) left, 1 the end of the rest, with the
+// notification's text for a page that is hidden then.
+void vantor_js_rest_cue(int kind, int seconds, const char* text);
 
 // Overlays, shown one at a time, oldest first. The integer dialog answers through
 // vantor_web_dialog_done, the consent card through vantor_web_consent_done.
@@ -49,6 +52,11 @@ void vantor_js_log(const char* text);
 // Web Share: 1 where the browser has it. A share answers through vantor_web_share_done.
 int vantor_js_can_share();
 void vantor_js_share(const char* message, const char* link);
+
+// What the screen says (app/describe.hpp) as JSON: {"screen", "title", "windowTitle", "texts":
+// [...], "buttons": [{"name", "x0", "y0", "x1", "y1", "cx", "cy", "armed", "selected"?}]}. The
+// page lays its real buttons and words over the canvas from it.
+void vantor_js_describe(const char* json);
 
 // Writes the data folder back to IndexedDB (after the running sync, if one runs).
 void vantor_js_sync_data();

@@ -29,6 +29,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_click: function () {
     VantorPage.click();
   },
+  vantor_js_rest_cue: function (kind, seconds, text) {
+    if (VantorPage.restCue) VantorPage.restCue(kind, seconds, UTF8ToString(text));
+  },
   vantor_js_ask_integer: function (id, prompt, proposed, min, max) {
     VantorPage.askInteger(id, UTF8ToString(prompt), proposed, min, max);
   },
@@ -70,6 +73,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_share: function (message, link) {
     VantorPage.share(UTF8ToString(message), UTF8ToString(link));
+  },
+  vantor_js_describe: function (json) {
+    VantorPage.describe(JSON.parse(UTF8ToString(json)));
   },
   vantor_js_sync_data: function () {
     VantorPage.syncData();

@@ -29,6 +29,12 @@ void WakeLock::off() {
     vantor_js_keep_awake();
 }
 
+void BrowserCues::rest(const RestCue& cue) {
+    const bool over = cue.kind == RestCue::Kind::Over;
+    vantor_js_rest_cue(over ? 1 : 0, cue.secondsLeft,
+                       over ? shared::restOverText(cue.nextSet).c_str() : "");
+}
+
 void WebAudioClick::click() {
     vantor_js_click();
 }

@@ -38,6 +38,14 @@ class WebAudioClick final : public Sound {
     void click() override;
 };
 
+// The rest cues, handed to the page (web/page/cues.js): the tick and chime through Web Audio,
+// a vibration at the end, and the notification through the service worker when the page is
+// hidden then.
+class BrowserCues final : public Cues {
+  public:
+    void rest(const RestCue& cue) override;
+};
+
 // Plain web addresses, each in a new tab that cannot reach back to the app.
 class NewTabOpener final : public shared::CheckedUrlOpener {
   public:

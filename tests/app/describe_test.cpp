@@ -36,7 +36,7 @@ void expectRowsDescribed(SimFixture& f) {
         for (const DescribedButton& b : d.buttons) {
             EXPECT_FALSE(b.name.empty()) << "on " << d.title;
             EXPECT_GE(b.centre.x, 0);
-            EXPECT_LE(b.centre.x, kScreenWidth);
+            EXPECT_LE(b.centre.x, kScreenUnitsWide);
             const Button* hit = buttonAt(screen->buttons(), Press{b.centre.x, b.centre.y});
             ASSERT_NE(hit, nullptr) << b.name << " on " << d.title;
             EXPECT_EQ(onScreen(hit->band), b.rect) << b.name << " on " << d.title;

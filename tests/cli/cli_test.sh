@@ -126,6 +126,21 @@ case "$1" in
     [ "$(stat -c %a "$d/new/data")" = 700 ] || fail "mode $(stat -c %a "$d/new/data")"
     [ -z "$(ls -A "$HOME")" ] || fail "touched HOME: $(ls -A "$HOME")"
     ;;
+  # --rest-cues off is kept in the preferences file, not the save file, for the next launches.
+  app_cli.rest_cues_are_remembered)
+    "$VANTOR_APP" --data-dir "$d/data" --rest-cues off 2>"$d/err" &
+    pid=$!
+    i=0
+    while [ ! -s "$d/data/preferences.json" ] && [ $i -lt 100 ]; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    kill -TERM $pid
+    wait $pid
+    grep -q '"restCues":false' "$d/data/preferences.json" ||
+      fail "preferences: $(cat "$d/data/preferences.json" "$d/err")"
+    [ ! -e "$d/data/savedata.ini" ] || ! grep -qi cue "$d/data/savedata.ini" || fail "in the save file"
+    ;;
   # The log of a save file as CSV, to a file and to standard output, and nothing else written.
   app_cli.export_csv)
     mkdir "$d/data"

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,29 @@ TEST(IniDocumentText, TooManyEntriesParseAsAnEmptyFile) {
 }
 
 // A file as the app writes it comes back byte for byte after a load and a save.
+// Names chosen to crowd one run of the index: keys whose std::hash (the same in every process)
+// agrees in the low 11 bits, the slots of an index of 600 keys. Under an unkeyed hash each key
+// would probe past all before it, 180000 slots; keyed, the probes stay a few per key. Counted,
+// not timed, so the machine's speed does not matter.
+TEST(IniDocumentText, NamesChosenToCollideParseInLinearWork) {
+    constexpr std::size_t kKeys = 600;
+    std::vector<std::string> keys;
+    for (std::uint64_t n = 0; keys.size() < kKeys; ++n) {
+        std::string key = "k" + std::to_string(n);
+        const std::uint64_t h = std::hash<std::string_view>{}(key);
+        if (((h ^ (h >> 32)) & 0x7FF) == 0) keys.push_back(std::move(key));
+    }
+    std::string text = "[Date]\n";
+    for (const std::string& key : keys) text += key + "=1\n";
+
+    const std::uint64_t before = vantor::IniDocument::indexProbes();
+    const vantor::IniDocument doc = vantor::IniDocument::parse(text);
+    const std::uint64_t probes = vantor::IniDocument::indexProbes() - before;
+    EXPECT_LT(probes, 8 * kKeys);
+    for (const std::string& key : keys) ASSERT_NE(doc.findReal("Date", key), nullptr) << key;
+    EXPECT_EQ(doc.findReal("Date", "k-none"), nullptr);
+}
+
 TEST(IniDocumentFixture, AppFileSurvivesLoadAndSaveUnchanged) {
     const std::string text = readFixture("app_35_days.ini");
     ASSERT_FALSE(text.empty());

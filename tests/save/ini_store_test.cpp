@@ -870,20 +870,23 @@ TEST_F(StoreTest, ALinkedFileIsReplacedAtItsTargetAndTheLinkStays) {
 
 // [SECTION] The parsed copy on a coarse file system
 
-// A file system that keeps whole seconds only, as the browser build's stat() reports them.
-void wholeSeconds(struct stat* st) {
-    st->st_mtim.tv_nsec = 0;
-    st->st_ctim.tv_nsec = 0;
-    st->st_atim.tv_nsec = 0;
+// A file system that keeps whole seconds only, as the browser build's stat() reports them, and
+// whose clock stands still: every file's times read gStampSeconds, so two writes fall in one
+// second however slow the machine is.
+std::int64_t gStampSeconds = 0;
+void stamped(struct stat* st) {
+    st->st_mtim = {static_cast<time_t>(gStampSeconds), 0};
+    st->st_ctim = {static_cast<time_t>(gStampSeconds), 0};
+    st->st_atim = {static_cast<time_t>(gStampSeconds), 0};
 }
 int coarseStat(const char* path, struct stat* st) {
     const int result = ::stat(path, st);
-    if (result == 0) wholeSeconds(st);
+    if (result == 0) stamped(st);
     return result;
 }
 int coarseFstat(int fd, struct stat* st) {
     const int result = ::fstat(fd, st);
-    if (result == 0) wholeSeconds(st);
+    if (result == 0) stamped(st);
     return result;
 }
 std::int64_t gClockNs = 0;
@@ -892,15 +895,10 @@ std::int64_t testClock() {
 }
 
 TEST_F(StoreTest, SeesASameSizeChangeWithinOneSecondOfACoarseFileSystem) {
-    // Both writes below must fall in one second of the file system's clock.
-    while (std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1) >
-           std::chrono::milliseconds(700)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Both writes below fall in one second of the file system's clock.
+    gStampSeconds = 1'772'695'800;
+    const std::int64_t stamp = gStampSeconds * 1'000'000'000;
     writeFile("[save1]\nTotal=11\n");  // another program writes the file
-    struct stat st {};
-    ASSERT_EQ(::stat(file().c_str(), &st), 0);
-    const std::int64_t stamp = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000;
 
     IniStore s = makeStore();
     IniStore::FileOps ops;
@@ -917,9 +915,6 @@ TEST_F(StoreTest, SeesASameSizeChangeWithinOneSecondOfACoarseFileSystem) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "22", 2, std::string("[save1]\nTotal=").size()), 2);
     ::close(fd);
-    ASSERT_EQ(::stat(file().c_str(), &st), 0);
-    ASSERT_EQ(static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000, stamp)
-        << "the second ran out";
     gClockNs = stamp + 500'000'000;
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 22);
 
@@ -934,10 +929,8 @@ TEST_F(StoreTest, SeesASameSizeChangeWithinOneSecondOfACoarseFileSystem) {
 // The store's own write is no exception: an edit of the same size later in that second leaves
 // whole-second stamps alike too.
 TEST_F(StoreTest, SeesASameSizeEditAfterItsOwnWriteOnACoarseFileSystem) {
-    while (std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1) >
-           std::chrono::milliseconds(700)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    gStampSeconds = 1'772'695'800;
+    const std::int64_t stamp = gStampSeconds * 1'000'000'000;
     IniStore s = makeStore();
     IniStore::FileOps ops;
     ops.stat = &coarseStat;
@@ -945,9 +938,6 @@ TEST_F(StoreTest, SeesASameSizeEditAfterItsOwnWriteOnACoarseFileSystem) {
     ops.nowNs = &testClock;
     s.setFileOps(ops);
     ASSERT_TRUE(store(s, save::kTotal, 5));
-    struct stat st {};
-    ASSERT_EQ(::stat(file().c_str(), &st), 0);
-    const std::int64_t stamp = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000;
     gClockNs = stamp + 300'000'000;
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 5);
 
@@ -955,11 +945,55 @@ TEST_F(StoreTest, SeesASameSizeEditAfterItsOwnWriteOnACoarseFileSystem) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, "7", 1, std::string("[save1]\nTotal=").size()), 1);
     ::close(fd);
-    ASSERT_EQ(::stat(file().c_str(), &st), 0);
-    ASSERT_EQ(static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000, stamp)
-        << "the second ran out";
     gClockNs = stamp + 500'000'000;
     EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 7);
+}
+
+// File times are whatever a person or a sync tool set: one in the year 2400 is read, and a
+// change to a time 2^64 ns (about 584 years) later is a change, however the times are kept.
+struct timespec gMtime {};
+int shiftedStat(const char* path, struct stat* st) {
+    const int result = ::stat(path, st);
+    if (result == 0) {
+        st->st_mtim = gMtime;
+        st->st_ctim = {1'000'000'000, 0};  // long settled
+    }
+    return result;
+}
+int shiftedFstat(int fd, struct stat* st) {
+    const int result = ::fstat(fd, st);
+    if (result == 0) {
+        st->st_mtim = gMtime;
+        st->st_ctim = {1'000'000'000, 0};
+    }
+    return result;
+}
+
+TEST_F(StoreTest, FileTimesFarInTheFutureAreTimesLikeAnyOther) {
+    writeFile("[save1]\nTotal=11\n");
+    const time_t y2400 = static_cast<time_t>(13'569'465'600LL);  // 2400-01-01
+    const struct timespec year2400[2] = {{y2400, 0}, {y2400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), year2400, 0), 0);
+    IniStore real = makeStore();
+    EXPECT_EQ(readOnce(real, save::kSave1, save::kTotal, 0), 11);
+    EXPECT_EQ(readOnce(real, save::kSave1, save::kTotal, 0), 11);
+    ASSERT_TRUE(store(real, save::kTotal, 12));
+
+    IniStore s = makeStore();
+    IniStore::FileOps ops;
+    ops.stat = &shiftedStat;
+    ops.fstat = &shiftedFstat;
+    s.setFileOps(ops);
+    gMtime = {1'800'000'000, 500'000'000};
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 12);
+    const int fd = ::open(file().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "34", 2, std::string("[save1]\nTotal=").size()), 2);
+    ::close(fd);
+    // 1'800'000'000.5 s + 2^64 ns: as a count of nanoseconds it would wrap to the old time.
+    gMtime = {static_cast<time_t>(1'800'000'000LL + 18'446'744'074LL), 209'551'616};
+    EXPECT_EQ(readOnce(s, save::kSave1, save::kTotal, 0), 34);
+    EXPECT_TRUE(errors_.empty()) << testing::PrintToString(errors_);
 }
 
 TEST_F(StoreTest, ReopeningAfterItsOwnWriteReadsNothing) {

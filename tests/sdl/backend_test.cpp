@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "app/engine.hpp"
@@ -15,6 +16,7 @@
 #include "build_settings.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
+#include "shell/frame_beat.hpp"
 #include "test_support.hpp"
 
 namespace vantor::sdl {
@@ -308,6 +310,35 @@ TEST_F(BackendTest, TheBannerArrivingRepaintsAKeptFrame) {
     EXPECT_EQ(backend().framesPainted(), before + 1);
 }
 
+// On the main menu nothing is due until the person presses: the window sleeps, and a press wakes
+// it for the frame it arrives in.
+TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
+    App app(backend().platform());
+    app.launch();
+    using Clock = std::chrono::steady_clock;
+    const auto runFor = [&](std::chrono::milliseconds span) {
+        const auto end = Clock::now() + span;
+        runByTheClock(backend(), app, [&] { return Clock::now() < end; });
+    };
+    runFor(std::chrono::milliseconds(800));  // the menu arms (15 frames)
+    // The house interstitial came up at once and is closed.
+    ASSERT_TRUE(backend().overlays().isOpen());
+    pressAt(InterstitialOverlay::kCloseX, InterstitialOverlay::kCloseY);
+    runFor(std::chrono::milliseconds(100));
+    ASSERT_FALSE(backend().overlays().isOpen());
+    const long ran = app.engine().framesRun();
+    const std::uint64_t wakes = backend().wakes();
+    runFor(std::chrono::milliseconds(1200));
+    EXPECT_EQ(app.engine().framesRun(), ran);
+    EXPECT_LE(backend().wakes() - wakes, 3u);
+    EXPECT_GE(backend().framesMade(), 55);  // the clock went on counting
+
+    pressAt(320, 780);  // Record
+    runFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(app.engine().room(), Room::Record);
+    EXPECT_GT(app.engine().framesRun(), ran);
+}
+
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
     const auto home = test::freshDir("sdl-home");
     const char* oldHome = std::getenv("HOME");
@@ -410,6 +441,46 @@ TEST_F(BackendTest, IntegerDialogTakesPressesAndKeys) {
     EXPECT_EQ(answers[0].value, 47);
     EXPECT_EQ(pressesIn(events).size(), 1u);
     EXPECT_FALSE(backend().overlays().isOpen());
+}
+
+// The typed-text table the page's field is held to as well: each text typed key by key into
+// the field, then Enter.
+TEST_F(BackendTest, IntegerDialogTakesOnlyWholeNumbersAsTyped) {
+    std::istringstream table(
+        test::readFile(std::filesystem::path(VANTOR_TEST_DATA) / "number_field.tsv"));
+    int rows = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++rows;
+        const std::size_t tab = line.find('\t');
+        const std::string typed = line.substr(0, tab);
+        const std::string answer = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        SCOPED_TRACE("typed \"" + typed + "\"");
+        backend().platform().dialogs.askInteger("How many?", 10);
+        paint();
+        auto* dialog = dynamic_cast<IntegerDialog*>(backend().overlays().front());
+        ASSERT_NE(dialog, nullptr);
+        for (char c : typed) key(static_cast<SDL_Keycode>(c));
+        key(SDLK_RETURN);
+        const auto answers = answersIn(poll());
+        if (answer == "refused") {
+            EXPECT_TRUE(answers.empty());
+            ASSERT_EQ(backend().overlays().front(), dialog);
+            EXPECT_EQ(dialog->digits(), typed);  // kept as typed, not made into a number
+            EXPECT_FALSE(dialog->hint().empty());
+            key(SDLK_BACKSPACE);  // editing takes the hint away again
+            poll();
+            EXPECT_TRUE(dialog->hint().empty());
+            key(SDLK_ESCAPE);
+            poll();
+        } else {
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_TRUE(answers[0].confirmed);
+            EXPECT_EQ(answers[0].value, std::stoi(answer));
+        }
+        EXPECT_FALSE(backend().overlays().isOpen());
+    }
+    EXPECT_GT(rows, 0);
 }
 
 TEST_F(BackendTest, IntegerDialogClampsStepsAndRefusesEmptyText) {
@@ -643,21 +714,17 @@ TEST(HungNotificationService, FramesKeepComing) {
 TEST_F(BackendTest, TheInterstitialIsUpWithinASecondOfTheFirstFrame) {
     App app(backend().platform());
     app.launch();
-    InputEvents inputs;
-    int frame = 0;
-    while (!backend().overlays().isOpen() && frame <= SdlBackend::kFramesPerSecond) {
-        backend().pollInputs(inputs);
-        if (backend().takeServicesChanged()) app.engine().wake();
-        backend().beginFrame();
-        backend().endFrame(app.frame(inputs));
-        inputs.clear();
-        ++frame;
-        ticks_ += 1000 / SdlBackend::kFramesPerSecond;
-    }
-    ASSERT_TRUE(backend().overlays().isOpen()) << "no interstitial within a second";
+    // The window's own loop, which sleeps until something is due: the picture's arrival wakes
+    // it. (Ten seconds at most, so that a fault fails rather than hangs.)
+    runByTheClock(backend(), app,
+                  [&] { return !backend().overlays().isOpen() && backend().framesMade() < 300; });
+    ASSERT_TRUE(backend().overlays().isOpen()) << "no interstitial within ten seconds";
     EXPECT_NE(dynamic_cast<InterstitialOverlay*>(backend().overlays().front()), nullptr);
-    EXPECT_LE(frame, 3);
     EXPECT_EQ(backend().platform().ads.interstitialStatus(), InterstitialStatus::Shown);
+    // Up in the frame after the first one, whatever the clock: the first frame, then the one
+    // the picture woke.
+    EXPECT_LE(app.engine().framesRun(), 2);
+    EXPECT_LE(app.engine().frame(), SdlBackend::kFramesPerSecond) << "later than a second";
 }
 
 // The whole app on the window: the fitness-test dialog of a first training day opens as an
@@ -692,6 +759,53 @@ TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
     EXPECT_EQ(app.engine().room(), Room::Training);
     EXPECT_EQ(app.state().beginningset, 12);
     EXPECT_GT(backend().framesPainted(), 2u);
+}
+
+// The keyboard on the window: Tab rings the first button outside the frame's draws, Enter
+// presses it as a tap would, and the new screen starts with nothing ringed.
+TEST_F(BackendTest, KeysMoveARingOverTheButtonsAndPressTheRingedOne) {
+    App app(backend().platform());
+    backend().setFocusKeys([&app](FocusKey k) { return app.key(k); });
+    app.launch();
+    InputEvents inputs;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            backend().pollInputs(inputs);
+            backend().beginFrame();
+            const bool drawn = app.frame(inputs);
+            backend().showFocus(app.focusRing());
+            backend().endFrame(drawn);
+            inputs.clear();
+        }
+    };
+    frames(20);
+    ASSERT_TRUE(backend().overlays().isOpen());  // the house interstitial, closed by its key
+    key(SDLK_ESCAPE);
+    frames(1);
+    const DrawList before = backend().shown();
+    const auto painted = backend().framesPainted();
+    key(SDLK_TAB);
+    frames(1);
+    EXPECT_EQ(backend().shownFocus(), (Rect{0, 600, 640, 675}));
+    EXPECT_GT(backend().framesPainted(), painted);  // the ring alone repaints
+    EXPECT_EQ(backend().shown(), before);           // and is none of the screen's draws
+    key(SDLK_DOWN);
+    key(SDLK_UP);
+    key(SDLK_RETURN);
+    frames(3);
+    EXPECT_EQ(app.engine().room(), Room::Training);
+    ASSERT_TRUE(backend().overlays().isOpen());  // the fitness test, which takes the keys now
+    EXPECT_FALSE(backend().shownFocus());
+    key(SDLK_ESCAPE);
+    frames(2);
+    EXPECT_FALSE(backend().overlays().isOpen());
+    key(SDLK_TAB);
+    key(SDLK_TAB);
+    frames(1);
+    EXPECT_EQ(backend().shownFocus(), (Rect{0, 800, 640, 900}));  // the overview's Main Menu
+    key(SDLK_SPACE);
+    frames(3);
+    EXPECT_EQ(app.engine().room(), Room::Start);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ class SurfaceTest : public ::testing::Test {
         return c;
     }
     static bool isBackground(SDL_Color c) { return c.r > 0xd8 && c.g > 0xe0 && c.b > 0xe8; }
-    static bool isOrange(SDL_Color c) { return c.r > 0xd0 && c.g < 0xa0 && c.b < 0x70; }
+    // The Training button's burnt orange (red well above green, little blue).
+    static bool isOrange(SDL_Color c) { return c.r > 0x90 && c.r > c.g + 0x50 && c.b < 0x50; }
 
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* target_ = nullptr;

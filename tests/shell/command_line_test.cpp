@@ -143,6 +143,12 @@ TEST(AppCommandLine, ReadsItsOptions) {
     EXPECT_EQ(parseApp({}, none).status, std::nullopt);
     EXPECT_TRUE(none.dataDir.empty());
     EXPECT_TRUE(none.exportCsv.empty());
+    EXPECT_EQ(none.restCues, std::nullopt);
+    for (const auto& [value, on] : {std::pair{"on", true}, std::pair{"off", false}}) {
+        AppCommand cues;
+        EXPECT_EQ(parseApp({"--rest-cues", value}, cues).status, std::nullopt);
+        EXPECT_EQ(cues.restCues, on);
+    }
     AppCommand both;
     EXPECT_EQ(parseApp({"--data-dir", "/p", "--export-csv", "-"}, both).status, std::nullopt);
     EXPECT_EQ(both.dataDir, "/p");
@@ -171,7 +177,10 @@ INSTANTIATE_TEST_SUITE_P(Options, AppCommandLineError,
                                            BadCase{{"-x"}, "-x"}, BadCase{{"file"}, "file"},
                                            BadCase{{"--version=3"}, "--version=3"},
                                            BadCase{{"--version=true"}, "--version=true"},
-                                           BadCase{{"--help="}, "--help takes no value"}),
+                                           BadCase{{"--help="}, "--help takes no value"},
+                                           BadCase{{"--rest-cues"}, "--rest-cues"},
+                                           BadCase{{"--rest-cues", "yes"}, "--rest-cues"},
+                                           BadCase{{"--rest-cues", "ON"}, "--rest-cues"}),
                          [](const auto& info) {
                              const auto& p = info.param;
                              return vantor::test::caseName(argsText(p.args));

@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "platform/net/curl_transport.hpp"
 #include "platform/net/desktop_sync.hpp"
@@ -222,6 +224,45 @@ TEST(WebDav, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(outcome.result, sync::Result::Unreachable);
     EXPECT_NE(outcome.line.find("in time"), std::string::npos) << outcome.line;
     EXPECT_FALSE(outcome.local);
+}
+
+// The window's syncs: off the frame thread, and a day saved while one runs is neither lost nor
+// left out of the folder (the next sync, a few seconds later, takes it there).
+TEST(WebDav, TheWindowSyncsBesideItsFramesAndKeepsADaySavedMeanwhile) {
+    WebDavServer server;
+    server.place(saveWith({{"1/3/2026", 10}}));
+    Device device({{"2/3/2026", 12}});
+    sync::Settings settings;
+    settings.folder = server.folderUrl();
+    settings.user = WebDavServer::kUser;
+    ASSERT_TRUE(sync::writeSettings(device.dir.path(), settings));
+    ASSERT_TRUE(sync::PasswordFile(device.dir.path()).write(kPassword));
+
+    IniStore store(device.dir.path());
+    int outcomes = 0;
+    BackgroundSync background(store, sync::saveFileHistory(), fileOnly(),
+                              [&](const sync::Outcome&) { ++outcomes; });
+    double now = 0;
+    background.tick(now);
+    EXPECT_TRUE(background.running()) << "the sync runs on its own thread";
+    device.train("3/3/2026", 13);  // a day saved while it runs
+    const auto runUntilIdle = [&] {
+        // Bounded: a sync ends within its transport's time limits.
+        for (int i = 0; i < 400 && (background.running() || outcomes == 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            background.tick(now += 0.05);
+        }
+    };
+    runUntilIdle();
+    ASSERT_EQ(outcomes, 1) << background.lastLine();
+    const auto all = historyOf(saveWith({{"1/3/2026", 10}, {"2/3/2026", 12}, {"3/3/2026", 13}}));
+    EXPECT_EQ(historyOf(device.text()), all);
+
+    now += sync::Schedule::kAfterDaySeconds + 1;
+    background.tick(now);
+    runUntilIdle();
+    ASSERT_EQ(outcomes, 2) << background.lastLine();
+    EXPECT_EQ(historyOf(test::readFile(server.file())), all);
 }
 
 #ifdef VANTOR_APP_PATH

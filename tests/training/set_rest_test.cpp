@@ -241,6 +241,110 @@ INSTANTIATE_TEST_SUITE_P(ByDay, RestCountdown,
                              return vantor::test::caseName("code", p.code);
                          });
 
+// The cue lines of `lines` ("@F cue ..." or, without stamps, "cue ...").
+Lines cueLines(const Lines& lines) {
+    Lines out;
+    for (const auto& l : lines)
+        if (l.starts_with("cue ") || l.find(" cue ") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+std::string at(long frame, const std::string& event) {
+    return "@" + std::to_string(frame) + " " + event;
+}
+
+// Columns: stored code, rest length in seconds.
+struct CueCase {
+    std::string code;
+    int seconds;
+};
+
+class RestCues : public ::testing::TestWithParam<CueCase> {};
+
+// Both rests of the day: a tick at each tick that brings the count to 3, 2 and 1 (the frame that
+// first draws that count) and the chime at the tick that ends the rest, before the set screen
+// takes its place.
+TEST_P(RestCues, TickAtThreeTwoOneAndChimeAtTheEnd) {
+    const CueCase c = GetParam();
+    SimFixture f("cues", defaultClock(), folderWith("cues", answeredWithCode(c.code)));
+    enterTraining(f);
+    f.sim.press(kX, kStartTodayY);
+    for (int rest = 0; rest < 2; ++rest) {
+        waitArmed(f);
+        f.sim.press(kX, kDoneY);
+        const long began = f.sim.frame();
+        f.sim.takeOutput();
+        f.sim.frames(30 * (c.seconds - 3));
+        EXPECT_EQ(countShown(f), "3");
+        f.sim.frames(90);
+        const Lines out = f.sim.takeOutput();
+        const long end = began + 30L * c.seconds;
+        EXPECT_EQ(cueLines(out),
+                  (Lines{at(end - 90, "cue rest-ending 3"), at(end - 60, "cue rest-ending 2"),
+                         at(end - 30, "cue rest-ending 1"), at(end, "cue rest-over")}));
+        const auto over = std::find(out.begin(), out.end(), at(end, "cue rest-over"));
+        const auto gone =
+            std::find(out.begin(), out.end(), at(end, "destroy " + std::string(kRest)));
+        EXPECT_LT(over, gone);
+        ASSERT_EQ(live(f, kSet), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByDay, RestCues, ::testing::Values(CueCase{"111", 60}, CueCase{"121", 90}, CueCase{"131", 120}),
+    [](const auto& info) { return vantor::test::caseName("seconds", info.param.seconds); });
+
+// Continue within the last seconds ends the rest with the ticks heard so far and no chime.
+TEST(RestCues, ContinueGivesNoChime) {
+    SimFixture f("late", defaultClock(), folderWith("late", answeredWithCode("111")));
+    enterTraining(f);
+    f.sim.press(kX, kStartTodayY);
+    waitArmed(f);
+    f.sim.press(kX, kDoneY);
+    f.sim.takeOutput();
+    f.sim.frames(30 * 58);  // the count shows 2
+    EXPECT_EQ(cueLines(SimFixture::withoutStamps(f.sim.takeOutput())),
+              (Lines{"cue rest-ending 3", "cue rest-ending 2"}));
+    f.sim.press(kX, kContinueY);
+    f.sim.frames(90);
+    EXPECT_EQ(cueLines(f.sim.takeOutput()), Lines{});
+    EXPECT_EQ(live(f, kSet), 1);
+}
+
+// From launch: a whole first rest, run out; the cue lines it printed.
+Lines cuesOfARest(SimFixture& f) {
+    enterTraining(f);
+    f.sim.press(kX, kStartTodayY);
+    waitArmed(f);
+    f.sim.press(kX, kDoneY);
+    f.sim.takeOutput();
+    f.sim.frames(60 * 30);
+    EXPECT_EQ(live(f, kSet), 1);
+    return cueLines(f.sim.takeOutput());
+}
+
+// Switched off, the rest runs as before and gives no cue, in this run and the next; the choice
+// lives in the preferences file, not in the save file.
+TEST(RestCues, SwitchedOffGiveNoneAndStayOff) {
+    TempDir dir("switch");
+    writeFile(dir.path() / "savedata.ini", answeredWithCode("111"));
+    {
+        SimFixture f("switch", defaultClock(), dir.path());
+        EXPECT_TRUE(f.sim.app().restCues()) << "on by default";
+        ASSERT_TRUE(f.sim.app().setRestCues(false));
+        EXPECT_EQ(cuesOfARest(f), Lines{});
+    }
+    {
+        SimFixture again("switch", defaultClock(), dir.path());
+        EXPECT_FALSE(again.sim.app().restCues());
+        EXPECT_EQ(cuesOfARest(again), Lines{});
+        EXPECT_EQ(readFile(dir.path() / "savedata.ini").find("Cues"), std::string::npos);
+        ASSERT_TRUE(again.sim.app().setRestCues(true));
+    }
+    SimFixture on("switch", defaultClock(), dir.path());
+    EXPECT_EQ(cuesOfARest(on).size(), 4u);
+}
+
 TEST(RestScreen, LastTickAndContinueInOneFrameGiveOneSetScreen) {
     SimFixture f("both", defaultClock(), folderWith("both", answeredWithCode("111")));
     enterTraining(f);
@@ -253,6 +357,7 @@ TEST(RestScreen, LastTickAndContinueInOneFrameGiveOneSetScreen) {
     f.sim.press(kX, kContinueY);  // in the frame of the tick that reaches 0
     const Lines events = SimFixture::withoutStamps(f.sim.takeOutput());
     EXPECT_EQ(std::count(events.begin(), events.end(), "create obj_training_control_2"), 1);
+    EXPECT_FALSE(contains(events, "cue rest-over")) << "Continue came first: no chime";
     EXPECT_EQ(live(f, kSet), 1);
     EXPECT_EQ(live(f, kRest), 0);
     f.sim.frames(60);  // no late tick of the rest screen brings another

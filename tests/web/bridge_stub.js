@@ -29,6 +29,8 @@ mergeInto(LibraryManager.library, {
     VT.last = {};
     VT.values = { local_now: 46086.3125, ms: 0, can_share: 0, notify: 1, interstitial_picture: 1 };
   },
+  vantor_js_describe__deps: ['$VT'],
+  vantor_js_describe: function (json) { VT.note('describe', UTF8ToString(json)); },
   vantor_js_boot__deps: ['$VT'],
   vantor_js_boot: function (dir) { VT.note('boot', UTF8ToString(dir)); },
   vantor_js_local_now__deps: ['$VT'],
@@ -48,6 +50,10 @@ mergeInto(LibraryManager.library, {
   vantor_js_paint_end: function () {},
   vantor_js_click__deps: ['$VT'],
   vantor_js_click: function () { VT.note('click'); },
+  vantor_js_rest_cue__deps: ['$VT'],
+  vantor_js_rest_cue: function (kind, seconds, text) {
+    VT.note('rest_cue', [kind, seconds, UTF8ToString(text)].join(' '));
+  },
   vantor_js_ask_integer__deps: ['$VT'],
   vantor_js_ask_integer: function (id, prompt, proposed, min, max) {
     VT.note('ask', [id, proposed, min, max, UTF8ToString(prompt)].join(' '));

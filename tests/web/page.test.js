@@ -1,13 +1,16 @@
 // The page's own arithmetic, run in node: where the screen sits in any viewport, where a press
-// lands, where text lines go (as the window's SDL_ttf places them), the labels table, the
-// date-time value, the number field's cleaning and the image files.
+// lands, where text lines go (as the window's SDL_ttf places them), the date-time value, the
+// number field's rule, which clicks an overlay refuses, what the live region says, and the image
+// files.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
 // The page's modules are ES modules: loaded once, before the cases run.
 let page;
 test.before(async () => {
-  const modules = await Promise.all(['layout', 'assets', 'overlays', 'services']
+  const modules = await Promise.all(['layout', 'assets', 'access', 'services']
     .map((name) => import('../../web/page/' + name + '.js')));
   page = Object.assign({}, ...modules);
 });
@@ -46,32 +49,59 @@ test('text lines are measured as SDL_ttf measures DejaVu Sans', () => {
   assert.deepStrictEqual(page.splitLines('a\r\nb\nc\r'), ['a', 'b', 'c']);
 });
 
-test('the labels table keeps its well-formed lines only', () => {
-  const labels = page.parseLabels([
-    '# name\tframe\tlabel\tsize\tcolour',
-    'training\t0\tTraining\t32\t#ffffff',
-    'easy\t1\tEasy\t28\t#1D2B4F\r',
-    'bad name\t0\tX\t20\t#ffffff',
-    'toolarge\t0\tX\t201\t#ffffff',
-    'nocolour\t0\tX\t20\twhite',
-    'empty\t0\t\t20\t#ffffff',
-    'short\t0\tX\t20',
-  ].join('\n'));
-  assert.deepStrictEqual(labels, {
-    'training:0': { text: 'Training', size: 32, color: '#ffffff' },
-    'easy:1': { text: 'Easy', size: 28, color: '#1D2B4F' },
-  });
-});
-
 test('the local date-time value counts days from 1899-12-30 with the time as the fraction', () => {
   assert.strictEqual(page.localNow(new Date(2026, 2, 5, 7, 30, 0)), 46086 + 7.5 / 24);
   assert.strictEqual(page.localNow(new Date(1899, 11, 30, 0, 0, 0)), 0);
 });
 
-test('the number field holds digits only, without leading zeros, at most the largest number', () => {
-  const cases = [['12', '12'], ['0', '0'], ['007', '7'], ['1a2', '12'], ['', ''], ['-5', '5'],
-                 ['9999', '9999'], ['10000', '9999'], ['12345678901', '9999'], ['00', '0']];
-  for (const [typed, kept] of cases) assert.strictEqual(page.cleanNumber(typed, 9999), kept, typed);
+// The typed-text table the window's field is held to as well (tests/sdl): the same answers.
+test('the number field takes an optional minus sign and digits, and nothing else', () => {
+  const table = fs.readFileSync(path.join(__dirname, '..', 'data', 'number_field.tsv'), 'utf8');
+  let rows = 0;
+  for (const line of table.split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [typed, answer] = line.split('\t');
+    assert.strictEqual(page.wholeNumber(typed, 0, 9999), answer === 'refused' ? null : Number(answer),
+                       JSON.stringify(typed));
+    rows++;
+  }
+  assert.ok(rows > 0);
+});
+
+// Which clicks an overlay must not take: the one that follows the touch that opened it, and a
+// double tap's second tap; keys and later presses it takes.
+test('an overlay takes no click of a press that began before it or doubled the opening tap', () => {
+  const shownAt = 1000;
+  const opening = { time: 980, type: 'touch' };
+  const cases = [
+    // detail, the click's press, the last press on the screen, stray
+    [1, opening, opening, true],                             // the opening tap's own click
+    [1, { time: 1150, type: 'touch' }, opening, true],       // a double tap's second tap
+    [1, { time: 1600, type: 'touch' }, opening, false],      // a tap meant for the overlay
+    [1, { time: 1150, type: 'mouse' }, opening, false],      // mouse clicks are never doubled
+    [0, opening, opening, false],                            // Enter, Space, a screen reader
+    [1, { time: 1100, type: 'touch' }, { time: 100, type: 'touch' }, false],  // shown by itself
+  ];
+  for (const [detail, down, screenDown, stray] of cases) {
+    assert.strictEqual(page.strayClick(detail, down, screenDown, shownAt), stray,
+                       JSON.stringify([detail, down, screenDown]));
+  }
+});
+
+// What the live region says between two descriptions of screens.
+test('the live region tells the rest, a new set and the outcome', () => {
+  const rest = (n, screen = 7) => ({ screen, title: 'Rest', texts: ['Now Rest For', String(n), 'Seconds'] });
+  const set = { screen: 8, title: 'Set', texts: ['Please Complete', '6'] };
+  assert.strictEqual(page.announcement(rest(31), rest(30)), '30 seconds of rest left');
+  assert.strictEqual(page.announcement(rest(30), rest(30)), '');
+  assert.strictEqual(page.announcement(rest(12), rest(11)), '');
+  assert.strictEqual(page.announcement(rest(2), rest(1)), '1 second of rest left');
+  assert.strictEqual(page.announcement(rest(1), set), 'The rest is over. Please Complete 6');
+  assert.strictEqual(page.announcement({ screen: 3, title: 'Training', texts: [] }, set),
+                     'Please Complete 6');
+  const done = { screen: 9, title: 'Done for Today', texts: ["You're done for today!"] };
+  assert.strictEqual(page.announcement(set, done), "You're done for today!");
+  assert.strictEqual(page.announcement(done, done), '');
 });
 
 test('an image frame is its framed file where there is one, else the plain file', () => {

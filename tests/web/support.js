@@ -18,11 +18,12 @@ function freshDir(tag) {
 // Runs a program with `input` on its standard input; its status and what it wrote. Output goes
 // to files, not pipes: a wasm program under node writes with blocking calls, and a full pipe
 // would make it lose bytes.
-function run(command, args, input) {
+function run(command, args, input, env) {
   const dir = freshDir('run');
   const out = fs.openSync(path.join(dir, 'out'), 'w');
   const err = fs.openSync(path.join(dir, 'err'), 'w');
-  const r = spawnSync(command, args, { input: input || '', stdio: ['pipe', out, err] });
+  const r = spawnSync(command, args, { input: input || '', stdio: ['pipe', out, err],
+                                       env: env || process.env });
   fs.closeSync(out);
   fs.closeSync(err);
   const result = {

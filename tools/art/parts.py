@@ -2,13 +2,15 @@
 import math
 from svg import *
 
-# colour sets for buttons: (top, bottom, bottom edge)
+# colour sets for buttons: (top, bottom, bottom edge). The shades are dark enough that a white
+# label reaches 4.5:1 on the lightest part of the face (the top of the gradient under the sheen);
+# tests/sdl/contrast_test.cpp holds every label of labels.tsv to it.
 COLOURS = {
-    "coral": ("#ff8358", "#f45b2a", "#c2441b"),
-    "teal": ("#20b6aa", "#128f85", "#0b6a62"),
+    "coral": ("#b8431b", "#a3370f", "#74250a"),
+    "teal": ("#0d6d65", "#0a5a53", "#063f3a"),
     "navy": ("#31467a", "#1d2b4f", "#0f1831"),
-    "red": ("#e95454", "#c73333", "#932020"),
-    "fb": ("#3a8ef6", "#1466d6", "#0c4aa3"),
+    "red": ("#c03030", "#a52828", "#701818"),
+    "fb": ("#1d66c9", "#1552a6", "#0c3a78"),
 }
 
 

@@ -151,10 +151,12 @@ void Simulator::frameWith(InputEvents extra) {
 }
 
 void Simulator::runOne(long frame) {
-    // Frames drawn every frame (keeping off), and the outside looked at every frame while a
-    // screen's draw reads it: nothing tells the recording backend when a file changed.
+    // Frames drawn every frame with keeping off. While a screen's draw reads the outside,
+    // nothing tells the recording backend when a file changed: every frame looks at it, or with
+    // lazy frames the first of each script line (files change between lines, or in the app).
     Engine& engine = app_->engine();
-    if (!platform_->keepsFrames() || engine.watchesOutside()) engine.invalidate();
+    if (!platform_->keepsFrames() || (!options_.lazy && engine.watchesOutside()))
+        engine.invalidate();
     app_->skipTo(frame - 1);
     platform_->setFrame(frame);
     InputEvents inputs = platform_->takeInputs();
@@ -164,16 +166,16 @@ void Simulator::runOne(long frame) {
     platform_->beginFrame();
     platform_->endFrame(app_->frame(inputs));
     frame_ = frame;
+    ++framesRun_;
 }
 
 void Simulator::advance(long target) {
+    if (options_.lazy && app_->engine().watchesOutside()) app_->engine().invalidate();
     while (frame_ < target) {
         long next = frame_ + 1;
-        if (options_.lazy && extra_.empty()) {
-            const Engine& engine = app_->engine();
-            const bool everyFrame = !platform_->keepsFrames() || engine.watchesOutside();
+        if (options_.lazy && extra_.empty() && platform_->keepsFrames()) {
             platform_->setFrame(frame_);
-            if (!everyFrame) next = std::max(next, std::min(app_->nextDue(), platform_->nextDue()));
+            next = std::max(next, std::min(app_->nextDue(), platform_->nextDue()));
         }
         if (next > target) {
             frame_ = target;

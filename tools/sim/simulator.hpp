@@ -76,6 +76,8 @@ class Simulator {
     headless::HeadlessPlatform& platform() { return *platform_; }
     // The frame the script has reached (frames counted included).
     long frame() const { return frame_; }
+    // The frames the app ran (with lazy frames, fewer than frame()).
+    long framesRun() const { return framesRun_; }
     std::filesystem::path saveFile() const;
 
   private:
@@ -94,6 +96,7 @@ class Simulator {
     std::unique_ptr<headless::HeadlessPlatform> platform_;
     std::unique_ptr<App> app_;
     long frame_ = 0;
+    long framesRun_ = 0;
     InputEvents extra_;  // frameWith()'s, for the next frame
 };
 

@@ -3,7 +3,7 @@
 // while vantor.wasm is on its way, and, once the wasm boots, takes the single-instance lock,
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
-import { assets, fontOf, imageFile, parseLabels } from './assets.js';
+import { assets, fontOf, imageFile } from './assets.js';
 import { $, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
@@ -11,6 +11,10 @@ import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake } from './beat.js';
+import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
+import { fillSyncSection } from './sync_section.js';
+import * as access from './access.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -21,13 +25,15 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, parseLabels, imageFile, cleanNumber: overlays.cleanNumber,
+  SCREEN_H: layout.SCREEN_H, imageFile, wholeNumber: access.wholeNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
   boot,
   syncData,
   beatIdle,
+  describe: access.describe,
+  wake,
   paintBegin: painting.paintBegin,
   paintText: painting.paintText,
   paintImage: painting.paintImage,
@@ -48,20 +54,43 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  setUpSync, syncNow, stopSync, syncState,
 });
 window.VantorPage = page;
 
-// [SECTION] Early work, while vantor.wasm is still on its way: the first screen's images, the
-// origin's IndexedDB store (its first opening is slow) and the fonts.
-if (assets.sheet) painting.loadSheet(assets.sheet);
-for (const key of assets.first || []) {
-  const at = key.lastIndexOf(':');
-  painting.image(key.slice(0, at), Number(key.slice(at + 1)));
+// [SECTION] Framed by another site: the app does not run there (its data, its presses), and
+// says so in one line with a link that opens it on its own. A meta element cannot carry
+// frame-ancestors, and not every host sends it.
+function framedByAnotherSite() {
+  if (window.top === window.self) return false;
+  try {
+    return window.top.location.origin !== location.origin;
+  } catch (e) {
+    return true;  // another origin's window cannot be read
+  }
 }
-readEarly();
+const framed = framedByAnotherSite();
+if (framed) {
+  page.refused = 'framed';
+  document.body.classList.add('elsewhere');
+  $('framed-link').href = location.href;
+  $('framed').hidden = false;
+}
+
+// [SECTION] Early work, while vantor.wasm is still on its way: a waiting new version, the first
+// screen's images, the origin's IndexedDB store (its first opening is slow) and the fonts.
+const versionChecked = framed ? null : takeWaitingVersion();
+if (!framed) {
+  if (assets.sheet) painting.loadSheet(assets.sheet);
+  for (const key of assets.first || []) {
+    const at = key.lastIndexOf(':');
+    painting.image(key.slice(0, at), Number(key.slice(at + 1)));
+  }
+  readEarly();
+}
 // The two faces, asked for at once: their files are preloaded, but a face is only made ready
 // when something asks for it.
-const fontsReady = document.fonts
+const fontsReady = document.fonts && !framed
   ? Promise.all([document.fonts.load(fontOf(false, 20)), document.fonts.load(fontOf(true, 20))])
     .catch(() => {})
   : Promise.resolve();
@@ -70,17 +99,24 @@ painting.afterFirstFrame(overlays.loadAdvertImages);
 // [SECTION] Start: one running copy, the data folder, the fonts, the beat
 
 function boot(module, FS, IDBFS, dataDir) {
+  if (framed) return;
   mark('vantor-boot');
   app.module = module;
   painting.initCanvas();
+  access.initAccess();
   overlays.labelAdverts(assets.labels);
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
+  watchPixelRatio();
   const run = () => start(FS, IDBFS, dataDir);
+  versionChecked.then(() => lockAndRun(run));
+}
+
+function lockAndRun(run) {
   if (navigator.locks && navigator.locks.request) {
     // Held until the page goes away; a second tab finds it taken and only says so.
-    navigator.locks.request('vantor-chest-workout', { ifAvailable: true }, (lock) => {
+    navigator.locks.request(LOCK, { ifAvailable: true }, (lock) => {
       if (!lock) {
         overlays.elsewhere();
         return undefined;
@@ -100,8 +136,20 @@ function start(FS, IDBFS, dataDir) {
     app.started = true;
     page.started = true;
     app.module._vantor_web_start();
+    // The manifest's shortcut: straight to the training overview.
+    if (new URLSearchParams(location.search).get('start') === 'training') {
+      app.module._vantor_web_open_training();
+    }
     listen();
     startBeat();
+    startSyncing();
+    // The sync's part of the Your data dialog, where the dialog is there.
+    if (typeof page.addDataSection === 'function') {
+      let opened = () => {};
+      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                          () => opened());
+      opened = fillSyncSection(section);
+    }
   });
 }
 
@@ -128,17 +176,27 @@ function listen() {
   window.addEventListener('pagehide', () => app.module._vantor_web_hidden());
 }
 
-// The viewport changed: the canvas, the overlays, and the frame painted again.
+// The viewport changed: the canvas, the overlays, and the frame painted again at once (a
+// resized canvas is blank) and by the app at its next frame.
 function resize() {
-  painting.sizeCanvas();
+  access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
+  painting.paintAgain();
   repaint();
+}
+
+// The device pixel ratio alone can change (the window moved to another screen, the browser's
+// zoom) with no resize: the canvas's backing store follows it, or the picture goes blurry. A
+// media query matches the current ratio only, so each change watches for the next one.
+function watchPixelRatio() {
+  if (!window.matchMedia) return;
+  const now = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+  now.addEventListener('change', () => {
+    resize();
+    watchPixelRatio();
+  }, { once: true });
 }
 
 // [SECTION] Installable and offline
 
-if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  window.addEventListener('load', () => {
-    navigator.serviceWorker.register('sw.js').catch((e) => services.log('no offline copy: ' + e));
-  });
-}
+if (!framed) registerWorker(painting.afterFirstFrame);

@@ -18,6 +18,12 @@ const firstFrameWork = [];
 export function initCanvas() {
   canvas = $('screen');
   ctx = canvas.getContext('2d', { alpha: false });
+  // The browser may drop the canvas's pixels (GPU reset, memory pressure) and restore the
+  // context later, blank.
+  canvas.addEventListener('contextrestored', () => {
+    contextRestored();
+    repaint();
+  });
 }
 
 // Sizes the canvas's backing store to the viewport in device pixels; returns the new place.
@@ -81,10 +87,14 @@ function drawText(bold, size, color, x, y, alignLeft, text) {
   }
 }
 
-export function paintText(font, x, y, align, color, text) {
+function textOp(font, x, y, align, color, text) {
   const f = FONTS[font] || FONTS[3];
-  page.lastPaint.push(['text', font, x, y, align, color, text]);
   drawText(f.bold, f.size, color === 1 ? '#ffffff' : '#000000', x, y, align === 1, text);
+}
+
+export function paintText(font, x, y, align, color, text) {
+  page.lastPaint.push(['text', font, x, y, align, color, text]);
+  textOp(font, x, y, align, color, text);
 }
 
 // Loads `src` once; each of `entries` becomes ready (and rasterised) or missing with it, and the
@@ -150,7 +160,13 @@ function raster(entry) {
 
 export function paintImage(name, frame, x, y) {
   page.lastPaint.push(['image', name, frame, x, y]);
+  if (!imageOp(name, frame, x, y)) page.waitingForImages = true;
+}
+
+// Draws an image and its label; false when the image is still on its way.
+function imageOp(name, frame, x, y) {
   const entry = image(name, frame);
+  let drawn = true;
   if (entry.missing) {
     // As the window does: a pink box with the name, so a missing picture is seen at once.
     ctx.fillStyle = 'rgba(216,47,122,0.78)';
@@ -161,10 +177,29 @@ export function paintImage(name, frame, x, y) {
   } else if (entry.ready) {
     ctx.drawImage(raster(entry), x - entry.w / 2, y - entry.h / 2, entry.w, entry.h);
   } else {
-    page.waitingForImages = true;
+    drawn = false;
   }
   const label = assets.labels[name + ':' + frame];
   if (label) drawText(true, label.size, label.color, x, y, false, label.text);
+  return drawn;
+}
+
+// Paints the last frame again as the app painted it, at once: after the canvas was resized
+// (which clears it) or its context restored, the picture is back in the same task instead of
+// the canvas showing black until the app's next frame.
+export function paintAgain() {
+  if (!ctx || !page.lastPaint) return;
+  background();
+  for (const op of page.lastPaint) {
+    if (op[0] === 'text') textOp(...op.slice(1));
+    else imageOp(...op.slice(1));
+  }
+}
+
+// A restored context starts blank, and so may the rasters' own canvases: each is made again.
+export function contextRestored() {
+  for (const entry of Object.values(images)) entry.rasterScale = 0;
+  paintAgain();
 }
 
 export function paintEnd() {

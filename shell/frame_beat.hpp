@@ -1,0 +1,61 @@
+// Counted frames by the clock, for the backends that run the app in real time (the window and
+// the browser). Frames stay the unit of time, 30 a second from the start; the clock makes them,
+// and only those in which something is due are run (App::nextDue): a press in the frame in which
+// it arrived, a timer's frame, a frame a service's answer woke. The frames between are counted,
+// so every timer falls on the frame it falls on when every frame runs. A batch draws once, for
+// its last frame.
+#pragma once
+
+#include <cstdint>
+
+#include "app/engine.hpp"
+#include "app/events.hpp"
+#include "app/frame_clock.hpp"
+#include "shell/app.hpp"
+
+namespace vantor {
+
+struct Batch {
+    long ran = 0;       // frames run
+    bool drew = false;  // the last drew into the platform's renderer
+    bool more = false;  // frames due up to `made` are left (the budget ran out)
+};
+
+// Runs the frames due up to frame `made` that the clock has made: `inputs` (taken) and a wake
+// (`woke`: a service's answer that an update polls may have changed; cleared once run) belong
+// to frame `made`, or wait for the next frame when the app has already run `made`. At most
+// `budget` frames run; then draws once if any ran.
+Batch runDueFrames(App& app, long made, InputEvents& inputs, bool& woke, long budget);
+
+// The next frame the app must run after what it ran: App::nextDue, or the next frame when
+// inputs or a wake wait. Engine::kNever when nothing is due.
+long nextFrameDue(App& app, bool waiting);
+
+// The loop of a backend that sleeps between the frames due: `backend` has wait(due,
+// watchOutside, inputs, wake) -> false once closed, framesMade(), beginFrame() and
+// endFrame(drew) (the window's SdlBackend). Runs until the backend closes or `keepOn()` says no;
+// `beforeShow()` runs after each batch, before the backend shows the frame (what the backend
+// draws over the app's frame, from the app's state).
+template <class Backend, class KeepOn, class BeforeShow>
+void runByTheClock(Backend& backend, App& app, KeepOn keepOn, BeforeShow beforeShow) {
+    InputEvents inputs;
+    bool woke = false;
+    while (keepOn()) {
+        typename Backend::Wake wake;
+        if (!backend.wait(nextFrameDue(app, !inputs.empty() || woke), app.engine().watchesOutside(),
+                          inputs, wake))
+            return;
+        if (wake.outsideChanged) app.engine().invalidate();
+        woke = woke || wake.serviceAnswered;
+        backend.beginFrame();
+        const Batch batch = runDueFrames(app, backend.framesMade(), inputs, woke, Engine::kNever);
+        beforeShow();
+        backend.endFrame(batch.drew);
+    }
+}
+template <class Backend, class KeepOn>
+void runByTheClock(Backend& backend, App& app, KeepOn keepOn) {
+    runByTheClock(backend, app, keepOn, [] {});
+}
+
+}  // namespace vantor

@@ -1,0 +1,293 @@
+// Syncing the history through a WebDAV folder, the browser's side. The protocol itself is the
+// app's C++ one (web/sync_bridge.cpp): it gives each request, this module carries it with
+// fetch() and hands the answer back, until the sync is over; the merged save file is installed
+// through the app's store and written back to IndexedDB at once.
+//
+// What is kept, in the origin's localStorage under "vantor-sync" and never in the save file:
+// the folder's address, the user name, the app password, and the last sync's time and outcome.
+// The password goes only into the Authorization header of requests to that folder: never into
+// an address, a log line or the page (the form's field is emptied once it is kept).
+//
+// Plain http reaches 127.0.0.1 and localhost alone (the page's Content-Security-Policy allows
+// https anywhere and those two).
+//
+// When: at start, a few seconds after each saved training day, on "Sync now", and when the
+// browser is back online after a failed try (else after a wait growing from 30 s to 10 min).
+// After a wrong password or a server file that is no save file no sync starts by itself.
+import { app, page } from './state.js';
+import { log } from './services.js';
+
+const KEY = 'vantor-sync';
+const AFTER_DAY_MS = 5000;
+const FIRST_RETRY_MS = 30000;
+const LAST_RETRY_MS = 600000;
+const REQUEST_TIMEOUT_MS = 60000;
+const MAX_BODY = 64 * 1024 * 1024;
+
+let running = null;     // the promise of the sync under way
+let timer = 0;          // the next sync that starts by itself
+let timerAt = 0;        // when it starts (Date.now())
+let retryMs = FIRST_RETRY_MS;
+let failed = false;     // the last sync failed for a reason that may pass
+let again = false;      // a day was saved while a sync ran
+let lastDay = -1;
+let listeners = [];     // hear every change of the status line
+
+function read() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(KEY) || 'null');
+    return kept && typeof kept === 'object' ? kept : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function write(kept) {
+  try {
+    if (kept) localStorage.setItem(KEY, JSON.stringify(kept));
+    else localStorage.removeItem(KEY);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+function stamp(date) {
+  const two = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} ` +
+    `${two(date.getHours())}:${two(date.getMinutes())}`;
+}
+
+// What the page may show: never the password.
+export function syncState() {
+  const kept = read();
+  if (!kept || !kept.folder) return { setUp: false, line: 'Not syncing.' };
+  return {
+    setUp: true, folder: kept.folder, user: kept.user, paused: !!kept.paused,
+    line: kept.lastTime ? `Last sync ${kept.lastTime}: ${kept.lastLine}`
+      : 'Not synced yet.',
+  };
+}
+
+export function onSyncState(listener) {
+  listeners.push(listener);
+}
+
+function told() {
+  const state = syncState();
+  for (const listener of listeners) listener(state);
+}
+
+// [SECTION] One sync
+
+// The bytes of `text` as UTF-8 in the module's memory; freed by the caller.
+function cString(module, text) {
+  const size = module.lengthBytesUTF8(text) + 1;
+  const at = module._malloc(size);
+  module.stringToUTF8(text, at, size);
+  return { at, length: size - 1 };
+}
+
+function basic(user, password) {
+  const bytes = new TextEncoder().encode(user + ':' + password);
+  let binary = '';
+  for (const b of bytes) binary += String.fromCharCode(b);
+  return 'Basic ' + btoa(binary);
+}
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Carries one request; the answer as the bridge takes it (transport 0 answered, 1 unreachable,
+// 2 timed out, 3 failed). Redirects are not followed: the password goes only where it was meant.
+async function carry(request, kept) {
+  if (request.delayMs > 0) await wait(request.delayMs);
+  const headers = { Authorization: basic(kept.user, kept.password), 'Cache-Control': 'no-cache' };
+  if (request.ifMatch) headers['If-Match'] = request.ifMatch;
+  if (request.ifNoneMatch) headers['If-None-Match'] = '*';
+  const init = {
+    method: request.method, headers, cache: 'no-store', credentials: 'omit', redirect: 'manual',
+  };
+  if (request.method === 'PUT') {
+    headers['Content-Type'] = 'text/plain; charset=utf-8';
+    init.body = request.body;
+  }
+  const abort = new AbortController();
+  init.signal = abort.signal;
+  const timeout = setTimeout(() => abort.abort(), REQUEST_TIMEOUT_MS);
+  try {
+    const response = await fetch(request.url, init);
+    if (response.type === 'opaqueredirect' || response.status === 0) {
+      return { transport: 3, status: 0, etag: '', body: '', tooLarge: false };
+    }
+    const size = Number(response.headers.get('Content-Length') || 0);
+    let body = '';
+    let tooLarge = size > MAX_BODY;
+    if (request.method === 'GET' && response.status === 200 && !tooLarge) {
+      body = await response.text();
+      tooLarge = body.length > MAX_BODY;
+      if (tooLarge) body = '';
+    }
+    return { transport: 0, status: response.status, etag: response.headers.get('ETag') || '',
+      body, tooLarge };
+  } catch (e) {
+    // fetch() says no more than this: refused, no network and CORS refusals look alike.
+    return { transport: abort.signal.aborted ? 2 : 1, status: 0, etag: '', body: '',
+      tooLarge: false };
+  } finally {
+    clearTimeout(timeout);
+  }
+}
+
+function answer(module, response) {
+  const etag = cString(module, response.etag);
+  const body = cString(module, response.body);
+  try {
+    return JSON.parse(module.UTF8ToString(module._vantor_web_sync_answer(
+      response.transport, response.status, etag.at, body.at, body.length,
+      response.tooLarge ? 1 : 0)));
+  } finally {
+    module._free(etag.at);
+    module._free(body.at);
+  }
+}
+
+async function runOnce(kept) {
+  const module = app.module;
+  const folder = cString(module, kept.folder);
+  let step;
+  try {
+    step = JSON.parse(module.UTF8ToString(module._vantor_web_sync_begin(folder.at)));
+  } finally {
+    module._free(folder.at);
+  }
+  // Bounded: the protocol caps its writes, and every step either ends it or counts one.
+  while (!step.done) step = answer(module, await carry(step, kept));
+  // The merged file goes to IndexedDB now, not at the next frame's look.
+  if (step.changed) page.syncData();
+  return step;
+}
+
+function record(outcome) {
+  const kept = read();
+  if (!kept) return;
+  kept.lastTime = stamp(new Date());
+  kept.lastLine = outcome.line;
+  kept.paused = !outcome.ok && !outcome.passing;
+  write(kept);
+  log('sync: ' + outcome.line);
+  told();
+}
+
+// Syncs now (even after a wrong password: the person asked). The outcome, or null when syncing
+// is not set up.
+export function syncNow() {
+  const kept = read();
+  if (!kept || !kept.folder || !app.started) return Promise.resolve(null);
+  if (running) {
+    again = true;
+    return running;
+  }
+  clearTimeout(timer);
+  timer = 0;
+  running = runOnce(kept).catch((e) => ({
+    done: true, ok: false, passing: true, changed: false,
+    line: 'The sync stopped unexpectedly; nothing changed. The next sync tries again.',
+    error: String(e && e.name),
+  })).then((outcome) => {
+    running = null;
+    record(outcome);
+    failed = !outcome.ok && outcome.passing;
+    if (failed) {
+      later(retryMs);
+      retryMs = Math.min(retryMs * 2, LAST_RETRY_MS);
+    } else {
+      retryMs = FIRST_RETRY_MS;
+    }
+    if (again && outcome.ok) {
+      again = false;
+      later(AFTER_DAY_MS);
+    }
+    return outcome;
+  });
+  return running;
+}
+
+// A sync that starts by itself after `ms`, unless one is due sooner or syncing waits for the
+// person.
+function later(ms) {
+  const kept = read();
+  if (!kept || !kept.folder || kept.paused) return;
+  if (timer && timerAt <= Date.now() + ms) return;
+  clearTimeout(timer);
+  timerAt = Date.now() + ms;
+  timer = setTimeout(() => {
+    timer = 0;
+    syncNow();
+  }, ms);
+}
+
+// [SECTION] Setting up and stopping
+
+// Keeps the folder, user and password and syncs once; the outcome. A refused address is said
+// at once and nothing is kept.
+export function setUpSync(folder, user, password) {
+  folder = String(folder || '').trim();
+  user = String(user || '').trim();
+  if (!/^https:\/\//i.test(folder) &&
+      !/^http:\/\/(127\.0\.0\.1|localhost)(:\d+)?\//i.test(folder)) {
+    return Promise.resolve({
+      ok: false, refused: true,
+      line: 'The address must start with https:// (plain http only reaches this machine).',
+    });
+  }
+  if (!user || !password) {
+    return Promise.resolve({
+      ok: false, refused: true, line: 'Give the user name and the app password.',
+    });
+  }
+  if (!write({ folder, user, password })) {
+    return Promise.resolve({
+      ok: false, refused: true, line: 'The browser would not keep the settings.',
+    });
+  }
+  told();
+  return syncNow();
+}
+
+// Stops syncing and forgets the password and everything else kept for it.
+export function stopSync() {
+  clearTimeout(timer);
+  timer = 0;
+  write(null);
+  told();
+}
+
+// [SECTION] Syncs that start by themselves
+
+function dayCount() {
+  return app.started ? app.module._vantor_web_sync_day() : -1;
+}
+
+// Called once the app runs: a sync at start, one a few seconds after each saved training day
+// (the save file's day count is looked at once a second), and one when the browser is online
+// again after a failed try.
+export function startSyncing() {
+  lastDay = dayCount();
+  setInterval(() => {
+    const day = dayCount();
+    if (day !== lastDay && lastDay >= 0) {
+      if (running) again = true;
+      else later(AFTER_DAY_MS);
+    }
+    lastDay = day;
+  }, 1000);
+  window.addEventListener('online', () => {
+    if (failed) {
+      clearTimeout(timer);
+      timer = 0;
+      syncNow();
+    }
+  });
+  const kept = read();
+  if (kept && kept.folder && !kept.paused) syncNow();
+}
