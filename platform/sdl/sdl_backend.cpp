@@ -404,6 +404,7 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
         waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
                                       static_cast<double>(nowTicks - lastLookOutside_));
     if (!queued_.empty()) waitMs = 0;
+    if (longestWaitMs_ > 0) waitMs = std::min(waitMs, static_cast<double>(longestWaitMs_));
 
     SDL_Event event;
     if (waitMs > 0 &&

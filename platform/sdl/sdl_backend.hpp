@@ -136,6 +136,12 @@ class SdlBackend {
     // app's focus and gives the press activating stands for, which then comes in exactly as a
     // tap there does. The overlay showing takes every key before the app.
     using FocusKeys = std::function<std::optional<Press>(FocusKey)>;
+    // A press at (x, y) in screen units, as a tap there: what a screen reader's action on a
+    // button stands for.
+    void tap(double x, double y) { press(x, y); }
+    // The longest the loop sleeps between wakes (0: as long as nothing is due), for what must be
+    // answered soon though it comes in outside SDL (a screen reader's questions over AT-SPI).
+    void setLongestWait(std::uint64_t ms) { longestWaitMs_ = ms; }
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
@@ -201,6 +207,7 @@ class SdlBackend {
 
     InputEvents queued_;
     FocusKeys focusKeys_;
+    std::uint64_t longestWaitMs_ = 0;
     std::optional<Rect> focus_;
     std::optional<Rect> shownFocus_;
     std::string title_ = "Vantor Chest Workout";

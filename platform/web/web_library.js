@@ -4,9 +4,9 @@
 // Strings arrive as pointers to UTF-8 and are read at once.
 
 mergeInto(LibraryManager.library, {
-  vantor_js_boot__deps: ['$FS', '$IDBFS'],
+  vantor_js_boot__deps: ['$FS'],
   vantor_js_boot: function (dataDir) {
-    VantorPage.boot(Module, FS, IDBFS, UTF8ToString(dataDir));
+    VantorPage.boot(Module, FS, null, UTF8ToString(dataDir));
   },
   vantor_js_local_now: function () {
     return VantorPage.localNow(new Date());

@@ -35,6 +35,10 @@ void BrowserCues::rest(const RestCue& cue) {
                        over ? shared::restOverText(cue.nextSet).c_str() : "");
 }
 
+void BrowserCues::dayStarted() {
+    vantor_js_ask_notification_permission();
+}
+
 void WebAudioClick::click() {
     vantor_js_click();
 }

@@ -44,6 +44,8 @@ class WebAudioClick final : public Sound {
 class BrowserCues final : public Cues {
   public:
     void rest(const RestCue& cue) override;
+    // Asks for leave to notify, while the browser has no answer from the person yet.
+    void dayStarted() override;
 };
 
 // Plain web addresses, each in a new tab that cannot reach back to the app.

@@ -36,6 +36,24 @@ test('the screen is letterboxed in any viewport and presses in the bars land on 
   assert.deepStrictEqual(page.pressPoint(wide, 1279, 400).x, 640);
 });
 
+test('the Your data button has room outside the screen in every viewport', () => {
+  // Beside the screen where a side has room; else in the band above it, the screen made
+  // smaller where the viewport has no band to spare; never over the screen.
+  for (const [w, h, beside] of [[1280, 800, true], [390, 844, false], [360, 640, false],
+                                [640, 1136, false], [800, 1136, false]]) {
+    const p = page.pageLayout(w, h);
+    assert.strictEqual(p.button.beside, beside, `${w}x${h}`);
+    if (beside) {
+      assert.ok(p.button.left >= p.left + page.SCREEN_W * p.scale, `${w}x${h}`);
+    } else {
+      assert.ok(p.top >= page.BAND && p.button.top >= 0 && p.button.top + 36 <= p.top, `${w}x${h}`);
+    }
+    assert.ok(p.top + page.SCREEN_H * p.scale <= h + 1e-9 && p.left >= 0, `${w}x${h}`);
+  }
+  // Where the band is there already, the screen stays as large as it fits.
+  assert.deepStrictEqual(page.pageLayout(390, 844).scale, page.layout(390, 844).scale);
+});
+
 test('text lines are measured as SDL_ttf measures DejaVu Sans', () => {
   // size: ascent, height, line skip (TTF_FontAscent, TTF_FontHeight, TTF_FontLineSkip)
   const sdl = { 16: [15, 19, 19], 20: [19, 24, 24], 28: [26, 33, 33], 38: [36, 45, 45],

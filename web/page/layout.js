@@ -1,13 +1,10 @@
 // Where the app's 640 x 1136 screen sits in the browser's viewport, where a press lands on it,
 // and where the lines of a text go (as the window's SDL_ttf places them). Pure: node's tests
 // import it too.
+import { DEFAULT_METRICS } from './assets.js';
 
 export const SCREEN_W = 640;
 export const SCREEN_H = 1136;
-
-// DejaVu Sans' vertical metrics in font units (hhea), as the window's font engine uses them;
-// the build reads them from the font files and may replace these.
-export const DEFAULT_METRICS = { unitsPerEm: 2048, ascender: 1901, descender: -483, lineGap: 0 };
 
 // Where the logical screen sits in a viewport of w x h: the largest scale that fits, centred.
 export function layout(w, h) {
@@ -17,6 +14,24 @@ export function layout(w, h) {
     left: (w - SCREEN_W * scale) / 2,
     top: (h - SCREEN_H * scale) / 2,
   };
+}
+
+// The "Your data" button sits outside the screen: beside it where the viewport leaves room at
+// its side (a window, a tablet on its side), else in a band of BAND pixels above it (a phone),
+// the screen made smaller for the band where the viewport has none to spare.
+export const BAND = 48;
+export const SIDE = 140;
+
+export function pageLayout(w, h) {
+  const full = layout(w, h);
+  if (full.left >= SIDE) {
+    return { ...full, button: { beside: true, left: full.left + SCREEN_W * full.scale + 12,
+                                top: full.top + 12 } };
+  }
+  const room = full.top >= BAND ? full : layout(w, Math.max(1, h - BAND));
+  const top = room === full ? full.top : room.top + BAND;
+  return { scale: room.scale, left: room.left, top: top,
+           button: { beside: false, right: Math.max(8, room.left + 8), top: top - BAND + 6 } };
 }
 
 // A press at viewport point (cx, cy) in screen units, clamped to the screen as the window does.

@@ -9,17 +9,31 @@ import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './storage.js';
+import { loadFolder, readEarly, syncData } from './persist.js';
+import { runAlone } from './single.js';
+import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake } from './beat.js';
-import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
+import { restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 
 mark('vantor-page');
-// The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
+// The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
+// wasm from the page's first moment: index.html's first script (vantor-early) starts fetching
+// and compiling it as it streams in, while the page's scripts are still on their way.
 window.Module = window.Module || {};
 window.Module.preRun = [() => mark('vantor-wasm')];
+window.Module.instantiateWasm = (imports, receive) => {
+  const compile = () => fetch('vantor.wasm', { credentials: 'same-origin' })
+    .then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+  (window.vantorWasm || Promise.reject(new Error('no early compile'))).catch(compile)
+    .then((module) => WebAssembly.instantiate(module, imports)
+      .then((instance) => receive(instance, module)))
+    .catch((e) => services.log('the app could not be loaded: ' + e));
+  return {};
+};
 
 // The bridge (platform/web/web_library.js) and what the browser checks read.
 Object.assign(page, {
@@ -54,7 +68,9 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  addDataSection,
   setUpSync, syncNow, stopSync, syncState,
+  restCue, restCuesOn, setRestCues,
 });
 window.VantorPage = page;
 
@@ -109,28 +125,16 @@ function boot(module, FS, IDBFS, dataDir) {
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
   watchPixelRatio();
-  const run = () => start(FS, IDBFS, dataDir);
-  versionChecked.then(() => lockAndRun(run));
+  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
+                                     (on) => overlays.elsewhere(on), () => {
+                                       app.stopped = true;
+                                       overlays.elsewhere(true);
+                                     }));
 }
 
-function lockAndRun(run) {
-  if (navigator.locks && navigator.locks.request) {
-    // Held until the page goes away; a second tab finds it taken and only says so.
-    navigator.locks.request(LOCK, { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        overlays.elsewhere();
-        return undefined;
-      }
-      run();
-      return new Promise(() => {});
-    });
-  } else {
-    run();
-  }
-}
-
-function start(FS, IDBFS, dataDir) {
-  const loaded = loadFolder(FS, IDBFS, dataDir).then(() => mark('vantor-data'));
+function start(FS, IDBFS, dataDir, waited) {
+  const loaded = loadFolder(FS, IDBFS, dataDir, waited).then(() => mark('vantor-data'));
   Promise.all([loaded, fontsReady]).then(() => {
     mark('vantor-start');
     app.started = true;
@@ -141,6 +145,7 @@ function start(FS, IDBFS, dataDir) {
       app.module._vantor_web_open_training();
     }
     listen();
+    setUpDataDialog();
     startBeat();
     startSyncing();
     // The sync's part of the Your data dialog, where the dialog is there.
@@ -150,6 +155,7 @@ function start(FS, IDBFS, dataDir) {
                                           () => opened());
       opened = fillSyncSection(section);
     }
+    setUpCues(page.addDataSection);
   });
 }
 
@@ -181,6 +187,7 @@ function listen() {
 function resize() {
   access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
+  placeDataButton();
   painting.paintAgain();
   repaint();
 }

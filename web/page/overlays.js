@@ -222,8 +222,9 @@ export function showBanner() {
 }
 
 // Says over the page that the app is open in another tab; the page then does nothing more.
-export function elsewhere() {
-  page.openElsewhere = true;
-  document.body.classList.add('elsewhere');
-  $('elsewhere').hidden = false;
+// Says that the app runs in another tab or window (`on`), or no longer (this page takes over).
+export function elsewhere(on = true) {
+  page.openElsewhere = on;
+  document.body.classList.toggle('elsewhere', on);
+  $('elsewhere').hidden = !on;
 }
