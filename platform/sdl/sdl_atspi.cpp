@@ -20,6 +20,7 @@ struct Node {
     double x;  // a button's centre
     double y;
     bool armed;
+    bool focused;
 };
 struct NodeClass {
     AtkObjectClass parent;
@@ -52,6 +53,7 @@ AtkStateSet* refStates(AtkObject* o) {
     atk_state_set_add_state(set, ATK_STATE_SHOWING);
     if (atk_object_get_role(o) == ATK_ROLE_PUSH_BUTTON) {
         atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+        if (node(o)->focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
         if (node(o)->armed) {
             atk_state_set_add_state(set, ATK_STATE_ENABLED);
             atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
@@ -84,6 +86,7 @@ void instanceInit(GTypeInstance* instance, gpointer) {
     n->x = 0;
     n->y = 0;
     n->armed = true;
+    n->focused = false;
 }
 
 void finalize(GObject* o) {
@@ -156,6 +159,7 @@ struct AccessBridge::Impl {
     AtkObject* frame = nullptr;
     long screen = -1;
     std::string shown;  // what the frame's children say now, to tell a change
+    std::optional<Rect> focused;
 
     ~Impl() {
         if (app != nullptr) {
@@ -196,8 +200,24 @@ bool AccessBridge::running() const {
     return impl_->app != nullptr;
 }
 
-void AccessBridge::show(const Description& screen, const std::string& windowTitle) {
+void AccessBridge::show(const Description& screen, const std::string& windowTitle,
+                        const std::optional<Rect>& focused) {
     if (impl_->app == nullptr) return;
+    rebuild(screen, windowTitle);
+    if (focused == impl_->focused) return;
+    impl_->focused = focused;
+    const std::size_t first = screen.texts.size();
+    auto& children = *node(impl_->frame)->children;
+    for (std::size_t i = 0; i < screen.buttons.size() && first + i < children.size(); ++i) {
+        AtkObject* o = children[first + i];
+        const bool now = focused && screen.buttons[i].rect == *focused;
+        if (now == node(o)->focused) continue;
+        node(o)->focused = now;
+        atk_object_notify_state_change(o, ATK_STATE_FOCUSED, now ? TRUE : FALSE);
+    }
+}
+
+void AccessBridge::rebuild(const Description& screen, const std::string& windowTitle) {
     AtkObject* frame = impl_->frame;
     if (windowTitle != atk_object_get_name(frame)) atk_object_set_name(frame, windowTitle.c_str());
     std::string said;
@@ -207,6 +227,7 @@ void AccessBridge::show(const Description& screen, const std::string& windowTitl
     if (said == impl_->shown && screen.screen == impl_->screen) return;
     impl_->shown = std::move(said);
     impl_->screen = screen.screen;
+    impl_->focused.reset();  // the new children are told their focus afresh
     auto& children = *node(frame)->children;
     while (!children.empty()) {
         AtkObject* last = children.back();
@@ -253,7 +274,7 @@ bool AccessBridge::start(PressFn) {
 bool AccessBridge::running() const {
     return false;
 }
-void AccessBridge::show(const Description&, const std::string&) {}
+void AccessBridge::show(const Description&, const std::string&, const std::optional<Rect>&) {}
 void AccessBridge::pump() {}
 
 }  // namespace vantor::sdl

@@ -59,6 +59,7 @@ Object.assign(page, {
   messageBox: overlays.messageBox,
   consent: overlays.consent,
   showInterstitial: overlays.showInterstitial,
+  interstitialPicture: overlays.interstitialPicture,
   showBanner: overlays.showBanner,
   openUrl: services.openUrl,
   keepAwake: services.keepAwake,
