@@ -5,6 +5,9 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace vantor::sdl {
@@ -174,8 +177,23 @@ struct AccessBridge::Impl {
 AccessBridge::AccessBridge() : impl_(std::make_unique<Impl>()) {}
 AccessBridge::~AccessBridge() = default;
 
+// Whether this session has a bus the bridge can reach: a session bus named in the environment
+// or at its usual place, or the accessibility bus itself. Without one the bridge would only
+// fail, and keep what it allocated trying.
+static bool sessionHasBus() {
+    for (const char* name : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
+        const char* v = std::getenv(name);
+        if (v != nullptr && *v != '\0') return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return runtime != nullptr && *runtime != '\0' &&
+           std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
+}
+
 bool AccessBridge::start(PressFn press) {
     if (impl_->app != nullptr) return true;
+    if (!sessionHasBus()) return false;
     impl_->press = std::move(press);
     gPress = &impl_->press;
     auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
