@@ -286,6 +286,27 @@ TEST_F(WebBackendTest, PostsThroughTheShareSheetWhereThereIsOne) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "outbox.jsonl"));
 }
 
+// The house interstitial is ready once the page has its picture, and never when the picture
+// failed to load.
+TEST_F(WebBackendTest, TheInterstitialIsReadyWhenThePageHasItsPicture) {
+    WebBackend backend(dir_);
+    Ads& ads = backend.platform().ads;
+    vantor_test_set("interstitial_picture", 0);
+    ads.loadInterstitial();
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Loading);
+    vantor_test_set("interstitial_picture", 1);
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
+    ads.showInterstitial();
+    EXPECT_EQ(calls("interstitial"), 1);
+
+    WebBackend failing(dir_ / "second");
+    vantor_test_set("interstitial_picture", 2);
+    failing.platform().ads.loadInterstitial();
+    EXPECT_EQ(failing.platform().ads.interstitialStatus(), InterstitialStatus::None);
+    failing.platform().ads.showInterstitial();
+    EXPECT_EQ(calls("interstitial"), 1);
+}
+
 TEST_F(WebBackendTest, DialogAnswersStayInRange) {
     InputEvents out;
     HtmlDialogs dialogs([&](InputEvent e) { out.push_back(e); });

@@ -59,6 +59,7 @@ Object.assign(page, {
   messageBox: overlays.messageBox,
   consent: overlays.consent,
   showInterstitial: overlays.showInterstitial,
+  interstitialPicture: overlays.interstitialPicture,
   showBanner: overlays.showBanner,
   openUrl: services.openUrl,
   keepAwake: services.keepAwake,
@@ -147,13 +148,10 @@ function start(FS, IDBFS, dataDir, waited) {
     setUpDataDialog();
     startBeat();
     startSyncing();
-    // The sync's part of the Your data dialog, where the dialog is there.
-    if (typeof page.addDataSection === 'function') {
-      let opened = () => {};
-      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
-                                          () => opened());
-      opened = fillSyncSection(section);
-    }
+    // The sync's part of the Your data dialog.
+    let syncOpened = () => {};
+    syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                                () => syncOpened()));
     setUpCues(page.addDataSection);
   });
 }

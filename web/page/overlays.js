@@ -164,6 +164,14 @@ export function consent(permissions) {
   }, 'consent');
 }
 
+// How the interstitial's picture stands (the app shows the interstitial once it is ready): 0
+// not loaded yet, 1 loaded, 2 failed to load.
+export function interstitialPicture() {
+  const picture = $('interstitial').querySelector('img');
+  const loaded = picture ? picture.dataset.loaded : 'no';
+  return loaded === 'yes' ? 1 : loaded === 'no' ? 2 : 0;
+}
+
 export function showInterstitial() {
   openOverlay(() => {
     const dialog = $('interstitial');
@@ -192,6 +200,8 @@ export function labelAdverts(labels) {
 // document of its own, which the first frame need not wait for.
 export function loadAdvertImages() {
   for (const img of document.querySelectorAll('img[data-src]')) {
+    img.addEventListener('load', () => { img.dataset.loaded = 'yes'; }, { once: true });
+    img.addEventListener('error', () => { img.dataset.loaded = 'no'; }, { once: true });
     img.src = img.dataset.src;
     img.removeAttribute('data-src');
   }
