@@ -117,11 +117,11 @@ export function setRestCues(on) {
 // The switch in the "Your data" dialog: a checkbox that shows the app's preference each time the
 // dialog opens.
 function addSwitch(addDataSection) {
-  const section = addDataSection('cues-section', 'Rest sounds and vibration', () => {
+  const section = addDataSection('cues-section', 'At the end of a rest', () => {
     box.checked = restCuesOn();
   });
   const label = document.createElement('label');
-  label.className = 'switch';
+  label.className = 'rest-cues-switch';
   const box = document.createElement('input');
   box.type = 'checkbox';
   box.id = 'rest-cues';
