@@ -9,6 +9,7 @@
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "shell/app.hpp"
+#include "shell/frame_beat.hpp"
 #include "web/running.hpp"
 
 namespace {
@@ -36,10 +37,12 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
     gRunning->app.launch();
 }
 
-EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
-    if (!gRunning) return;
-    gRunning->backend.runDue(nowMs,
-                             [](const vantor::InputEvents& in) { return gRunning->app.frame(in); });
+// One task of the page's beat: the frames due now, and in how many milliseconds the next task
+// is due (0: a catch-up goes on; -1: nothing is due, and the page sets no timer).
+EMSCRIPTEN_KEEPALIVE double vantor_web_tick(double nowMs) {
+    if (!gRunning) return -1;
+    return vantor::tickByTheClock(gRunning->backend, gRunning->app, nowMs,
+                                  vantor::web::WebBackend::kSliceMs);
 }
 
 // The page is being hidden or closed: a save still waiting gets its last try before the data
@@ -72,8 +75,13 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
     if (gRunning) gRunning->backend.bannerPressed();
 }
 
+// The frames the clock has made so far, with every one of them that is due run: the page's
+// checks wait on it.
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
-    return gRunning ? static_cast<double>(gRunning->backend.framesRun()) : 0;
+    if (!gRunning) return 0;
+    vantor::tickByTheClock(gRunning->backend, gRunning->app, vantor_js_ms(), 1e9);
+    vantor_js_wake();  // the beat's next task may be due sooner now
+    return static_cast<double>(gRunning->backend.framesCounted());
 }
 
 }  // extern "C"

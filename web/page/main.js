@@ -10,7 +10,7 @@ import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './storage.js';
-import { beatIdle, startBeat, wake } from './beat.js';
+import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 
@@ -30,6 +30,7 @@ Object.assign(page, {
   boot,
   syncData,
   beatIdle,
+  wakeSoon,
   paintBegin: painting.paintBegin,
   paintText: painting.paintText,
   paintImage: painting.paintImage,
