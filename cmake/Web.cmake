@@ -179,6 +179,9 @@ function(vantor_web_targets)
     -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
     -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0)
 
+  # The label table for the page, by the parser every build shares; run under node at build time.
+  vantor_executable(vantor-labels web/labels_json.cpp web USES vantor_web)
+
   # build/web/dist/: the whole site, fonts subset to the glyphs the app draws, every file named in
   # the service worker's list with a hash of the build's content.
   # Debian's python3 has fonttools and brotli (for WOFF2).
@@ -191,8 +194,8 @@ function(vantor_web_targets)
     OUTPUT ${vantor_dist}/sw.js
     COMMAND ${VANTOR_PYTHON} ${PROJECT_SOURCE_DIR}/web/build_dist.py
             --source ${PROJECT_SOURCE_DIR} --wasm-dir $<TARGET_FILE_DIR:vantor-web> --out ${vantor_dist}
-          --sim $<TARGET_FILE:vantor-sim>
-    DEPENDS vantor-web vantor-sim ${vantor_web_sources} ${vantor_images} ${vantor_texts}
+          --sim $<TARGET_FILE:vantor-sim> --labels-tool $<TARGET_FILE:vantor-labels>
+    DEPENDS vantor-web vantor-sim vantor-labels ${vantor_web_sources} ${vantor_images} ${vantor_texts}
             ${PROJECT_SOURCE_DIR}/assets/labels.tsv
     COMMENT "Laying out the web app in ${vantor_dist}"
     VERBATIM)

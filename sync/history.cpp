@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "save/ini_document.hpp"
@@ -12,11 +13,14 @@ namespace vantor::sync {
 
 namespace {
 
-// The entries of a text, one "section\nkey=value" string each, sorted: what the document
-// holds, with the order of sections and keys and the form of its line ends left out.
-std::vector<std::string> entriesOf(std::string_view text) {
-    std::vector<std::string> entries;
-    std::string section;
+// The entries of a text, each as its section's name and its line, sorted: what the document
+// holds, with the order of sections and keys and the form of its line ends left out. Views into
+// the text, so that comparing two files allocates only the two lists.
+using Entry = std::pair<std::string_view, std::string_view>;
+
+std::vector<Entry> entriesOf(std::string_view text) {
+    std::vector<Entry> entries;
+    std::string_view section;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find_first_of("\r\n", at);
@@ -28,10 +32,10 @@ std::vector<std::string> entriesOf(std::string_view text) {
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = std::string(line.substr(1, line.size() - 2));
+            section = line.substr(1, line.size() - 2);
             continue;
         }
-        entries.push_back(section + '\n' + std::string(line));
+        entries.emplace_back(section, line);
     }
     std::sort(entries.begin(), entries.end());
     return entries;

@@ -5,7 +5,8 @@
 
 Copies the page, its script modules (web/page/, the asset table filled in, each one named for
 preloading in the page), vantor.js and vantor.wasm, the
-images (and the first screen's again, in one sheet), the manifest and the icons (PNG, drawn from assets/images/icon.svg with rsvg-convert);
+images (and the first screen's again, in one sheet), the manifest, its screenshots and the icons
+(PNG, drawn from assets/images/icon.svg and assets/icons/icon-maskable.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
 worker with the list of every file, the SHA-256 of each and a hash of the build's content;
 writes a brotli (.br) and a gzip (.gz) copy beside each text file. Uses Debian's fonttools and
@@ -78,19 +79,14 @@ def metrics(ttf):
             "descender": hhea.descent, "lineGap": hhea.lineGap}
 
 
-def labels(path):
-    out = {}
-    with open(path, encoding="utf-8") as f:
-        for raw in f:
-            line = raw.rstrip("\r\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 5 or not fields[1].isdigit() or not fields[3].isdigit():
-                continue
-            out["%s:%d" % (fields[0], int(fields[1]))] = {
-                "text": fields[2], "size": int(fields[3]), "color": fields[4]}
-    return out
+def labels(tool, path):
+    """The label table of labels.tsv as the app's own parser reads it (platform/shared, the
+    same rules as the window's), from the wasm tool `tool` run under node."""
+    shown = subprocess.run(["node", "--no-experimental-fetch", tool, path], capture_output=True,
+                           text=True, check=True)
+    if shown.stderr:
+        sys.stderr.write(shown.stderr)
+    return json.loads(shown.stdout)
 
 
 def first_screen(sim):
@@ -194,6 +190,8 @@ def main():
     parser.add_argument("--wasm-dir", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--sim", help="vantor-sim.js of the same build (for the first screen)")
+    parser.add_argument("--labels-tool", required=True,
+                        help="vantor-labels.js of the same build (the label table)")
     args = parser.parse_args()
     ET.register_namespace("", SVG_NS)
     src, out = args.source, args.out
@@ -228,16 +226,21 @@ def main():
         shutil.copy(os.path.join(image_dir, name), os.path.join(out, "images", name))
     icon = os.path.join(image_dir, "icon.svg")
     shutil.copy(icon, os.path.join(out, "icons", "icon.svg"))
-    for size in (192, 512):
+    maskable = os.path.join(src, "assets", "icons", "icon-maskable.svg")
+    for svg, name, size in ((icon, "icon-192.png", 192), (icon, "icon-512.png", 512),
+                            (maskable, "icon-maskable-192.png", 192),
+                            (maskable, "icon-maskable-512.png", 512),
+                            (maskable, "apple-touch-icon.png", 180)):
         subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o",
-                        os.path.join(out, "icons", "icon-%d.png" % size), icon], check=True)
+                        os.path.join(out, "icons", name), svg], check=True)
 
     text = app_characters(src)
     for woff2, ttf in FACES.items():
         subset_font(os.path.join(FONT_DIR, ttf), os.path.join(out, "fonts", woff2), text)
 
     first = first_screen(args.sim)
-    table = {"images": images, "labels": labels(os.path.join(src, "assets", "labels.tsv")),
+    table = {"images": images,
+             "labels": labels(args.labels_tool, os.path.join(src, "assets", "labels.tsv")),
              "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
              "first": first}
     sheet = first_screen_sheet(image_dir, images, first,
@@ -251,11 +254,16 @@ def main():
     if marker not in page:
         sys.exit(assets_rel + " has no asset marker")
 
-    # The hash of everything but the asset module (which carries it) and the worker.
+    # The hash of everything but the asset module (which carries it), the worker and the
+    # screenshots (the install dialog's pictures, which are no part of the app).
     files = []
     for base, _, names in os.walk(out):
         for name in names:
             files.append(os.path.relpath(os.path.join(base, name), out))
+    shots_dir = os.path.join(src, "assets", "screenshots")
+    os.makedirs(os.path.join(out, "screenshots"))
+    for name in sorted(n for n in os.listdir(shots_dir) if n.endswith(".png")):
+        shutil.copy(os.path.join(shots_dir, name), os.path.join(out, "screenshots", name))
     files.append(assets_rel)
     digest = hashlib.sha256()
     for rel in sorted(files):

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/engine.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "shell/app.hpp"
@@ -35,6 +36,14 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
     if (gRunning) return;
     gRunning = std::make_unique<Running>();
     gRunning->app.launch();
+}
+
+// The installed app's shortcut to the training overview (the manifest's "Training"): the app,
+// just launched, goes there as the main menu's Training button takes it, in its next frame.
+EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
+    if (!gRunning) return;
+    gRunning->app.engine().switchRoom(vantor::Room::Training);
+    vantor_js_wake();
 }
 
 // One task of the page's beat: the frames due now, and in how many milliseconds the next task

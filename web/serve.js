@@ -50,7 +50,8 @@ function pick(file, acceptEncoding, done) {
 }
 
 // options: cacheControl (the header's value; null sends none), lastModified (send the file's
-// time), frameAncestors (false leaves the header out) — how other hosts serve, for the checks.
+// time), frameAncestors (false leaves the header out) — how other hosts serve, for the checks —
+// and requests (an array that gets {path, encoding, bytes} for every file sent).
 function serve(dir, port, host = '127.0.0.1', options = {}) {
   const root = path.resolve(dir);
   const cacheControl = options.cacheControl === undefined ? 'no-cache' : options.cacheControl;
@@ -86,6 +87,7 @@ function serve(dir, port, host = '127.0.0.1', options = {}) {
       if (options.frameAncestors !== false) {
         headers['Content-Security-Policy'] = "frame-ancestors 'none'";
       }
+      if (options.requests) options.requests.push({ path: rel, encoding, bytes: body.length });
       res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     });

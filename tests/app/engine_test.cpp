@@ -284,11 +284,13 @@ class Still : public Controller {
   public:
     using Controller::Controller;
     int draws = 0;
+    int* tally = nullptr;  // counts draws where the test can still read them after a destroy
     int shown = 0;  // what its draws show; tests change it between frames only through handlers
     bool throwsInDraw = false;
     void onPress(const Press&) override {}
     void onDraw(Renderer& r) override {
         ++draws;
+        if (tally) ++*tally;
         r.text(Font::Text, 10, 10, Align::Left, Color::Black, std::to_string(shown));
         if (throwsInDraw) throw std::runtime_error("torn");
     }
@@ -363,16 +365,18 @@ TEST_F(EngineTest, OnlyAControllerDeclaredEveryFrameDrawsEveryFrame) {
     EXPECT_EQ(engine.nextDue(), Engine::kNever);
 
     Moving& moving = engine.create<Moving>("moving");
+    int movingDraws = 0;
+    moving.tally = &movingDraws;
     frame();
-    const int before = moving.draws;
+    const int before = movingDraws;
     frame();
     frame();
-    EXPECT_EQ(moving.draws - before, 2);
+    EXPECT_EQ(movingDraws - before, 2);
     EXPECT_EQ(engine.nextDue(), engine.frame() + 1);
     engine.destroy(moving);
     frame();
     frame();
-    EXPECT_EQ(moving.draws - before, 2);
+    EXPECT_EQ(movingDraws - before, 2);
 }
 
 // A failed draw is drawn (and logged) again.

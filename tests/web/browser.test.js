@@ -186,9 +186,10 @@ describe('the first load', () => {
   let browser;
   let page;
   const logged = [];
+  const requests = [];
 
   before(async () => {
-    server = await serve(DIST, 0);
+    server = await serve(DIST, 0, '127.0.0.1', { requests });
     browser = await puppeteer.launch(launchArgs(freshDir('profile')));
     page = await browser.newPage();
     page.on('console', (m) => {
@@ -220,6 +221,21 @@ describe('the first load', () => {
     if (browser) await browser.close();
     server.closeAllConnections();
     server.close();
+  });
+
+  it('fetches each file once, compressed, the offline copy included', async () => {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    const cached = await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return (await cache.keys()).length;
+    });
+    const count = {};
+    for (const r of requests) count[r.path] = (count[r.path] || 0) + 1;
+    const twice = Object.keys(count).filter((p) => count[p] > 1);
+    const plain = requests.filter((r) => !r.encoding && !/\.(png|woff2)$/.test(r.path))
+      .map((r) => r.path);
+    assert.deepStrictEqual({ twice, plain }, { twice: [], plain: [] });
+    assert.ok(cached > 50 && requests.length >= cached, `${requests.length} requests, ${cached} cached`);
   });
 
   it('loads the first screen\'s images in one document, drawn as their own files', async () => {
@@ -419,6 +435,65 @@ describe('the other screens and services in a browser', () => {
     await trainTo(850);
     await shot('program_complete');
     assert.match(await app.saveFile(), /^Progress=833$/m);
+  });
+
+  it('installs as an app that looks like one on every phone', async () => {
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    const { errors } = await cdp.send('Page.getAppManifest');
+    assert.deepStrictEqual({ installabilityErrors, errors }, { installabilityErrors: [], errors: [] });
+    // Every picture the manifest and the page name for launchers and install dialogs is there,
+    // of the size it is said to be.
+    const seen = await page.evaluate(async () => {
+      const manifest = await (await fetch('manifest.webmanifest')).json();
+      const size = (src) => new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => {
+          const c = document.createElement('canvas');
+          c.width = img.naturalWidth;
+          c.height = img.naturalHeight;
+          c.getContext('2d').drawImage(img, 0, 0);
+          const corner = c.getContext('2d').getImageData(0, 0, 1, 1).data[3];
+          resolve({ size: img.naturalWidth + 'x' + img.naturalHeight, opaque: corner === 255 });
+        };
+        img.onerror = () => resolve({ size: 'missing' });
+        img.src = src;
+      });
+      const wrong = [];
+      for (const item of [...manifest.icons, ...manifest.screenshots]) {
+        const got = await size(item.src);
+        if (item.sizes !== 'any' && got.size !== item.sizes) wrong.push(item.src + ' ' + got.size);
+        if (item.purpose === 'maskable' && !got.opaque) wrong.push(item.src + ' not full-bleed');
+      }
+      const touch = document.querySelector('link[rel="apple-touch-icon"]').href;
+      const meta = (name) => (document.querySelector('meta[name="' + name + '"]') || {}).content;
+      return {
+        wrong,
+        maskable: manifest.icons.filter((i) => i.purpose === 'maskable').map((i) => i.sizes),
+        screenshots: manifest.screenshots.filter((i) => i.form_factor === 'narrow').length > 0,
+        shortcut: manifest.shortcuts.map((x) => [x.name, x.url]),
+        touch: await size(touch),
+        statusBar: meta('apple-mobile-web-app-status-bar-style'),
+        capable: meta('apple-mobile-web-app-capable'),
+      };
+    });
+    assert.deepStrictEqual(seen, {
+      wrong: [], maskable: ['192x192', '512x512'], screenshots: true,
+      shortcut: [['Training', './?start=training']], touch: { size: '180x180', opaque: true },
+      statusBar: 'black', capable: 'yes',
+    });
+  });
+
+  it('goes straight to the training overview from the shortcut', async () => {
+    await page.evaluate((t) => {
+      FS.writeFile('/data/savedata.ini', t);
+      VantorPage.syncData();
+    }, saved(131));
+    await app.synced();
+    await page.goto(origin + '/?start=training', { waitUntil: 'load' });
+    await app.ready();
+    const images = await app.images();
+    assert.ok(images.includes('start_today') && !images.includes('training'), images.join(' '));
   });
 
   it('uses the share sheet, notifications and new tabs of the browser', async () => {

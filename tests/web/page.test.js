@@ -1,5 +1,5 @@
 // The page's own arithmetic, run in node: where the screen sits in any viewport, where a press
-// lands, where text lines go (as the window's SDL_ttf places them), the labels table, the
+// lands, where text lines go (as the window's SDL_ttf places them), the
 // date-time value, the number field's cleaning and the image files.
 'use strict';
 const test = require('node:test');
@@ -44,23 +44,6 @@ test('text lines are measured as SDL_ttf measures DejaVu Sans', () => {
   assert.deepStrictEqual(page.baselines('Set 1\r\nof 3', 20, 100, null),
                          [{ line: 'Set 1', y: 100 - 12 + 19 }, { line: 'of 3', y: 100 - 12 + 19 + 24 }]);
   assert.deepStrictEqual(page.splitLines('a\r\nb\nc\r'), ['a', 'b', 'c']);
-});
-
-test('the labels table keeps its well-formed lines only', () => {
-  const labels = page.parseLabels([
-    '# name\tframe\tlabel\tsize\tcolour',
-    'training\t0\tTraining\t32\t#ffffff',
-    'easy\t1\tEasy\t28\t#1D2B4F\r',
-    'bad name\t0\tX\t20\t#ffffff',
-    'toolarge\t0\tX\t201\t#ffffff',
-    'nocolour\t0\tX\t20\twhite',
-    'empty\t0\t\t20\t#ffffff',
-    'short\t0\tX\t20',
-  ].join('\n'));
-  assert.deepStrictEqual(labels, {
-    'training:0': { text: 'Training', size: 32, color: '#ffffff' },
-    'easy:1': { text: 'Easy', size: 28, color: '#1D2B4F' },
-  });
 });
 
 test('the local date-time value counts days from 1899-12-30 with the time as the fraction', () => {

@@ -431,6 +431,28 @@ def icon():
     s = Svg(300, 300)
     s.rect(4, 8, 292, 290, 66, fill="#0f1831")
     s.rect(4, 4, 292, 290, 66, fill=s.grad([(0, "#33497f"), (1, "#16213f")]))
+    icon_art(s)
+    save("icon", s)
+
+
+def icon_maskable():
+    """The icon for launchers that cut their own shape (Android's adaptive icons, an iPhone's
+    home screen): the navy ground to every edge, the sun, push-up and stars inside the middle
+    circle of 80 % of the width that every such shape keeps."""
+    size = 512
+    s = Svg(size, size)
+    s.rect(0, 0, size, size, fill=s.grad([(0, "#33497f"), (1, "#16213f")]))
+    # The art spans about 136 units around the sun's centre (150, 138): scaled to 0.38 of the
+    # size from the centre, inside the 0.40 that is kept.
+    k = 0.38 * size / 136
+    s.group(f"translate({f(size / 2 - 150 * k)} {f(size / 2 - 146 * k)}) scale({f(k)})",
+            lambda: icon_art(s))
+    os.makedirs(os.path.join(ROOT, "icons"), exist_ok=True)
+    with open(os.path.join(ROOT, "icons", "icon-maskable.svg"), "w") as fh:
+        fh.write(s.text())
+
+
+def icon_art(s):
     s.circle(150, 138, 96, fill=s.grad([(0, "#ff8a5c"), (1, "#f0561f")]))
     s.circle(150, 138, 112, fill="none", stroke="#ff6b3d", stroke_width=3, stroke_opacity=0.35)
     H = 214
@@ -442,7 +464,6 @@ def icon():
     # three stars for the three daily sets
     for i, x in enumerate((110, 150, 190)):
         star(s, x, 254, 11, CORAL if i < 3 else "#4a5d8c")
-    save("icon", s)
 
 
 def star(s, cx, cy, r, colour):
@@ -533,6 +554,7 @@ def write_labels():
 
 if __name__ == "__main__":
     icon()
+    icon_maskable()
     buttons()
     progress_bars()
     for kind, name in (("pushup", "pushup"), ("bench", "benchpushup"), ("inner", "innerchest")):

@@ -3,7 +3,7 @@
 // while vantor.wasm is on its way, and, once the wasm boots, takes the single-instance lock,
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
-import { assets, fontOf, imageFile, parseLabels } from './assets.js';
+import { assets, fontOf, imageFile } from './assets.js';
 import { $, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
@@ -13,6 +13,7 @@ import { loadFolder, readEarly, syncData } from './storage.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
+import { fillSyncSection } from './sync_section.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -23,7 +24,7 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, parseLabels, imageFile, cleanNumber: overlays.cleanNumber,
+  SCREEN_H: layout.SCREEN_H, imageFile, cleanNumber: overlays.cleanNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
@@ -131,9 +132,20 @@ function start(FS, IDBFS, dataDir) {
     app.started = true;
     page.started = true;
     app.module._vantor_web_start();
+    // The manifest's shortcut: straight to the training overview.
+    if (new URLSearchParams(location.search).get('start') === 'training') {
+      app.module._vantor_web_open_training();
+    }
     listen();
     startBeat();
     startSyncing();
+    // The sync's part of the Your data dialog, where the dialog is there.
+    if (typeof page.addDataSection === 'function') {
+      let opened = () => {};
+      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                          () => opened());
+      opened = fillSyncSection(section);
+    }
   });
 }
 
@@ -183,4 +195,4 @@ function watchPixelRatio() {
 
 // [SECTION] Installable and offline
 
-if (!framed) registerWorker();
+if (!framed) registerWorker(painting.afterFirstFrame);

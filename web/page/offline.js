@@ -26,10 +26,25 @@ export function takeWaitingVersion() {
   }, () => false);
 }
 
-export function registerWorker() {
+// Registers the worker once the first frame is drawn and the page has loaded: by then the page
+// has fetched every file the first screen needs, which the worker's install then takes from
+// the HTTP cache instead of fetching it a second time (and it does not compete with them).
+export function registerWorker(afterFirstFrame) {
   if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
-  window.addEventListener('load', () => {
-    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
-      .catch((e) => log('no offline copy: ' + e));
-  });
+  const loaded = document.readyState === 'complete' ? Promise.resolve()
+    : new Promise((resolve) => window.addEventListener('load', resolve, { once: true }));
+  const drawn = new Promise((resolve) => afterFirstFrame(resolve));
+  Promise.all([loaded, drawn]).then(imagesSettled)
+    .then(() => navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }))
+    .catch((e) => log('no offline copy: ' + e));
+}
+
+// Settles once every picture of the page that is on its way (the adverts', asked for after the
+// first frame) has arrived or failed.
+function imagesSettled() {
+  const pending = [...document.images].filter((img) => img.getAttribute('src') && !img.complete);
+  return Promise.all(pending.map((img) => new Promise((resolve) => {
+    img.addEventListener('load', resolve, { once: true });
+    img.addEventListener('error', resolve, { once: true });
+  })));
 }

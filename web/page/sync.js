@@ -14,9 +14,8 @@
 // When: at start, a few seconds after each saved training day, on "Sync now", and when the
 // browser is back online after a failed try (else after a wait growing from 30 s to 10 min).
 // After a wrong password or a server file that is no save file no sync starts by itself.
-import { app } from './state.js';
+import { app, page } from './state.js';
 import { log } from './services.js';
-import { syncData } from './storage.js';
 
 const KEY = 'vantor-sync';
 const AFTER_DAY_MS = 5000;
@@ -163,7 +162,8 @@ async function runOnce(kept) {
   }
   // Bounded: the protocol caps its writes, and every step either ends it or counts one.
   while (!step.done) step = answer(module, await carry(step, kept));
-  if (step.changed) syncData();
+  // The merged file goes to IndexedDB now, not at the next frame's look.
+  if (step.changed) page.syncData();
   return step;
 }
 
@@ -235,13 +235,20 @@ export function setUpSync(folder, user, password) {
   user = String(user || '').trim();
   if (!/^https:\/\//i.test(folder) &&
       !/^http:\/\/(127\.0\.0\.1|localhost)(:\d+)?\//i.test(folder)) {
-    return Promise.resolve({ ok: false, line: 'The address must start with https:// (plain http only reaches this machine).' });
+    return Promise.resolve({
+      ok: false, refused: true,
+      line: 'The address must start with https:// (plain http only reaches this machine).',
+    });
   }
   if (!user || !password) {
-    return Promise.resolve({ ok: false, line: 'Give the user name and the app password.' });
+    return Promise.resolve({
+      ok: false, refused: true, line: 'Give the user name and the app password.',
+    });
   }
   if (!write({ folder, user, password })) {
-    return Promise.resolve({ ok: false, line: 'The browser would not keep the settings.' });
+    return Promise.resolve({
+      ok: false, refused: true, line: 'The browser would not keep the settings.',
+    });
   }
   told();
   return syncNow();

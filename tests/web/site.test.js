@@ -1,6 +1,7 @@
-// The built site as a host serves it: every file that compresses has its brotli and gzip copies
-// beside it, each the file itself once decoded, and web/serve.js sends the copy the browser
-// takes, with Content-Encoding (and the file as it is to one that takes neither).
+// The built site: its label table read by the app's one parser of labels.tsv; and as a host
+// serves it: every file that compresses has its brotli and gzip copies beside it, each the file
+// itself once decoded, and web/serve.js sends the copy the browser takes, with Content-Encoding
+// (and the file as it is to one that takes neither).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -9,7 +10,26 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const { serve } = require('../../web/serve.js');
-const { DIST } = require('./support');
+const { DIST, WEB, ROOT, NODE_FLAGS, freshDir, run } = require('./support');
+
+test('the site\'s label table is read by the window\'s rules, from the one parser', () => {
+  const labels = (file) => {
+    const r = run(process.execPath, [...NODE_FLAGS, path.join(WEB, 'vantor-labels.js'), file]);
+    assert.strictEqual(r.status, 0, r.stderr);
+    return JSON.parse(r.stdout.toString());
+  };
+  // Lines an earlier parser of the browser build took that the window refuses.
+  const fixture = path.join(freshDir('labels'), 'labels.tsv');
+  fs.writeFileSync(fixture, ['# name\tframe\tlabel\tsize\tcolour', 'ok\t1\tOK\t20\t#FFFFFF\r',
+                             'big\t0\tX\t300\t#ffffff', 'named\t0\tX\t20\tred',
+                             'bad name\t0\tX\t20\t#ffffff', 'small\t0\tX\t3\t#ffffff', ''].join('\n'));
+  assert.deepStrictEqual(labels(fixture), { 'ok:1': { text: 'OK', size: 20, color: '#ffffff' } });
+  const page = fs.readFileSync(path.join(DIST, 'page', 'assets.js'), 'utf8');
+  const table = JSON.parse(/const ASSETS = (\{.*\});/.exec(page)[1]);
+  const own = labels(path.join(ROOT, 'assets', 'labels.tsv'));
+  assert.ok(Object.keys(own).length > 10);
+  assert.deepStrictEqual(table.labels, own);
+});
 
 function listFiles(dir, sub = '') {
   return fs.readdirSync(path.join(dir, sub), { withFileTypes: true }).flatMap((e) =>

@@ -1,0 +1,84 @@
+// The "Sync with a WebDAV folder" part of the Your data dialog: the folder's address, the user,
+// the app password, Sync now, Stop syncing, and the last sync's time and outcome in one line
+// (a live region, so a screen reader hears how a sync ended). The password field is emptied as
+// soon as the password is kept, and never filled again: a kept password is only said to be kept.
+import { onSyncState, setUpSync, stopSync, syncNow, syncState } from './sync.js';
+
+function field(section, id, label, attributes) {
+  const wrap = document.createElement('label');
+  wrap.className = 'field';
+  wrap.htmlFor = id;
+  wrap.textContent = label;
+  const input = document.createElement('input');
+  input.id = id;
+  for (const [name, value] of Object.entries(attributes)) input.setAttribute(name, value);
+  section.append(wrap, input);
+  return input;
+}
+
+function button(section, id, text, kind) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.id = id;
+  b.className = 'button ' + kind;
+  b.textContent = text;
+  section.append(b);
+  return b;
+}
+
+// Fills `section` (an element of the dialog) and returns what the dialog calls when it opens.
+export function fillSyncSection(section) {
+  const status = document.createElement('p');
+  status.id = 'sync-status';
+  status.setAttribute('aria-live', 'polite');
+  section.append(status);
+  const url = field(section, 'sync-url', 'Folder address', {
+    type: 'url', autocomplete: 'url', inputmode: 'url', spellcheck: 'false',
+    placeholder: 'https://cloud.example/remote.php/dav/files/you/Vantor/',
+  });
+  const user = field(section, 'sync-user', 'User name', {
+    type: 'text', autocomplete: 'username', spellcheck: 'false', autocapitalize: 'off',
+  });
+  const password = field(section, 'sync-password', 'App password', {
+    type: 'password', autocomplete: 'current-password',
+  });
+  const now = button(section, 'sync-now', 'Sync now', 'primary');
+  const stop = button(section, 'sync-stop', 'Stop syncing', 'secondary');
+
+  const show = (state) => {
+    status.textContent = state.line;
+    stop.disabled = !state.setUp;
+    password.placeholder = state.setUp ? 'Kept (not shown); type a new one to change it' : '';
+    if (state.setUp && document.activeElement !== url) url.value = state.folder;
+    if (state.setUp && document.activeElement !== user) user.value = state.user;
+  };
+  onSyncState(show);
+
+  now.addEventListener('click', async () => {
+    now.disabled = true;
+    status.textContent = 'Syncing…';
+    const state = syncState();
+    const changed = password.value !== '' || !state.setUp || url.value.trim() !== state.folder ||
+      user.value.trim() !== state.user;
+    const typed = password.value;
+    password.value = '';
+    let outcome;
+    if (changed) {
+      outcome = await setUpSync(url.value, user.value, typed);
+    } else {
+      outcome = await syncNow();
+    }
+    now.disabled = false;
+    // A refusal before anything was kept (the address, a missing field) is said here.
+    if (outcome && (outcome.refused || !syncState().setUp)) status.textContent = outcome.line;
+    else show(syncState());
+  });
+  stop.addEventListener('click', () => {
+    stopSync();
+    url.value = '';
+    user.value = '';
+    password.value = '';
+    show(syncState());
+  });
+  return () => show(syncState());
+}
