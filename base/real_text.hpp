@@ -2,16 +2,14 @@
 // exactly, whole numbers in plain digits, and a strict reader. The save file, the simulator's
 // output and the drawn numbers all go through here.
 //
-// Where the standard library has floating-point std::to_chars / std::from_chars they do the work;
-// where it lacks them (libc++ 13 of the browser build), exact conversions of our own in the same
-// formats stand in, built on big-integer arithmetic and no C library call that reads the locale.
-// Building with VANTOR_REAL_TEXT_FALLBACK defined compiles those conversions next to the standard
-// ones (namespace fallback below), so a native test can hold the two side by side.
+// The formats are std::to_chars' and std::from_chars', which libc++ 13 of the browser build
+// lacks for reals; so every build writes with {fmt} (its shortest digits, header-only) and reads
+// with fast_float (header-only), neither of which reads the locale, and the two builds write and
+// read the same bytes. The native tests hold both against the standard library's conversions.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <version>
 
 namespace vantor::base {
 
@@ -30,16 +28,5 @@ void appendWhole(std::string& out, double whole);
 // blanks, no '+', no hexadecimal. Correctly rounded. False, with `out` untouched, for any other
 // text and for a number beyond the range of a double.
 bool parseReal(std::string_view text, double& out);
-
-#if !defined(__cpp_lib_to_chars) || defined(VANTOR_REAL_TEXT_FALLBACK)
-#define VANTOR_HAVE_REAL_TEXT_FALLBACK 1
-// The conversions of our own, with the contracts above. Used by the functions above where the
-// library lacks floating-point to_chars; always compiled with VANTOR_REAL_TEXT_FALLBACK.
-namespace fallback {
-void appendShortest(std::string& out, double value);
-void appendWhole(std::string& out, double whole);
-bool parseReal(std::string_view text, double& out);
-}  // namespace fallback
-#endif
 
 }  // namespace vantor::base

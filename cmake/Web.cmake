@@ -6,8 +6,8 @@
 #     images and the subset fonts;
 #   - vantor-sim and every test program, run under node with the real file system (NODERAWFS),
 #     so ctest runs the whole suite in wasm; the tests that need fork() are left out (below).
-# Configured natively, it adds the checks of the real-number fallback (test_real_text_fallback)
-# and the table printer the wasm-versus-native comparison diffs (real_text_table).
+# Configured natively, it adds the table printer the wasm-versus-native comparison diffs
+# (real_text_table).
 
 # The tests that cannot run in wasm: fork() does not exist there, and setrlimit() does nothing.
 set(VANTOR_TESTS_NEEDING_FORK hardening/crash_kill_test.cpp hardening/failed_close_test.cpp)
@@ -112,13 +112,6 @@ function(vantor_web_targets)
     if(VANTOR_BUILD_TESTS)
       find_package(GTest REQUIRED)
       include(GoogleTest)
-      # Our own conversions next to the library's, compared directly.
-      add_executable(test_real_text_fallback ${PROJECT_SOURCE_DIR}/base/real_text.cpp
-                                             ${PROJECT_SOURCE_DIR}/tests/base/real_text_test.cpp)
-      target_compile_definitions(test_real_text_fallback PRIVATE VANTOR_REAL_TEXT_FALLBACK=1)
-      target_include_directories(test_real_text_fallback PRIVATE ${PROJECT_SOURCE_DIR})
-      target_link_libraries(test_real_text_fallback PRIVATE GTest::gtest GTest::gtest_main)
-      gtest_discover_tests(test_real_text_fallback DISCOVERY_TIMEOUT 60)
       add_executable(real_text_table ${PROJECT_SOURCE_DIR}/tests/web/real_text_table.cpp)
       target_link_libraries(real_text_table PRIVATE vantor_base)
       target_include_directories(real_text_table PRIVATE ${PROJECT_SOURCE_DIR})
@@ -172,7 +165,7 @@ function(vantor_web_targets)
   set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
   set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})
   target_link_options(vantor-web PRIVATE
-    -O2 --js-library ${vantor_web_library} -lidbfs.js
+    -O2 --js-library ${vantor_web_library}
     -sENVIRONMENT=web -sFILESYSTEM=1 -sINITIAL_MEMORY=16777216
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8

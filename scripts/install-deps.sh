@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core libnotify-dev
   # the command line, data formats and storage
   libcli11-dev nlohmann-json3-dev libsqlite3-dev
+  # reals as text (header-only): reading and writing
+  libfast-float-dev libfmt-dev
   # the sync: libcurl and the Secret Service keyring; its checks run Apache's WebDAV on loopback (the server alone, no service)
   libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils
   # the browser build and its checks

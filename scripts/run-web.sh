@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 # chromium runs the browser checks.
 packages=(
   cmake make emscripten fonttools python3-brotli librsvg2-bin fonts-dejavu-core googletest
+  libcli11-dev nlohmann-json3-dev libfast-float-dev libfmt-dev
   chromium
 )
 missing=()

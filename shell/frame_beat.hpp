@@ -60,7 +60,8 @@ void runByTheClock(Backend& backend, App& app, KeepOn keepOn, BeforeShow beforeS
 // for about `sliceMs` at most, and says in how many milliseconds the next task is due: 0 when a
 // catch-up goes on (the next slice), -1 when nothing is due at all.
 template <class Backend>
-double tickByTheClock(Backend& backend, App& app, double nowMs, double sliceMs) {
+double tickByTheClock(Backend& backend, App& app, double nowMs, double sliceMs,
+                      bool* drewOut = nullptr) {
     constexpr long kFramesPerCheck = 64;  // frames run between two looks at the time
     const long made = backend.frameAt(nowMs);
     if (backend.outsideChanged() && app.engine().watchesOutside()) app.engine().invalidate();
@@ -74,6 +75,7 @@ double tickByTheClock(Backend& backend, App& app, double nowMs, double sliceMs) 
     } while (batch.more && backend.msNow() - start < sliceMs);
     // A catch-up cut into slices draws once, at its end.
     const bool drew = batch.ran > 0 && !batch.more && app.draw();
+    if (drewOut != nullptr) *drewOut = drew;
     backend.finishBatch(drew, nowMs);
     if (batch.more) return 0;
     double wait = backend.ownDueMs(nowMs);

@@ -4,18 +4,29 @@
 // the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/engine.hpp"
+#include "app/screen.hpp"
+#include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "save/save_file.hpp"
 #include "shell/app.hpp"
+#include "shell/backup.hpp"
+#include "shell/csv_export.hpp"
 #include "shell/frame_beat.hpp"
 #include "web/running.hpp"
 
 namespace {
 
 constexpr const char* kDataDir = "/data";
+// Where the page puts a file offered as a backup before asking about it: outside the data
+// folder, so it is never written back.
+constexpr const char* kOffered = "/tmp/vantor-offered.ini";
+constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
 
 struct Running {
     vantor::web::WebBackend backend{kDataDir};
@@ -23,6 +34,37 @@ struct Running {
 };
 
 std::unique_ptr<Running> gRunning;
+std::string gAnswer;  // the text the last call below returned, alive until the next
+
+std::string readText(const std::filesystem::path& path) {
+    const vantor::files::FileRead read = vantor::files::readWhole(path, kMaxSaveBytes);
+    return read.outcome == vantor::files::ReadOutcome::Read ? read.text : std::string();
+}
+
+std::string saveText() {
+    return readText(std::filesystem::path(kDataDir) / std::string(vantor::save::kFileName));
+}
+
+// A JSON string: our own sentences, with any quote, backslash or control character escaped.
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string outcomeJson(const vantor::RestoreOutcome& o) {
+    return "{\"days\":" + vantor::numberText(o.days) + ",\"total\":" + vantor::numberText(o.total) +
+           "}";
+}
 
 }  // namespace
 
@@ -50,8 +92,12 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
 // is due (0: a catch-up goes on; -1: nothing is due, and the page sets no timer).
 EMSCRIPTEN_KEEPALIVE double vantor_web_tick(double nowMs) {
     if (!gRunning) return -1;
-    return vantor::tickByTheClock(gRunning->backend, gRunning->app, nowMs,
-                                  vantor::web::WebBackend::kSliceMs);
+    bool drew = false;
+    const double wait = vantor::tickByTheClock(gRunning->backend, gRunning->app, nowMs,
+                                               vantor::web::WebBackend::kSliceMs, &drew);
+    // What the screen says changes only with what it draws.
+    if (drew) gRunning->backend.describe(gRunning->app.describe());
+    return wait;
 }
 
 // The page is being hidden or closed: a save still waiting gets its last try before the data
@@ -84,11 +130,73 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
     if (gRunning) gRunning->backend.bannerPressed();
 }
 
+// [SECTION] The data dialog
+
+// The save file's days and push-ups: {"days":N,"total":T,"saved":true|false}.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
+    const std::string text = saveText();
+    const vantor::CheckedBackup now = vantor::checkBackup(text);
+    gAnswer = "{\"days\":" + vantor::numberText(now.days) +
+              ",\"total\":" + vantor::numberText(now.total) +
+              ",\"saved\":" + (text.empty() ? "false" : "true") + "}";
+    return gAnswer.c_str();
+}
+
+// Checks the file the page put at kOffered: {"refusal":"why"} for one that is no backup, else
+// what Replace and Merge would leave, {"replace":{"days":N,"total":T},"merge":{...}}.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_offer() {
+    const std::string offered = readText(kOffered);
+    const vantor::CheckedBackup backup = vantor::checkBackup(offered);
+    if (!backup.refusal.empty()) {
+        gAnswer = "{\"refusal\":" + jsonString(backup.refusal) + "}";
+        return gAnswer.c_str();
+    }
+    const std::string current = saveText();
+    gAnswer =
+        "{\"replace\":" +
+        outcomeJson(
+            vantor::restoreOutcome(current, offered, backup, vantor::RestoreMode::Replace)) +
+        ",\"merge\":" +
+        outcomeJson(vantor::restoreOutcome(current, offered, backup, vantor::RestoreMode::Merge)) +
+        "}";
+    return gAnswer.c_str();
+}
+
+// Restores the offered file (merge: 1 merges it in, 0 replaces), the current save file kept
+// aside first: "" when done, else why not. The offered file is removed either way.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
+    const std::string offered = readText(kOffered);
+    std::error_code ec;
+    std::filesystem::remove(kOffered, ec);
+    const vantor::CheckedBackup backup = vantor::checkBackup(offered);
+    gAnswer.clear();
+    if (!backup.refusal.empty()) {
+        gAnswer = backup.refusal;
+        return gAnswer.c_str();
+    }
+    const vantor::RestoreMode mode =
+        merge != 0 ? vantor::RestoreMode::Merge : vantor::RestoreMode::Replace;
+    const std::string text = vantor::restoredText(saveText(), offered, backup, mode);
+    std::filesystem::path keptAs;
+    const vantor::files::Status installed = vantor::installSave(kDataDir, text, keptAs);
+    if (!installed) gAnswer = installed.message();
+    vantor_js_wake();  // written back, and a record page showing it drawn again, at once
+    return gAnswer.c_str();
+}
+
+// The training-day log as CSV, as the desktop's --export-csv writes it.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
+    gAnswer = vantor::trainingLogCsv(vantor::IniDocument::parse(saveText()));
+    return gAnswer.c_str();
+}
+
 // The frames the clock has made so far, with every one of them that is due run: the page's
 // checks wait on it.
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
     if (!gRunning) return 0;
-    vantor::tickByTheClock(gRunning->backend, gRunning->app, vantor_js_ms(), 1e9);
+    bool drew = false;
+    vantor::tickByTheClock(gRunning->backend, gRunning->app, vantor_js_ms(), 1e9, &drew);
+    if (drew) gRunning->backend.describe(gRunning->app.describe());
     vantor_js_wake();  // the beat's next task may be due sooner now
     return static_cast<double>(gRunning->backend.framesCounted());
 }

@@ -21,7 +21,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/describe.hpp"
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
 #include "app/platform.hpp"
@@ -91,12 +93,15 @@ class WebBackend {
         vantor_js_wake();
     }
     void bannerPressed() { ads_->bannerPressed(); }
+    // Hands the page what the screen says, when it says something new.
+    void describe(const Description& screen);
 
     // The last frame the clock was found to have made, and frames painted.
     long framesCounted() const { return counted_; }
     std::uint64_t framesPainted() const { return framesPainted_; }
 
   private:
+    std::string described_;  // the description the page has, as sent
     void paint();
 
     std::filesystem::path dataDir_;

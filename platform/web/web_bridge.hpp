@@ -50,6 +50,11 @@ void vantor_js_log(const char* text);
 int vantor_js_can_share();
 void vantor_js_share(const char* message, const char* link);
 
+// What the screen says (app/describe.hpp) as JSON: {"screen", "title", "windowTitle", "texts":
+// [...], "buttons": [{"name", "x0", "y0", "x1", "y1", "cx", "cy", "armed", "selected"?}]}. The
+// page lays its real buttons and words over the canvas from it.
+void vantor_js_describe(const char* json);
+
 // Writes the data folder back to IndexedDB (after the running sync, if one runs).
 void vantor_js_sync_data();
 // Something is due at once (an input queued, a repaint asked for): the page runs a task of its

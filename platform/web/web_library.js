@@ -4,9 +4,9 @@
 // Strings arrive as pointers to UTF-8 and are read at once.
 
 mergeInto(LibraryManager.library, {
-  vantor_js_boot__deps: ['$FS', '$IDBFS'],
+  vantor_js_boot__deps: ['$FS'],
   vantor_js_boot: function (dataDir) {
-    VantorPage.boot(Module, FS, IDBFS, UTF8ToString(dataDir));
+    VantorPage.boot(Module, FS, null, UTF8ToString(dataDir));
   },
   vantor_js_local_now: function () {
     return VantorPage.localNow(new Date());
@@ -73,6 +73,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_share: function (message, link) {
     VantorPage.share(UTF8ToString(message), UTF8ToString(link));
+  },
+  vantor_js_describe: function (json) {
+    VantorPage.describe(JSON.parse(UTF8ToString(json)));
   },
   vantor_js_sync_data: function () {
     VantorPage.syncData();

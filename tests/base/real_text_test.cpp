@@ -1,8 +1,7 @@
-// Reals as text. The known cases hold wherever the conversions come from (the standard library
-// natively, our own exact conversions in the browser build). Built with VANTOR_REAL_TEXT_FALLBACK
-// (the test_real_text_fallback program), our own conversions are also held against
-// std::to_chars / std::from_chars over a large table of values and texts, in the "C" locale and
-// under a locale whose decimal point is a comma.
+// Reals as text. The known cases hold in every build. Where the standard library has
+// floating-point std::to_chars / std::from_chars (natively; the browser build's libc++ lacks
+// them), the conversions are also held against them over a large table of values and texts, in
+// the "C" locale and under a locale whose decimal point is a comma.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -17,10 +16,8 @@
 #include "base/real_text.hpp"
 #include "tests/real_bits.hpp"
 
-#ifdef VANTOR_REAL_TEXT_FALLBACK
-#include <bit>
 #include <charconv>
-#endif
+#include <version>
 
 namespace vantor {
 namespace {
@@ -145,9 +142,9 @@ TEST(RealText, EveryShortestFormReadsBackExactly) {
     }
 }
 
-#ifdef VANTOR_REAL_TEXT_FALLBACK
+#ifdef __cpp_lib_to_chars
 
-// [SECTION] Our own conversions against the standard library's
+// [SECTION] The conversions against the standard library's
 
 std::string libraryShortest(double v) {
     char buffer[64];
@@ -171,7 +168,7 @@ std::pair<bool, std::uint64_t> libraryParse(const std::string& text) {
 
 std::pair<bool, std::uint64_t> ownParse(const std::string& text) {
     double v = 0;
-    if (!base::fallback::parseReal(text, v)) return {false, 0};
+    if (!base::parseReal(text, v)) return {false, 0};
     return {true, test::bitsOfReal(v)};
 }
 
@@ -321,7 +318,7 @@ void expectSameAsLibrary(std::size_t stride = 1) {
     for (std::size_t i = 0; i < values.size(); i += stride) {
         const double v = values[i];
         std::string own;
-        base::fallback::appendShortest(own, v);
+        base::appendShortest(own, v);
         const std::string lib = libraryShortest(v);
         if (own != lib && ++failures <= 10) {
             ADD_FAILURE() << "shortest of bits " << std::hex << test::bitsOfReal(v) << ": ours "
@@ -330,14 +327,14 @@ void expectSameAsLibrary(std::size_t stride = 1) {
         if (std::isfinite(v) && std::fabs(v) < 1e300) {
             const double w = std::trunc(v);
             std::string ownWhole;
-            base::fallback::appendWhole(ownWhole, w);
+            base::appendWhole(ownWhole, w);
             const std::string libWhole = libraryFixed(w);
             if (ownWhole != libWhole && ++failures <= 10) {
                 ADD_FAILURE() << "whole of " << libWhole << ": ours " << ownWhole;
             }
             // Fixed forms of fractions go the same way.
             std::string ownFixed;
-            base::fallback::appendWhole(ownFixed, v);
+            base::appendWhole(ownFixed, v);
             if (ownFixed != libraryFixed(v) && ++failures <= 10) {
                 ADD_FAILURE() << "fixed of " << lib << ": ours " << ownFixed;
             }
@@ -360,13 +357,13 @@ void expectSameAsLibrary(std::size_t stride = 1) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST(RealTextFallback, MatchesTheLibraryInTheCLocale) {
+TEST(RealTextLibrary, MatchesTheStandardConversionsInTheCLocale) {
     expectSameAsLibrary();
 }
 
 // A locale whose decimal point is a comma changes what printf and strtod do; neither side of the
 // comparison may notice.
-TEST(RealTextFallback, MatchesTheLibraryUnderACommaLocale) {
+TEST(RealTextLibrary, MatchesTheStandardConversionsUnderACommaLocale) {
     const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "nl_NL.UTF-8"};
     const std::string before = std::setlocale(LC_ALL, nullptr);
     const char* chosen = nullptr;
@@ -384,7 +381,7 @@ TEST(RealTextFallback, MatchesTheLibraryUnderACommaLocale) {
     std::setlocale(LC_ALL, before.c_str());
 }
 
-#endif  // VANTOR_REAL_TEXT_FALLBACK
+#endif  // __cpp_lib_to_chars
 
 }  // namespace
 }  // namespace vantor

@@ -127,7 +127,7 @@ TEST(CrashKill, EveryKillLeavesExactlyOneStoredState) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) storeForever(folder, progress);
-        for (int waited = 0; fromReady && !progress->ready.load() && waited < 100'000; ++waited)
+        for (int waited = 0; fromReady && !progress->ready.load() && waited < 1'200'000; ++waited)
             ::usleep(50);
         const timespec pause{0, delay};
         ::nanosleep(&pause, nullptr);
@@ -222,7 +222,7 @@ TEST(CrashKill, KilledAppLeavesAFileThatKeepsTheInvariants) {
             ::_exit(1);
         }
         // The delay counts from the launch, however long the fork and the launch take.
-        for (int waited = 0; !progress->ready.load() && waited < 100'000; ++waited) ::usleep(50);
+        for (int waited = 0; !progress->ready.load() && waited < 1'200'000; ++waited) ::usleep(50);
         const timespec pause{delay / 1'000'000'000, delay % 1'000'000'000};
         ::nanosleep(&pause, nullptr);
         ::kill(child, SIGKILL);

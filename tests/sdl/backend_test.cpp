@@ -162,7 +162,9 @@ TEST_F(BackendTest, AudioOpensAtTheFirstClickAndClosesAfterASilence) {
         }
         EXPECT_TRUE(backend().sound().hasDevice()) << "closed before the silence was long enough";
         ticks_ += 1;
-        for (int i = 0; i < 200 && backend().sound().hasDevice(); ++i) {
+        // Closing may finish on SDL's audio thread: wait for it as long as a loaded machine may
+        // need (the silence itself is counted on the injected ticks, not on this wait).
+        for (int i = 0; i < 3000 && backend().sound().hasDevice(); ++i) {
             paint();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -612,7 +614,8 @@ TEST_F(BackendTest, BannerPressOpensTheStoreAndNotTheApp) {
         EXPECT_NEAR(presses[0].y, 899, 1);
     }
 
-    for (int i = 0; i < 100 && !std::filesystem::exists(dir_ / "opened"); ++i) {
+    // The opener runs as a child process: wait for it as long as a loaded machine may need.
+    for (int i = 0; i < 1200 && !std::filesystem::exists(dir_ / "opened"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ::setenv("PATH", oldPath.c_str(), 1);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "files/files.hpp"
 #include "save/ini_document.hpp"
@@ -129,17 +131,19 @@ TEST_F(ExportTest, RefusesEveryFileOfTheDataFolder) {
     test::writeFile(data / "reminders.jsonl", "{}\n");
     fs::create_symlink(data / "savedata.ini", dir_.path() / "link.csv");
     fs::create_symlink(data, dir_.path() / "data-link");
-    fs::create_hard_link(data / "savedata.ini", dir_.path() / "second-name.csv");
-    const fs::path targets[] = {
+    std::vector<fs::path> targets = {
         data / "savedata.ini",
         data / "reminders.jsonl",
         data / "new.csv",
         data,
         dir_.path() / "link.csv",
         dir_.path() / "data-link" / "savedata.ini",
-        dir_.path() / "second-name.csv",
         data / ".." / "data" / "savedata.ini",
     };
+    // A second name of the save file (the browser build's file system has no hard links).
+    std::error_code linkError;
+    fs::create_hard_link(data / "savedata.ini", dir_.path() / "second-name.csv", linkError);
+    if (!linkError) targets.push_back(dir_.path() / "second-name.csv");
     for (const fs::path& target : targets) {
         EXPECT_EQ(exportTo(target), 1) << target;
         const std::string err = err_.str();

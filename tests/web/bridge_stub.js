@@ -29,6 +29,8 @@ mergeInto(LibraryManager.library, {
     VT.last = {};
     VT.values = { local_now: 46086.3125, ms: 0, can_share: 0, notify: 1 };
   },
+  vantor_js_describe__deps: ['$VT'],
+  vantor_js_describe: function (json) { VT.note('describe', UTF8ToString(json)); },
   vantor_js_boot__deps: ['$VT'],
   vantor_js_boot: function (dir) { VT.note('boot', UTF8ToString(dir)); },
   vantor_js_local_now__deps: ['$VT'],

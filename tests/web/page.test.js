@@ -1,13 +1,16 @@
 // The page's own arithmetic, run in node: where the screen sits in any viewport, where a press
-// lands, where text lines go (as the window's SDL_ttf places them), the
-// date-time value, the number field's cleaning and the image files.
+// lands, where text lines go (as the window's SDL_ttf places them), the date-time value, the
+// number field's rule, which clicks an overlay refuses, what the live region says, and the image
+// files.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
 // The page's modules are ES modules: loaded once, before the cases run.
 let page;
 test.before(async () => {
-  const modules = await Promise.all(['layout', 'assets', 'overlays', 'services']
+  const modules = await Promise.all(['layout', 'assets', 'access', 'services']
     .map((name) => import('../../web/page/' + name + '.js')));
   page = Object.assign({}, ...modules);
 });
@@ -33,6 +36,24 @@ test('the screen is letterboxed in any viewport and presses in the bars land on 
   assert.deepStrictEqual(page.pressPoint(wide, 1279, 400).x, 640);
 });
 
+test('the Your data button has room outside the screen in every viewport', () => {
+  // Beside the screen where a side has room; else in the band above it, the screen made
+  // smaller where the viewport has no band to spare; never over the screen.
+  for (const [w, h, beside] of [[1280, 800, true], [390, 844, false], [360, 640, false],
+                                [640, 1136, false], [800, 1136, false]]) {
+    const p = page.pageLayout(w, h);
+    assert.strictEqual(p.button.beside, beside, `${w}x${h}`);
+    if (beside) {
+      assert.ok(p.button.left >= p.left + page.SCREEN_W * p.scale, `${w}x${h}`);
+    } else {
+      assert.ok(p.top >= page.BAND && p.button.top >= 0 && p.button.top + 36 <= p.top, `${w}x${h}`);
+    }
+    assert.ok(p.top + page.SCREEN_H * p.scale <= h + 1e-9 && p.left >= 0, `${w}x${h}`);
+  }
+  // Where the band is there already, the screen stays as large as it fits.
+  assert.deepStrictEqual(page.pageLayout(390, 844).scale, page.layout(390, 844).scale);
+});
+
 test('text lines are measured as SDL_ttf measures DejaVu Sans', () => {
   // size: ascent, height, line skip (TTF_FontAscent, TTF_FontHeight, TTF_FontLineSkip)
   const sdl = { 16: [15, 19, 19], 20: [19, 24, 24], 28: [26, 33, 33], 38: [36, 45, 45],
@@ -51,10 +72,54 @@ test('the local date-time value counts days from 1899-12-30 with the time as the
   assert.strictEqual(page.localNow(new Date(1899, 11, 30, 0, 0, 0)), 0);
 });
 
-test('the number field holds digits only, without leading zeros, at most the largest number', () => {
-  const cases = [['12', '12'], ['0', '0'], ['007', '7'], ['1a2', '12'], ['', ''], ['-5', '5'],
-                 ['9999', '9999'], ['10000', '9999'], ['12345678901', '9999'], ['00', '0']];
-  for (const [typed, kept] of cases) assert.strictEqual(page.cleanNumber(typed, 9999), kept, typed);
+// The typed-text table the window's field is held to as well (tests/sdl): the same answers.
+test('the number field takes an optional minus sign and digits, and nothing else', () => {
+  const table = fs.readFileSync(path.join(__dirname, '..', 'data', 'number_field.tsv'), 'utf8');
+  let rows = 0;
+  for (const line of table.split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [typed, answer] = line.split('\t');
+    assert.strictEqual(page.wholeNumber(typed, 0, 9999), answer === 'refused' ? null : Number(answer),
+                       JSON.stringify(typed));
+    rows++;
+  }
+  assert.ok(rows > 0);
+});
+
+// Which clicks an overlay must not take: the one that follows the touch that opened it, and a
+// double tap's second tap; keys and later presses it takes.
+test('an overlay takes no click of a press that began before it or doubled the opening tap', () => {
+  const shownAt = 1000;
+  const opening = { time: 980, type: 'touch' };
+  const cases = [
+    // detail, the click's press, the last press on the screen, stray
+    [1, opening, opening, true],                             // the opening tap's own click
+    [1, { time: 1150, type: 'touch' }, opening, true],       // a double tap's second tap
+    [1, { time: 1600, type: 'touch' }, opening, false],      // a tap meant for the overlay
+    [1, { time: 1150, type: 'mouse' }, opening, false],      // mouse clicks are never doubled
+    [0, opening, opening, false],                            // Enter, Space, a screen reader
+    [1, { time: 1100, type: 'touch' }, { time: 100, type: 'touch' }, false],  // shown by itself
+  ];
+  for (const [detail, down, screenDown, stray] of cases) {
+    assert.strictEqual(page.strayClick(detail, down, screenDown, shownAt), stray,
+                       JSON.stringify([detail, down, screenDown]));
+  }
+});
+
+// What the live region says between two descriptions of screens.
+test('the live region tells the rest, a new set and the outcome', () => {
+  const rest = (n, screen = 7) => ({ screen, title: 'Rest', texts: ['Now Rest For', String(n), 'Seconds'] });
+  const set = { screen: 8, title: 'Set', texts: ['Please Complete', '6'] };
+  assert.strictEqual(page.announcement(rest(31), rest(30)), '30 seconds of rest left');
+  assert.strictEqual(page.announcement(rest(30), rest(30)), '');
+  assert.strictEqual(page.announcement(rest(12), rest(11)), '');
+  assert.strictEqual(page.announcement(rest(2), rest(1)), '1 second of rest left');
+  assert.strictEqual(page.announcement(rest(1), set), 'The rest is over. Please Complete 6');
+  assert.strictEqual(page.announcement({ screen: 3, title: 'Training', texts: [] }, set),
+                     'Please Complete 6');
+  const done = { screen: 9, title: 'Done for Today', texts: ["You're done for today!"] };
+  assert.strictEqual(page.announcement(set, done), "You're done for today!");
+  assert.strictEqual(page.announcement(done, done), '');
 });
 
 test('an image frame is its framed file where there is one, else the plain file', () => {

@@ -19,6 +19,24 @@ export function layout(w, h) {
   };
 }
 
+// The "Your data" button sits outside the screen: beside it where the viewport leaves room at
+// its side (a window, a tablet on its side), else in a band of BAND pixels above it (a phone),
+// the screen made smaller for the band where the viewport has none to spare.
+export const BAND = 48;
+export const SIDE = 140;
+
+export function pageLayout(w, h) {
+  const full = layout(w, h);
+  if (full.left >= SIDE) {
+    return { ...full, button: { beside: true, left: full.left + SCREEN_W * full.scale + 12,
+                                top: full.top + 12 } };
+  }
+  const room = full.top >= BAND ? full : layout(w, Math.max(1, h - BAND));
+  const top = room === full ? full.top : room.top + BAND;
+  return { scale: room.scale, left: room.left, top: top,
+           button: { beside: false, right: Math.max(8, room.left + 8), top: top - BAND + 6 } };
+}
+
 // A press at viewport point (cx, cy) in screen units, clamped to the screen as the window does.
 export function pressPoint(place, cx, cy) {
   const clamp = (v, hi) => Math.min(hi, Math.max(0, v));

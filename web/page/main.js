@@ -9,11 +9,14 @@ import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './storage.js';
+import { loadFolder, readEarly, syncData } from './persist.js';
+import { runAlone } from './single.js';
+import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
-import { LOCK, registerWorker, takeWaitingVersion } from './offline.js';
+import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
+import * as access from './access.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
@@ -24,7 +27,7 @@ window.Module.preRun = [() => mark('vantor-wasm')];
 Object.assign(page, {
   layout: layout.layout, pressPoint: layout.pressPoint, lineMetrics: layout.lineMetrics,
   splitLines: layout.splitLines, baselines: layout.baselines, SCREEN_W: layout.SCREEN_W,
-  SCREEN_H: layout.SCREEN_H, imageFile, cleanNumber: overlays.cleanNumber,
+  SCREEN_H: layout.SCREEN_H, imageFile, wholeNumber: access.wholeNumber,
   localNow: services.localNow,
   assets,  // for the browser checks: read, never changed
   log: services.log,
@@ -32,6 +35,8 @@ Object.assign(page, {
   syncData,
   beatIdle,
   wakeSoon,
+  describe: access.describe,
+  wake,
   paintBegin: painting.paintBegin,
   paintText: painting.paintText,
   paintImage: painting.paintImage,
@@ -51,6 +56,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  addDataSection,
   setUpSync, syncNow, stopSync, syncState,
 });
 window.VantorPage = page;
@@ -100,33 +106,22 @@ function boot(module, FS, IDBFS, dataDir) {
   mark('vantor-boot');
   app.module = module;
   painting.initCanvas();
+  access.initAccess();
   overlays.labelAdverts(assets.labels);
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
   watchPixelRatio();
-  const run = () => start(FS, IDBFS, dataDir);
-  versionChecked.then(() => lockAndRun(run));
+  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
+                                     (on) => overlays.elsewhere(on), () => {
+                                       app.stopped = true;
+                                       overlays.elsewhere(true);
+                                     }));
 }
 
-function lockAndRun(run) {
-  if (navigator.locks && navigator.locks.request) {
-    // Held until the page goes away; a second tab finds it taken and only says so.
-    navigator.locks.request(LOCK, { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        overlays.elsewhere();
-        return undefined;
-      }
-      run();
-      return new Promise(() => {});
-    });
-  } else {
-    run();
-  }
-}
-
-function start(FS, IDBFS, dataDir) {
-  const loaded = loadFolder(FS, IDBFS, dataDir).then(() => mark('vantor-data'));
+function start(FS, IDBFS, dataDir, waited) {
+  const loaded = loadFolder(FS, IDBFS, dataDir, waited).then(() => mark('vantor-data'));
   Promise.all([loaded, fontsReady]).then(() => {
     mark('vantor-start');
     app.started = true;
@@ -137,6 +132,7 @@ function start(FS, IDBFS, dataDir) {
       app.module._vantor_web_open_training();
     }
     listen();
+    setUpDataDialog();
     startBeat();
     startSyncing();
     // The sync's part of the Your data dialog, where the dialog is there.
@@ -175,8 +171,9 @@ function listen() {
 // The viewport changed: the canvas, the overlays, and the frame painted again at once (a
 // resized canvas is blank) and by the app at its next frame.
 function resize() {
-  painting.sizeCanvas();
+  access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
+  placeDataButton();
   painting.paintAgain();
   repaint();
 }

@@ -4,14 +4,7 @@
 import { stageTransform } from './layout.js';
 import { $, app, page } from './state.js';
 import { place } from './painting.js';
-
-// The number the dialog's field holds after an edit: digits only, no leading zeros, at most
-// `max` (a number beyond it becomes `max`, as typing does in the window).
-export function cleanNumber(text, max) {
-  let digits = String(text).replace(/[^0-9]/g, '').replace(/^0+(?=\d)/, '');
-  if (digits.length > 9 || (digits !== '' && Number(digits) > max)) digits = String(max);
-  return digits;
-}
+import { WHOLE_NUMBER_HINT, afterOverlays, overlayShown, wholeNumber } from './access.js';
 
 const queue = [];
 export const overlaysWaiting = () => queue.map((o) => o.overlay);
@@ -24,7 +17,11 @@ function openOverlay(open, name) {
 
 function closeOverlay() {
   queue.shift();
-  if (queue.length > 0) queue[0]();
+  if (queue.length > 0) {
+    queue[0]();
+  } else {
+    afterOverlays();
+  }
 }
 
 // Puts a card at the middle of the band above the advert (y 500), never above y 40.
@@ -45,6 +42,7 @@ export function placeOverlays() {
 function show(dialog) {
   dialog.querySelector('.stage').style.transform = stageTransform(place);
   dialog.showModal();
+  overlayShown(dialog);
   placeCard(dialog);
 }
 
@@ -60,31 +58,53 @@ function once(dialog, done) {
   };
 }
 
+// The field keeps what is typed; only an optional minus sign and digits confirm (wholeNumber,
+// as in the window), anything else keeps the dialog open with a hint under the field.
 export function askInteger(id, prompt, proposed, min, max) {
   openOverlay(() => {
     const dialog = $('number-dialog');
     const input = $('number-input');
     const ok = $('number-ok');
+    const hint = $('number-hint');
     $('number-prompt').textContent = prompt;
     input.value = String(Math.min(max, Math.max(min, proposed)));
-    const finish = once(dialog, (confirmed) => {
-      const value = confirmed ? Math.min(max, Math.max(min, Number(input.value))) : 0;
-      app.module._vantor_web_dialog_done(id, confirmed ? 1 : 0, value);
+    const finish = once(dialog, (confirmed, value) => {
+      app.module._vantor_web_dialog_done(id, confirmed ? 1 : 0, confirmed ? value : 0);
     });
+    const refuse = (refused) => {
+      hint.textContent = refused ? WHOLE_NUMBER_HINT : '';
+      hint.hidden = !refused;
+      if (refused) {
+        input.setAttribute('aria-invalid', 'true');
+        placeCard(dialog);
+      } else {
+        input.removeAttribute('aria-invalid');
+      }
+    };
+    const confirm = () => {
+      if (input.value === '') return;
+      const value = wholeNumber(input.value, min, max);
+      if (value === null) {
+        refuse(true);
+        return;
+      }
+      finish(true, value);
+    };
     const refresh = () => { ok.disabled = input.value === ''; };
     const step = (by) => {
-      const now = input.value === '' ? min : Number(input.value);
-      input.value = String(Math.min(max, Math.max(min, now + by)));
+      const now = wholeNumber(input.value, min, max);
+      input.value = String(Math.min(max, Math.max(min, (now === null ? min : now) + by)));
+      refuse(false);
       refresh();
     };
     input.oninput = () => {
-      input.value = cleanNumber(input.value, max);
+      if (!hint.hidden) refuse(false);
       refresh();
     };
     input.onkeydown = (e) => {
       if (e.key === 'Enter') {
         e.preventDefault();
-        if (input.value !== '') finish(true);
+        confirm();
       } else if (e.key === 'ArrowUp') {
         e.preventDefault();
         step(1);
@@ -95,12 +115,13 @@ export function askInteger(id, prompt, proposed, min, max) {
     };
     $('number-minus').onclick = () => step(-1);
     $('number-plus').onclick = () => step(1);
-    ok.onclick = () => { if (input.value !== '') finish(true); };
-    $('number-cancel').onclick = () => finish(false);
+    ok.onclick = confirm;
+    $('number-cancel').onclick = () => finish(false, 0);
     dialog.oncancel = (e) => {
       e.preventDefault();
-      finish(false);
+      finish(false, 0);
     };
+    refuse(false);
     refresh();
     show(dialog);
     input.focus();
@@ -191,8 +212,9 @@ export function showBanner() {
 }
 
 // Says over the page that the app is open in another tab; the page then does nothing more.
-export function elsewhere() {
-  page.openElsewhere = true;
-  document.body.classList.add('elsewhere');
-  $('elsewhere').hidden = false;
+// Says that the app runs in another tab or window (`on`), or no longer (this page takes over).
+export function elsewhere(on = true) {
+  page.openElsewhere = on;
+  document.body.classList.toggle('elsewhere', on);
+  $('elsewhere').hidden = !on;
 }

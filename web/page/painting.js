@@ -1,14 +1,14 @@
 // The canvas: sized to the viewport in device pixels, the screen's background, and the paints
 // the app sends each frame (texts, images) in screen units. Images are rasterised once per
 // device scale, so a paint only copies pixels.
-import { SCREEN_H, baselines, layout } from './layout.js';
+import { SCREEN_H, baselines, pageLayout } from './layout.js';
 import { FONTS, assets, fontOf, imageFile } from './assets.js';
 import { $, mark, page, repaint } from './state.js';
 
 let canvas = null;
 let ctx = null;
 // Where the screen sits in the viewport now (layout()).
-export let place = layout(typeof document !== 'undefined'
+export let place = pageLayout(typeof document !== 'undefined'
   ? document.documentElement.clientWidth || window.innerWidth || 1 : 1,
                           typeof window !== 'undefined' ? window.innerHeight || 1 : 1);
 const images = {};  // "name:frame" -> { img, ready, missing, x, y, w, h }
@@ -35,7 +35,7 @@ export function sizeCanvas() {
   canvas.height = Math.max(1, Math.round(vh * dpr));
   canvas.style.width = vw + 'px';
   canvas.style.height = vh + 'px';
-  place = layout(vw, vh);
+  place = pageLayout(vw, vh);
   page.place = place;
   return place;
 }

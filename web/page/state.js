@@ -7,7 +7,8 @@
 export const page = {};
 
 // The wasm module (emscripten's Module) once it booted, and whether the app has started.
-export const app = { module: null, started: false };
+// `stopped`: another copy took over this page, whose app runs no more.
+export const app = { module: null, started: false, stopped: false };
 
 export const $ = (id) => document.getElementById(id);
 

@@ -1,0 +1,134 @@
+// One running copy of the app per origin, so that two tabs never write the data folder over
+// each other. Where the browser has Web Locks (a secure origin), a lock held until the page
+// goes; a page that finds it taken says that the app is open elsewhere and waits for it, taking
+// over by itself once the running page closes. Where it has none (plain HTTP from a LAN
+// address), a heartbeat in localStorage does the same: the running page stamps it twice a
+// second and removes it when it goes; a waiting page takes over when it is gone, or when it is
+// stale and the running page does not answer a ping (a tab the browser slowed or froze answers
+// through the storage event, which no timer throttling holds back). A running page that finds
+// its heartbeat taken over (it was frozen meanwhile) stops and says that the app is open
+// elsewhere.
+import { LOCK } from './offline.js';
+
+const KEY = 'vantor-chest-workout-running';
+const PING = 'vantor-chest-workout-ping';
+const BEAT_MS = 500;
+const STALE_MS = 2500;
+const ANSWER_MS = 1000;
+const CONFIRM_MS = 150;
+
+// Runs `run(waited)` once this page is the only running copy; `waited` is true when another
+// copy ran first (its data is to be read again). `waiting(on)` is told when this page starts
+// and stops waiting; `lost()` when a copy that ran was taken over.
+export function runAlone(run, waiting, lost, options = {}) {
+  const locks = options.locks !== undefined ? options.locks : navigator.locks;
+  if (locks && locks.request) {
+    const forever = () => new Promise(() => {});
+    locks.request(LOCK, { ifAvailable: true }, (lock) => {
+      if (lock) {
+        run(false);
+        return forever();
+      }
+      waiting(true);
+      locks.request(LOCK, () => {
+        waiting(false);
+        run(true);
+        return forever();
+      });
+      return undefined;
+    });
+    return;
+  }
+  heartbeat(run, waiting, lost, options.storage || safeStorage());
+}
+
+function safeStorage() {
+  try {
+    const s = window.localStorage;
+    s.getItem(KEY);
+    return s;
+  } catch (e) {
+    return null;
+  }
+}
+
+function heartbeat(run, waiting, lost, storage) {
+  if (!storage) {
+    run(false);  // no way to tell another copy: run as a page alone
+    return;
+  }
+  const me = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  const read = () => {
+    try {
+      const v = JSON.parse(storage.getItem(KEY));
+      return v && typeof v.id === 'string' && typeof v.at === 'number' ? v : null;
+    } catch (e) {
+      return null;
+    }
+  };
+  const stamp = () => storage.setItem(KEY, JSON.stringify({ id: me, at: Date.now() }));
+  let running = false;
+  let waited = false;
+  let pinged = 0;
+  let timer = 0;
+
+  const beat = () => {
+    const held = read();
+    if (held && held.id !== me) {
+      // Taken over while this page was frozen: the other copy runs now.
+      running = false;
+      clearInterval(timer);
+      lost();
+      return;
+    }
+    stamp();
+  };
+  const start = () => {
+    running = true;
+    if (waited) waiting(false);
+    timer = setInterval(beat, BEAT_MS);
+    window.addEventListener('pagehide', () => {
+      if (running && (read() || {}).id === me) storage.removeItem(KEY);
+    });
+    run(waited);
+  };
+  const tryTake = () => {
+    if (running) return;
+    const held = read();
+    const now = Date.now();
+    if (held && held.id !== me && now - held.at < STALE_MS) {
+      pinged = 0;
+      if (!waited) {
+        waited = true;
+        waiting(true);
+      }
+      return;
+    }
+    if (held && held.id !== me && !pinged) {
+      // Stale: a slowed tab answers a ping at once.
+      pinged = now;
+      storage.setItem(PING, me + ':' + now);
+      return;
+    }
+    if (held && held.id !== me && now - pinged < ANSWER_MS) return;
+    stamp();
+    setTimeout(() => {
+      const mine = read();
+      if (mine && mine.id === me) {
+        start();
+      } else if (!waited) {
+        waited = true;
+        waiting(true);
+      }
+    }, CONFIRM_MS);
+  };
+  window.addEventListener('storage', (e) => {
+    if (e.key === PING && running) stamp();
+    if (e.key === KEY && !running && e.newValue === null) tryTake();
+  });
+  tryTake();
+  const poll = setInterval(() => {
+    if (running) clearInterval(poll);
+    else tryTake();
+  }, BEAT_MS);
+}
