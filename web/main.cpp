@@ -192,6 +192,12 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
 
 // The frames the clock has made so far, with every one of them that is due run: the page's
 // checks wait on it.
+// The frames the app has actually run (counted frames not included), for the checks of its
+// sleep; nothing is run by asking.
+EMSCRIPTEN_KEEPALIVE double vantor_web_frames_ran() {
+    return gRunning ? static_cast<double>(gRunning->app.engine().framesRun()) : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
     if (!gRunning) return 0;
     bool drew = false;

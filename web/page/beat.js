@@ -5,7 +5,7 @@
 // page is hidden (the browser lets it run at least about once a second there), so a rest keeps
 // its time and ends on time; the frames missed are counted on return. A catch-up cut into
 // slices asks for its next slice at once, as a task of its own.
-import { app } from './state.js';
+import { app, page } from './state.js';
 
 let timer = 0;
 let due = Infinity;  // when the timer set fires, performance.now() time
@@ -13,6 +13,7 @@ function run() {
   timer = 0;
   due = Infinity;
   if (app.stopped) return;
+  page.beatTasks = (page.beatTasks || 0) + 1;  // the browser checks count them
   const wait = app.module._vantor_web_tick(performance.now());
   if (wait >= 0) schedule(wait);
 }
