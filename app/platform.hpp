@@ -53,6 +53,9 @@ class Cues {
   public:
     virtual ~Cues() = default;
     virtual void rest(const RestCue& cue) = 0;
+    // A training day starts (Start Today was pressed): where notifying needs the person's leave
+    // (the browser), this is the press at which to ask for it.
+    virtual void dayStarted() {}
 };
 
 // The local wall-clock time as a date-time value: days since 1899-12-30 00:00 with the time of

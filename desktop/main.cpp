@@ -10,6 +10,7 @@
 #include "app/engine.hpp"
 #include "files/files.hpp"
 #include "platform/net/desktop_sync.hpp"
+#include "platform/sdl/sdl_atspi.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
     if (!backend.start()) return 1;
     vantor::App app(backend.platform());
     backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
+    // Screen readers on the desktop read the screens over AT-SPI where the session has it; a
+    // button's action comes in as a tap at its centre.
+    vantor::sdl::AccessBridge access;
+    if (access.start([&backend](double x, double y) { backend.tap(x, y); }))
+        backend.setLongestWait(50);  // the bus's questions wait at most that long
     if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
     vantor::runByTheClock(
         backend, app,
         [&] {
+            access.pump();  // what a screen reader asked, answered at every wake
             if (sync)
                 sync->tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                                .count());
@@ -89,6 +96,11 @@ int main(int argc, char** argv) {
         [&] {
             backend.showFocus(app.focusRing());
             backend.setTitle(app.screenTitle());
+            if (access.running()) {
+                access.show(app.describe(), vantor::windowTitle(app.screenTitle()),
+                            app.focusRing());
+                access.pump();
+            }
         });
     sync.reset();  // a request in flight ends; what it had not installed is synced next time
     app.quit();

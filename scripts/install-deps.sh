@@ -16,13 +16,14 @@ packages=(
   # the sync: libcurl and the Secret Service keyring; its checks run Apache's WebDAV on loopback (the server alone, no service)
   libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils
   # the browser build and its checks
-  emscripten chromium fonttools python3-brotli
+  emscripten esbuild chromium fonttools python3-brotli
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
   librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
   # the manual page from vantor --help, and Debian's checker of the .deb
   help2man lintian man-db
-  # the keyboard-only training day in the window (keys sent to it under Xvfb)
-  xdotool
+  # the keyboard-only training day in the window (keys sent to it under Xvfb); the window on the
+  # desktop's accessibility bus (atk and its bridge) and its check over AT-SPI
+  xdotool libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon python3-pyatspi
   # the window's notification check: a stand-in notification service on a private session bus
   dbus python3-dbus python3-gi
 )

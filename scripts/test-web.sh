@@ -5,7 +5,9 @@
 #   - tests/web under node's test runner: the wasm build against the native one (vantor-sim
 #     output and data folders, the real-number table), the page's arithmetic, and the browser
 #     checks in Debian's chromium through puppeteer-core (a training day by taps, reload,
-#     offline, a second tab, installability, killed browsers never tearing the save file).
+#     offline, a second tab, installability, killed browsers never tearing the save file, the
+#     picture through resizes and a lost context, updates from caching hosts, the page framed,
+#     the site served compressed).
 # Screenshots of every screen land in build/web/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."

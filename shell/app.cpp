@@ -46,6 +46,9 @@ class ChosenCues final : public Cues {
     void rest(const RestCue& cue) override {
         if (chosen_.restCues) to_.rest(cue);
     }
+    void dayStarted() override {
+        if (chosen_.restCues) to_.dayStarted();
+    }
 
   private:
     Cues& to_;

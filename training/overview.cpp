@@ -47,6 +47,9 @@ TrainingOverview::TrainingOverview(std::string name)
 void TrainingOverview::startToday() {
     state().display = state().set1;
     state().set = 1;
+    // A backend that needs the person's leave to notify at the end of a rest asks for it now,
+    // at the press, never at launch.
+    platform().cues.dayStarted();
     destroySelf();
     engine().create<SetScreen>();
 }

@@ -3,8 +3,8 @@
 
     build_dist.py --source SOURCE_TREE --wasm-dir BUILD_DIR --out DIST
 
-Copies the page, its script modules (web/page/, the asset table filled in, each one named for
-preloading in the page), vantor.js and vantor.wasm, the
+Copies the page, its script modules (web/page/ bundled into page/main.js by esbuild, and
+page/assets.js with the asset table filled in), vantor.js and vantor.wasm, the
 images (and the first screen's again, in one sheet), the manifest, its screenshots and the icons
 (PNG, drawn from assets/images/icon.svg and assets/icons/icon-maskable.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
@@ -115,8 +115,12 @@ def image_file(images, name, frame):
     return plain if plain in images else None
 
 
+# Files a browser fetches for installing the app (its launcher icons), never the running page:
+# no part of the offline copy. icons/icon-192.png stays: notifications show it.
+NOT_OFFLINE = {"icons/icon-512.png", "icons/icon-maskable-192.png", "icons/icon-maskable-512.png",
+               "icons/apple-touch-icon.png"}
 ASSETS_MODULE = "assets.js"  # the page's module that carries the asset table
-MODULES_MARKER = "<!--VANTOR_MODULES-->"  # where index.html gets its module preloads
+MODULES_MARKER = "<!--VANTOR_MODULES-->"  # where index.html gets its preloads
 SHEET_FILE = "first-screen.sheet.svg"  # not an image name: names have no dots
 SVG_NS = "http://www.w3.org/2000/svg"
 SHEET_GAP = 8  # units between two images of the sheet, so that no edge pixel takes a neighbour's
@@ -203,20 +207,15 @@ def main():
 
     for name in ("style.css", "manifest.webmanifest"):
         shutil.copy(os.path.join(web, name), os.path.join(out, name))
-    # The page's modules: each named in the page for preloading, so the browser fetches them
-    # all at once instead of finding each import only when the module that has it arrives.
-    modules = sorted(n for n in os.listdir(os.path.join(web, "page")) if n.endswith(".js"))
-    for name in modules:
-        if name != ASSETS_MODULE:
-            shutil.copy(os.path.join(web, "page", name), os.path.join(out, "page", name))
-    with open(os.path.join(web, "index.html"), encoding="utf-8") as f:
-        html = f.read()
-    if MODULES_MARKER not in html:
-        sys.exit("index.html has no module marker")
-    preload = "\n".join('<link rel="modulepreload" href="page/%s">' % n
-                        for n in modules if n != "main.js")
-    with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
-        f.write(html.replace(MODULES_MARKER, preload))
+    # The page's modules in one file (page/main.js, minified), the asset module beside it: on a
+    # first visit each file is one more request, and a browser takes six at a time from a host.
+    esbuild = shutil.which("esbuild")
+    if not esbuild:
+        sys.exit("esbuild is missing (Debian's esbuild package)")
+    subprocess.run([esbuild, os.path.join(web, "page", "main.js"), "--bundle", "--format=esm",
+                    "--minify", "--target=es2020", "--log-level=warning",
+                    "--external:./" + ASSETS_MODULE,
+                    "--outfile=" + os.path.join(out, "page", "main.js")], check=True)
     for name in ("vantor.js", "vantor.wasm"):
         shutil.copy(os.path.join(args.wasm_dir, name), os.path.join(out, name))
 
@@ -247,6 +246,24 @@ def main():
                                os.path.join(out, "images", SHEET_FILE))
     if sheet:
         table["sheet"] = {"file": SHEET_FILE, "parts": sheet}
+    # The page: the asset module and the sheet asked for with the other first requests.
+    with open(os.path.join(web, "index.html"), encoding="utf-8") as f:
+        html = f.read()
+    if MODULES_MARKER not in html:
+        sys.exit("index.html has no module marker")
+    preload = ['<link rel="modulepreload" href="page/%s">' % ASSETS_MODULE]
+    if sheet:
+        preload.append('<link rel="preload" href="images/%s" as="image">' % SHEET_FILE)
+    html = html.replace(MODULES_MARKER, "\n".join(preload))
+    # The page's one inline script (it starts the wasm before any file arrives), allowed by its
+    # hash in the page's Content-Security-Policy.
+    early = re.search(r'<script id="vantor-early">(.*?)</script>', html, re.S)
+    if not early or "script-src 'self'" not in html:
+        sys.exit("index.html has no early script or no script-src")
+    sha = base64.b64encode(hashlib.sha256(early.group(1).encode()).digest()).decode()
+    html = html.replace("script-src 'self'", "script-src 'self' 'sha256-%s'" % sha, 1)
+    with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
+        f.write(html)
     assets_rel = "page/" + ASSETS_MODULE
     with open(os.path.join(web, assets_rel), encoding="utf-8") as f:
         page = f.read()
@@ -283,6 +300,8 @@ def main():
     # build only when each file it got is this build's.
     listed = {}
     for rel in ["index.html"] + sorted(f for f in files if f != "index.html"):
+        if rel in NOT_OFFLINE:
+            continue
         with open(os.path.join(out, rel), "rb") as f:
             sha = base64.b64encode(hashlib.sha256(f.read()).digest()).decode()
         listed["./" if rel == "index.html" else rel] = "sha256-" + sha

@@ -126,6 +126,10 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_share_done(int sent) {
     if (gRunning) gRunning->backend.shareDone(sent != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void vantor_web_interstitial_picture() {
+    if (gRunning) gRunning->backend.interstitialPictureChanged();
+}
+
 EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
     if (gRunning) gRunning->backend.bannerPressed();
 }
@@ -190,14 +194,26 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
     return gAnswer.c_str();
 }
 
-// The frames the clock has made so far, with every one of them that is due run: the page's
-// checks wait on it.
+// The preference "Rest sounds and vibration": 1 on, 0 off; set, it is kept in the preferences
+// file (written back to IndexedDB at the end of the beat's next task).
+EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
+    return gRunning && gRunning->app.restCues() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_set_rest_cues(int on) {
+    if (!gRunning) return;
+    gRunning->app.setRestCues(on != 0);
+    vantor_js_wake();  // the beat's next task writes it back
+}
+
 // The frames the app has actually run (counted frames not included), for the checks of its
 // sleep; nothing is run by asking.
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_ran() {
     return gRunning ? static_cast<double>(gRunning->app.engine().framesRun()) : 0;
 }
 
+// The frames the clock has made so far, with every one of them that is due run: the page's
+// checks wait on it.
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
     if (!gRunning) return 0;
     bool drew = false;

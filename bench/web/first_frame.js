@@ -1,53 +1,108 @@
 #!/usr/bin/env node
-// First frame after navigation in headless chromium: the app (its main menu painted with every
-// image and both fonts) against a bare page of our own that loads one font and paints one
-// canvas text, loaded alternately in one run, each time in a fresh profile (nothing cached).
-// Goal: the app within 2x of the bare page.  usage: first_frame.js [ROUNDS]
+// First frame on a first visit in headless chromium, both pages served by web/serve.js (the
+// app's files compressed as a host should send them): the app (its main menu painted with every
+// image and both fonts) against a floor page of one HTML file, one web font and one canvas text
+// with the app's viewport and canvas (bench/web/bare). Two conditions, each page in a fresh
+// profile (nothing cached), floor and app alternating round by round:
+//   - plain: the machine as it is;
+//   - slow phone: 4x CPU throttling and slow 4G (150 ms round trip, 1.6 Mbit/s down).
+// Prints medians with the spread (lowest – highest), the ratio (goal: within 2x), where the
+// app's time goes (its marks), and the bytes of the first visit on the wire, compressed (what
+// the server sent until the offline copy is installed; goal: within 250 KB).
+//   usage: first_frame.js [ROUNDS]
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 const { DIST, BARE, serve, puppeteer, launchArgs, freshDir, PHONE, median } = require('./common');
 
-async function measure(url, probe) {
+const SLOW = {
+  cpu: 4,
+  network: { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 },
+};
+const MARKS = ['vantor-page', 'vantor-wasm', 'vantor-boot', 'vantor-data', 'vantor-start',
+               'vantor-first-paint', 'vantor-first-frame'];
+
+async function measure(url, probe, slow, wantMarks) {
   const browser = await puppeteer.launch(launchArgs(freshDir('ff')));
   try {
     const page = await browser.newPage();
     await page.setViewport(PHONE);
-    await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(probe, { timeout: 30000 });
-    return await page.evaluate(probe);
+    if (slow) {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: slow.cpu });
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', slow.network);
+    }
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(probe, { timeout: 60000, polling: 50 });
+    const at = await page.evaluate(probe);
+    const marks = wantMarks ? await page.evaluate(() => Object.fromEntries(
+      performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]))) : {};
+    if (wantMarks) {
+      // The rest of a first visit: the offline copy, fetched after the first frame.
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+                                 { timeout: 120000, polling: 200 });
+    }
+    return { at, marks };
   } finally {
     await browser.close();
   }
 }
 
+const fmt = (xs) => median(xs).toFixed(0) + ' ms (' + Math.min(...xs).toFixed(0) + ' – ' +
+  Math.max(...xs).toFixed(0) + ')';
+
 (async () => {
   const rounds = Number(process.argv[2] || 8);
+  const floorDir = freshDir('floor');
+  fs.copyFileSync(path.join(BARE, 'index.html'), path.join(floorDir, 'index.html'));
   fs.copyFileSync(path.join(DIST, 'fonts', 'dejavu-sans-bold.woff2'),
-                  path.join(BARE, 'dejavu-sans-bold.woff2'));
-  const app = await serve(DIST, 0);
-  const bare = await serve(BARE, 0);
+                  path.join(floorDir, 'dejavu-sans-bold.woff2'));
+  const html = fs.readFileSync(path.join(floorDir, 'index.html'));
+  fs.writeFileSync(path.join(floorDir, 'index.html.br'), zlib.brotliCompressSync(html));
+  fs.writeFileSync(path.join(floorDir, 'index.html.gz'), zlib.gzipSync(html, { level: 9 }));
+  const sent = { app: [], floor: [] };
+  const app = await serve(DIST, 0, '127.0.0.1', { requests: sent.app });
+  const floor = await serve(floorDir, 0, '127.0.0.1', { requests: sent.floor });
   const appUrl = 'http://127.0.0.1:' + app.address().port + '/';
-  const bareUrl = 'http://127.0.0.1:' + bare.address().port + '/';
-  const times = { app: [], bare: [] };
+  const floorUrl = 'http://127.0.0.1:' + floor.address().port + '/';
+  const results = {};
+  const bytes = { app: [], floor: [] };
   try {
-    for (let i = 0; i < rounds; i++) {
-      times.bare.push(await measure(bareUrl, () => window.firstFrame));
-      times.app.push(await measure(appUrl, () => window.VantorPage && VantorPage.firstFrame));
+    for (const [condition, slow] of [['plain', null], ['slow phone', SLOW]]) {
+      const r = results[condition] = { floor: [], app: [], marks: [] };
+      for (let i = 0; i < rounds; i++) {
+        sent.floor.length = 0;
+        r.floor.push((await measure(floorUrl, () => window.firstFrame, slow, false)).at);
+        bytes.floor.push(sent.floor.reduce((n, x) => n + x.bytes, 0));
+        sent.app.length = 0;
+        const m = await measure(appUrl, () => window.VantorPage && VantorPage.firstFrame, slow, true);
+        r.app.push(m.at);
+        r.marks.push(m.marks);
+        bytes.app.push(sent.app.reduce((n, x) => n + x.bytes, 0));
+      }
     }
   } finally {
-    for (const s of [app, bare]) {
+    for (const s of [app, floor]) {
       s.closeAllConnections();
       s.close();
     }
-    fs.rmSync(path.join(BARE, 'dejavu-sans-bold.woff2'), { force: true });
   }
-  const a = median(times.app);
-  const b = median(times.bare);
-  console.log('first frame after navigation, ms (median of ' + rounds + ', alternating):');
-  console.log('  bare page (one font, one canvas text): ' + b.toFixed(1) +
-              '   runs: ' + times.bare.map((t) => t.toFixed(0)).join(' '));
-  console.log('  the app (main menu, all images):       ' + a.toFixed(1) +
-              '   runs: ' + times.app.map((t) => t.toFixed(0)).join(' '));
-  console.log('  ratio: ' + (a / b).toFixed(2) + (a / b <= 2 ? ' (within 2x)' : ' (OVER 2x)'));
+  console.log('first frame on a first visit, median (lowest – highest) of ' + rounds +
+              ' rounds, floor and app alternating:');
+  for (const [condition, r] of Object.entries(results)) {
+    const ratio = median(r.app) / median(r.floor);
+    console.log('  ' + condition + ':');
+    console.log('    floor (one HTML, one font, one canvas text): ' + fmt(r.floor));
+    console.log('    the app (main menu, every image):            ' + fmt(r.app));
+    console.log('    ratio: ' + ratio.toFixed(2) + (ratio <= 2 ? ' (within 2x)' : ' (OVER 2x)'));
+    console.log('    the app\'s marks (median ms from navigation): ' + MARKS.map((k) =>
+      k.replace('vantor-', '') + ' ' + median(r.marks.map((m) => m[k] || NaN)).toFixed(0)).join(', '));
+  }
+  const kb = (n) => (n / 1024).toFixed(1) + ' KB';
+  const appBytes = median(bytes.app);
+  console.log('bytes of a first visit (bodies as sent, compressed; median): floor ' +
+              kb(median(bytes.floor)) + ', app ' + kb(appBytes) +
+              (appBytes <= 250 * 1024 ? ' (within 250 KB)' : ' (OVER 250 KB)'));
 })();

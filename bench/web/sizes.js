@@ -1,11 +1,10 @@
 #!/usr/bin/env node
-// What the first load transfers, gzipped (level 9), part by part: the page's own files, the
-// service worker caches every file of the build on that first visit, so every file counts.
-// Goal: under 400 KB in all.
+// What the build's files weigh as a host sends them, part by part: each file's brotli copy
+// beside it in dist/ where it has one (what web/serve.js sends), else the file (WOFF2 and PNG,
+// compressed already). The first visit's bytes on the wire, measured, are in first_frame.js.
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const zlib = require('zlib');
 const { DIST } = require('./common');
 
 const parts = [
@@ -21,13 +20,15 @@ const walk = (sub) => {
   for (const e of fs.readdirSync(path.join(DIST, sub), { withFileTypes: true })) {
     const rel = path.posix.join(sub, e.name);
     if (e.isDirectory()) walk(rel);
-    else files.push(rel);
+    else if (!/\.(br|gz)$/.test(rel)) files.push(rel);
   }
 };
 walk('');
+const sent = (f, body) => (fs.existsSync(path.join(DIST, f + '.br'))
+  ? fs.statSync(path.join(DIST, f + '.br')).size : body.length);
 let total = 0;
 let totalRaw = 0;
-console.log('part                          files      bytes   gzipped');
+console.log('part                          files      bytes      sent');
 for (const [name, test] of parts) {
   let raw = 0;
   let gz = 0;
@@ -35,8 +36,7 @@ for (const [name, test] of parts) {
   for (const f of files.filter(test)) {
     const body = fs.readFileSync(path.join(DIST, f));
     raw += body.length;
-    // WOFF2 and PNG are compressed already; servers send them as they are.
-    gz += /\.(woff2|png)$/.test(f) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
+    gz += sent(f, body);
     n++;
   }
   total += gz;
@@ -45,10 +45,9 @@ for (const [name, test] of parts) {
   if (name === 'JavaScript') {
     for (const f of files.filter(test)) {
       const body = fs.readFileSync(path.join(DIST, f));
-      console.log('  ' + f.padEnd(34), String(body.length).padStart(10),
-                  String(zlib.gzipSync(body, { level: 9 }).length).padStart(9));
+      console.log('  ' + f.padEnd(34), String(body.length).padStart(10), String(sent(f, body)).padStart(9));
     }
   }
 }
 console.log('total'.padEnd(28), String(files.length).padStart(6), String(totalRaw).padStart(10),
-            String(total).padStart(9), total < 400 * 1024 ? '(under 400 KB)' : '(OVER 400 KB)');
+            String(total).padStart(9));

@@ -52,7 +52,7 @@ struct SdlOptions {
     std::filesystem::path dataDir;             // empty: userDataDir()
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
-    shared::HouseAds::TicksFn ticks;           // empty: SDL_GetTicks64 (ads and sound)
+    ClickSound::TicksFn ticks;                 // empty: SDL_GetTicks64 (the sound)
 };
 
 // Records a frame's draws against the list the window shows. While they match it, only a
@@ -136,6 +136,12 @@ class SdlBackend {
     // app's focus and gives the press activating stands for, which then comes in exactly as a
     // tap there does. The overlay showing takes every key before the app.
     using FocusKeys = std::function<std::optional<Press>(FocusKey)>;
+    // A press at (x, y) in screen units, as a tap there: what a screen reader's action on a
+    // button stands for.
+    void tap(double x, double y) { press(x, y); }
+    // The longest the loop sleeps between wakes (0: as long as nothing is due), for what must be
+    // answered soon though it comes in outside SDL (a screen reader's questions over AT-SPI).
+    void setLongestWait(std::uint64_t ms) { longestWaitMs_ = ms; }
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
@@ -196,10 +202,12 @@ class SdlBackend {
     unsigned long shownOverlayChanges_ = ~0ul;
     bool shownBanner_ = false;
     bool dirty_ = true;
+    bool interstitialChanged_ = false;  // its picture was made: the next wait() says so
     std::uint64_t framesPainted_ = 0;
 
     InputEvents queued_;
     FocusKeys focusKeys_;
+    std::uint64_t longestWaitMs_ = 0;
     std::optional<Rect> focus_;
     std::optional<Rect> shownFocus_;
     std::string title_ = "Vantor Chest Workout";
@@ -209,8 +217,6 @@ class SdlBackend {
     std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame
     std::uint64_t beatStart_ = 0;  // performance counter at start(): frame 1's beat
     std::uint64_t wakes_ = 0;
-    shared::HouseAds::TicksFn ticks_;   // the ads' clock
-    std::uint64_t readySignalled_ = 0;  // the readyAt() already told
     struct FileStamp {
         bool exists = false;
         std::uint64_t inode = 0;

@@ -82,12 +82,6 @@ long WebBackend::frameAt(double nowMs) {
         *startMs_ = nowMs - frameStartMs(made, kFramesPerSecond);
     }
     counted_ = std::max(counted_, made);
-    const std::uint64_t readyAt = ads_->readyAt();
-    if (readyAt != 0 && readyAt != readySignalled_ &&
-        static_cast<std::uint64_t>(vantor_js_ms()) >= readyAt) {
-        readySignalled_ = readyAt;
-        woke_ = true;
-    }
     return counted_;
 }
 
@@ -145,9 +139,6 @@ double WebBackend::ownDueMs(double /*nowMs*/) {
         for (const shared::Reminder& r : reminders_->pending()) first = std::min(first, r.fireTime);
         sooner(std::clamp((first - now) * kMsPerDay, 0.0, kLongestSleepMs));
     }
-    const std::uint64_t readyAt = ads_->readyAt();
-    if (readyAt != 0 && readyAt != readySignalled_)
-        sooner(std::max(0.0, static_cast<double>(readyAt) - vantor_js_ms()));
     return wait;
 }
 

@@ -65,8 +65,8 @@ class WebBackend {
     // A batch ended: `drew` says whether its last frame drew. Paints when the canvas needs it,
     // writes the data folder back when the app changed a file, shows the reminders due.
     void finishBatch(bool drew, double nowMs);
-    // Milliseconds from `nowMs` until something of the backend's own is due (a reminder, the
-    // interstitial turning ready); -1 when nothing is.
+    // Milliseconds from `nowMs` until something of the backend's own is due (a reminder); -1
+    // when nothing is.
     double ownDueMs(double nowMs);
 
     // Paints the last frame again at the next task (the canvas was resized, an image loaded),
@@ -93,6 +93,12 @@ class WebBackend {
         vantor_js_wake();
     }
     void bannerPressed() { ads_->bannerPressed(); }
+    // The interstitial's picture has loaded (or failed to): the app, which polls its status, is
+    // woken for it.
+    void interstitialPictureChanged() {
+        woke_ = true;
+        vantor_js_wake();
+    }
     // Hands the page what the screen says, when it says something new.
     void describe(const Description& screen);
 
@@ -129,9 +135,8 @@ class WebBackend {
     long counted_ = 0;
     std::uint64_t framesPainted_ = 0;
     bool woke_ = false;
-    std::uint64_t readySignalled_ = 0;  // the interstitial's readyAt() already told
-    std::uint64_t changesSynced_ = 0;   // files::changesMade() at the last write-back
-    std::uint64_t changesSeen_ = 0;     // files::changesMade() at the end of the last batch
+    std::uint64_t changesSynced_ = 0;  // files::changesMade() at the last write-back
+    std::uint64_t changesSeen_ = 0;    // files::changesMade() at the end of the last batch
 };
 
 }  // namespace vantor::web

@@ -50,6 +50,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_show_interstitial: function () {
     VantorPage.showInterstitial();
   },
+  vantor_js_interstitial_picture: function () {
+    return VantorPage.interstitialPicture();
+  },
   vantor_js_open_url: function (address) {
     VantorPage.openUrl(UTF8ToString(address));
   },

@@ -35,6 +35,10 @@ void BrowserCues::rest(const RestCue& cue) {
                        over ? shared::restOverText(cue.nextSet).c_str() : "");
 }
 
+void BrowserCues::dayStarted() {
+    vantor_js_ask_notification_permission();
+}
+
 void WebAudioClick::click() {
     vantor_js_click();
 }
@@ -69,8 +73,7 @@ void BrowserNotifier::notice(std::string_view title, std::string_view message) {
 
 // [SECTION] Adverts
 
-PageAds::PageAds(UrlOpener& urls, Log& log)
-    : HouseAds(urls, log, [] { return static_cast<std::uint64_t>(vantor_js_ms()); }) {}
+PageAds::PageAds(UrlOpener& urls, Log& log) : HouseAds(urls, log) {}
 
 void PageAds::bannerAdded() {
     vantor_js_show_banner();
@@ -78,6 +81,17 @@ void PageAds::bannerAdded() {
 
 void PageAds::presentInterstitial() {
     vantor_js_show_interstitial();
+}
+
+PageAds::Picture PageAds::picture() {
+    switch (vantor_js_interstitial_picture()) {
+        case 1:
+            return Picture::Ready;
+        case 2:
+            return Picture::Missing;
+        default:
+            return Picture::Loading;
+    }
 }
 
 // [SECTION] Social

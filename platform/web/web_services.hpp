@@ -44,6 +44,8 @@ class WebAudioClick final : public Sound {
 class BrowserCues final : public Cues {
   public:
     void rest(const RestCue& cue) override;
+    // Asks for leave to notify, while the browser has no answer from the person yet.
+    void dayStarted() override;
 };
 
 // Plain web addresses, each in a new tab that cannot reach back to the app.
@@ -81,7 +83,7 @@ class BrowserNotifier final : public shared::ReminderNotifier {
 };
 
 // The house adverts as HTML: the banner a button below the app's bands, the interstitial a
-// dialog with a close button.
+// dialog with a close button, ready once the page has loaded its picture.
 class PageAds final : public shared::HouseAds {
   public:
     PageAds(UrlOpener& urls, Log& log);
@@ -89,6 +91,9 @@ class PageAds final : public shared::HouseAds {
   private:
     void bannerAdded() override;
     void presentInterstitial() override;
+    // The page loads the interstitial's picture after the first frame by itself.
+    void loadPicture() override {}
+    Picture picture() override;
 };
 
 // Posts go to the browser's share sheet (Web Share) where it has one: no login is needed, the

@@ -157,14 +157,14 @@ struct VirtualBeat {
 };
 
 // On the main menu nothing is due until the person presses, once the menu has armed and the
-// interstitial has come: the page is left with no timer at all. A press runs at once.
+// interstitial has come (its picture is there at once here): the page is left with no timer at
+// all. A press runs at once.
 TEST_F(WebBackendTest, AsleepOnTheMainMenu) {
     WebBackend backend(dir_ / "data");
     App app(backend.platform());
     app.launch();
     VirtualBeat beat{backend, app};
     EXPECT_FALSE(beat.runUntil(60'000));
-    EXPECT_GE(beat.now, 3000);  // the interstitial's load
     EXPECT_LE(beat.tasks, 6);
     EXPECT_EQ(calls("interstitial"), 1);
     const long ran = app.engine().framesRun();
@@ -305,6 +305,27 @@ TEST_F(WebBackendTest, PostsThroughTheShareSheetWhereThereIsOne) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "outbox.jsonl"));
+}
+
+// The house interstitial is ready once the page has its picture, and never when the picture
+// failed to load.
+TEST_F(WebBackendTest, TheInterstitialIsReadyWhenThePageHasItsPicture) {
+    WebBackend backend(dir_);
+    Ads& ads = backend.platform().ads;
+    vantor_test_set("interstitial_picture", 0);
+    ads.loadInterstitial();
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Loading);
+    vantor_test_set("interstitial_picture", 1);
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
+    ads.showInterstitial();
+    EXPECT_EQ(calls("interstitial"), 1);
+
+    WebBackend failing(dir_ / "second");
+    vantor_test_set("interstitial_picture", 2);
+    failing.platform().ads.loadInterstitial();
+    EXPECT_EQ(failing.platform().ads.interstitialStatus(), InterstitialStatus::None);
+    failing.platform().ads.showInterstitial();
+    EXPECT_EQ(calls("interstitial"), 1);
 }
 
 TEST_F(WebBackendTest, DialogAnswersStayInRange) {

@@ -43,7 +43,8 @@ async function storedRecords(page, origin) {
         const c = cursor.result;
         if (!c) return;
         const v = c.value || {};
-        out[c.key] = { mode: v.mode, text: v.contents ? new TextDecoder().decode(v.contents) : null };
+        out[c.key] = { mode: v.mode, text: v.contents ? new TextDecoder().decode(v.contents) : null,
+                       year: v.timestamp instanceof Date ? v.timestamp.getUTCFullYear() : null };
         c.continue();
       };
       tx.oncomplete = () => {
@@ -277,6 +278,7 @@ describe('write-backs in a browser', () => {
       assert.strictEqual(folder.length, 1, keys.join(' '));
       assert.match(folder[0], /\.unreadable-20400314T\d{6}$/);
       assert.match(stored['/data/savedata.ini'].text, /^0="14\/3\/2040"$/m);
+      assert.strictEqual(stored['/data/savedata.ini'].year, 2040);  // the file's stamp
     } finally {
       await browser.close();
     }
@@ -530,6 +532,36 @@ describe('the data dialog by keyboard', () => {
       await app.press(320, 780);  // Record
       assert.ok((await app.texts()).some((t) => t.includes('9/3/2026')), (await app.texts()).join('|'));
       fs.rmSync(dir, { recursive: true, force: true });
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('hands the backup to the share sheet where the browser shares files', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    try {
+      const page = await open(origin + '/', (p) => p.evaluateOnNewDocument(() => {
+        window.shared = [];
+        navigator.canShare = (data) => Boolean(data && data.files && data.files.length === 1);
+        navigator.share = async (data) => {
+          const file = data.files[0];
+          window.shared.push({ name: file.name, type: file.type, text: await file.text() });
+        };
+      }));
+      const app = await started(page);
+      const text = saveText(211, [['5/3/2026', 23]]);
+      await putSave(page, text);
+      await app.synced();
+      await openDialog(page);
+      await tabTo(page, 'data-backup');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => /was shared/.test(document.getElementById('data-said').textContent));
+      const shared = await page.evaluate(() => window.shared);
+      assert.strictEqual(shared.length, 1);
+      assert.match(shared[0].name, /^vantor-chest-workout-\d{4}-\d{2}-\d{2}\.ini$/);
+      assert.deepStrictEqual([shared[0].type, shared[0].text], ['text/plain', text]);
+      assert.match(await page.$eval('#data-last-backup', (p) => p.textContent), /^Last backup: /);
       assert.deepStrictEqual(problems, []);
     } finally {
       await browser.close();

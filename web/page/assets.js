@@ -1,7 +1,11 @@
 // What the build knows of the app's assets: the table web/build_dist.py writes in (images,
-// labels — read by the app's own parser of labels.tsv, web/labels_json.cpp —, font metrics, the first screen's images and their sheet, the build's hash), the
-// fonts by number, and which file holds an image frame. Pure: node's tests import it too.
-import { DEFAULT_METRICS } from './layout.js';
+// labels — read by the app's own parser of labels.tsv, web/labels_json.cpp —, font metrics,
+// the first screen's images and their sheet, the build's hash), the fonts by number, and which file holds an image frame. Pure: node's tests import it too. It
+// imports nothing: the build keeps it a file of its own beside the page's bundled modules.
+
+// DejaVu Sans' vertical metrics in font units (hhea), as the window's font engine uses them;
+// the build reads them from the font files and may replace these.
+export const DEFAULT_METRICS = { unitsPerEm: 2048, ascender: 1901, descender: -483, lineGap: 0 };
 
 // Filled in by web/build_dist.py.
 const ASSETS = /*VANTOR_ASSETS*/ null;

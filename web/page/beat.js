@@ -3,7 +3,8 @@
 // the next one is (web/main.cpp, vantor_web_tick): the page sets one timer for it, or none when
 // nothing is due, so an idle screen costs the page nothing at all. A timer still fires while the
 // page is hidden (the browser lets it run at least about once a second there), so a rest keeps
-// its time and ends on time; the frames missed are counted on return. A catch-up cut into
+// its time and ends on time (and its cue comes within a second of its end); the frames missed
+// are counted on return. A catch-up cut into
 // slices asks for its next slice at once, as a task of its own.
 import { app, page } from './state.js';
 

@@ -1,13 +1,10 @@
 // Where the app's 640 x 1136 screen sits in the browser's viewport, where a press lands on it,
 // and where the lines of a text go (as the window's SDL_ttf places them). Pure: node's tests
 // import it too.
+import { DEFAULT_METRICS } from './assets.js';
 
 export const SCREEN_W = 640;
 export const SCREEN_H = 1136;
-
-// DejaVu Sans' vertical metrics in font units (hhea), as the window's font engine uses them;
-// the build reads them from the font files and may replace these.
-export const DEFAULT_METRICS = { unitsPerEm: 2048, ascender: 1901, descender: -483, lineGap: 0 };
 
 // Where the logical screen sits in a viewport of w x h: the largest scale that fits, centred.
 export function layout(w, h) {

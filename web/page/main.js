@@ -17,11 +17,23 @@ import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
+import { restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 
 mark('vantor-page');
-// The module's settings, read by vantor.js when it runs: a mark when the wasm is ready.
+// The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
+// wasm from the page's first moment: index.html's first script (vantor-early) starts fetching
+// and compiling it as it streams in, while the page's scripts are still on their way.
 window.Module = window.Module || {};
 window.Module.preRun = [() => mark('vantor-wasm')];
+window.Module.instantiateWasm = (imports, receive) => {
+  const compile = () => fetch('vantor.wasm', { credentials: 'same-origin' })
+    .then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+  (window.vantorWasm || Promise.reject(new Error('no early compile'))).catch(compile)
+    .then((module) => WebAssembly.instantiate(module, imports)
+      .then((instance) => receive(instance, module)))
+    .catch((e) => services.log('the app could not be loaded: ' + e));
+  return {};
+};
 
 // The bridge (platform/web/web_library.js) and what the browser checks read.
 Object.assign(page, {
@@ -48,6 +60,7 @@ Object.assign(page, {
   messageBox: overlays.messageBox,
   consent: overlays.consent,
   showInterstitial: overlays.showInterstitial,
+  interstitialPicture: overlays.interstitialPicture,
   showBanner: overlays.showBanner,
   openUrl: services.openUrl,
   keepAwake: services.keepAwake,
@@ -58,6 +71,7 @@ Object.assign(page, {
   share: services.share,
   addDataSection,
   setUpSync, syncNow, stopSync, syncState,
+  restCue, restCuesOn, setRestCues,
 });
 window.VantorPage = page;
 
@@ -135,13 +149,11 @@ function start(FS, IDBFS, dataDir, waited) {
     setUpDataDialog();
     startBeat();
     startSyncing();
-    // The sync's part of the Your data dialog, where the dialog is there.
-    if (typeof page.addDataSection === 'function') {
-      let opened = () => {};
-      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
-                                          () => opened());
-      opened = fillSyncSection(section);
-    }
+    // The sync's part of the Your data dialog.
+    let syncOpened = () => {};
+    syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                                () => syncOpened()));
+    setUpCues(page.addDataSection);
   });
 }
 

@@ -19,7 +19,8 @@ const CONFIRM_MS = 150;
 
 // Runs `run(waited)` once this page is the only running copy; `waited` is true when another
 // copy ran first (its data is to be read again). `waiting(on)` is told when this page starts
-// and stops waiting; `lost()` when a copy that ran was taken over.
+// and stops waiting; `lost()` when a copy that ran was taken over. `options` stands in for the
+// browser's `locks`, `storage` (localStorage) and `window` (node's checks).
 export function runAlone(run, waiting, lost, options = {}) {
   const locks = options.locks !== undefined ? options.locks : navigator.locks;
   if (locks && locks.request) {
@@ -39,7 +40,7 @@ export function runAlone(run, waiting, lost, options = {}) {
     });
     return;
   }
-  heartbeat(run, waiting, lost, options.storage || safeStorage());
+  heartbeat(run, waiting, lost, options.storage || safeStorage(), options.window || window);
 }
 
 function safeStorage() {
@@ -52,7 +53,7 @@ function safeStorage() {
   }
 }
 
-function heartbeat(run, waiting, lost, storage) {
+function heartbeat(run, waiting, lost, storage, win) {
   if (!storage) {
     run(false);  // no way to tell another copy: run as a page alone
     return;
@@ -68,11 +69,13 @@ function heartbeat(run, waiting, lost, storage) {
   };
   const stamp = () => storage.setItem(KEY, JSON.stringify({ id: me, at: Date.now() }));
   let running = false;
+  let ran = false;  // this page ran its app: it waits no more
   let waited = false;
   let pinged = 0;
   let timer = 0;
 
   const beat = () => {
+    if (!running) return;
     const held = read();
     if (held && held.id !== me) {
       // Taken over while this page was frozen: the other copy runs now.
@@ -85,15 +88,31 @@ function heartbeat(run, waiting, lost, storage) {
   };
   const start = () => {
     running = true;
+    ran = true;
     if (waited) waiting(false);
     timer = setInterval(beat, BEAT_MS);
-    window.addEventListener('pagehide', () => {
-      if (running && (read() || {}).id === me) storage.removeItem(KEY);
+    win.addEventListener('pagehide', () => {
+      if (!running) return;
+      running = false;
+      clearInterval(timer);
+      if ((read() || {}).id === me) storage.removeItem(KEY);
+    });
+    // Back from the browser's page cache: it runs on if no other copy took over meanwhile.
+    win.addEventListener('pageshow', (e) => {
+      if (!e || !e.persisted || running) return;
+      const held = read();
+      if (held && held.id !== me && Date.now() - held.at < STALE_MS) {
+        lost();
+        return;
+      }
+      running = true;
+      stamp();
+      timer = setInterval(beat, BEAT_MS);
     });
     run(waited);
   };
   const tryTake = () => {
-    if (running) return;
+    if (ran) return;
     const held = read();
     const now = Date.now();
     if (held && held.id !== me && now - held.at < STALE_MS) {
@@ -122,13 +141,13 @@ function heartbeat(run, waiting, lost, storage) {
       }
     }, CONFIRM_MS);
   };
-  window.addEventListener('storage', (e) => {
+  win.addEventListener('storage', (e) => {
     if (e.key === PING && running) stamp();
-    if (e.key === KEY && !running && e.newValue === null) tryTake();
+    if (e.key === KEY && e.newValue === null) tryTake();
   });
   tryTake();
   const poll = setInterval(() => {
-    if (running) clearInterval(poll);
+    if (ran) clearInterval(poll);
     else tryTake();
   }, BEAT_MS);
 }

@@ -5,6 +5,9 @@ import { page } from './state.js';
 let audio = null;
 let clickBuffer = null;
 
+// The audio context once a press has unlocked it, else null (web/page/cues.js plays through it).
+export const audioContext = () => audio;
+
 export function unlockAudio() {
   if (audio || !(window.AudioContext || window.webkitAudioContext)) return;
   try {

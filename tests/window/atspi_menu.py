@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""The window on the desktop's accessibility bus: the app is listed over AT-SPI with one frame
+whose buttons are the main menu's, by name, with the screen's texts as labels, and a button's
+action reaches the screen (the frame is then named after the next one and holds its buttons).
+Run under dbus-run-session and xvfb-run.
+usage: atspi_menu.py PROGRAM"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+NAME = "Vantor Chest Workout"
+
+
+def wait(what, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        got = what()
+        if got:
+            return got
+        time.sleep(0.2)
+    return None
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.name == NAME:
+            return a
+    return None
+
+
+def buttons(frame):
+    out = {}
+    for i in range(frame.childCount):
+        c = frame.getChildAtIndex(i)
+        if c.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+            out[c.name] = c
+    return out
+
+
+def main():
+    data = tempfile.mkdtemp(prefix="vantor-atspi-")
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    for k in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "NO_AT_BRIDGE"):
+        env.pop(k, None)
+    app = subprocess.Popen([sys.argv[1], "--data-dir", os.path.join(data, "d")], env=env)
+    try:
+        root = wait(find_app)
+        if root is None:
+            sys.exit("atspi_menu: the app is not on the accessibility bus")
+        frame = wait(lambda: root.getChildAtIndex(0) if root.childCount == 1 else None)
+        assert frame.getRole() == pyatspi.ROLE_FRAME, frame.getRoleName()
+        want = ["Training", "Full Version", "Record", "More Apps", "Settings", "Vantor on Facebook"]
+        got = wait(lambda: list(buttons(frame)) == want and buttons(frame))
+        if not got:
+            sys.exit("atspi_menu: the main menu's buttons are %s" % list(buttons(frame)))
+        texts = [frame.getChildAtIndex(i).name for i in range(frame.childCount)
+                 if frame.getChildAtIndex(i).getRole() == pyatspi.ROLE_LABEL]
+        assert NAME in texts, texts
+        # The house advert comes 3 s after the start, over the screen and outside the tree:
+        # closed with its key first.
+        def advert():
+            r = subprocess.run(["xdotool", "search", "--name", "^Advert - " + NAME + "$"],
+                               capture_output=True, text=True)
+            return r.stdout.split()[0] if r.returncode == 0 and r.stdout.strip() else None
+        window = wait(advert)
+        if window is None:
+            sys.exit("atspi_menu: the house advert never came")
+        subprocess.run(["xdotool", "windowfocus", window], check=False)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        # The keyboard's ring is told as the focus of the button it is on.
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        if not wait(lambda: buttons(frame)["Training"].getState().contains(pyatspi.STATE_FOCUSED)):
+            sys.exit("atspi_menu: Tab did not focus Training over AT-SPI")
+        # Settings acts once the menu is armed: its action is pressed until the screen follows.
+        def settings_shown():
+            b = buttons(frame).get("Settings")
+            if b is not None:
+                action = b.queryAction()
+                assert action.getName(0) == "click"
+                action.doAction(0)
+            time.sleep(0.3)
+            return frame.name.startswith("Settings")
+        if not wait(settings_shown):
+            sys.exit("atspi_menu: pressing Settings did not reach the settings screen: %s" % frame.name)
+        assert "Main Menu" in wait(lambda: buttons(frame)), list(buttons(frame))
+        print("atspi_menu: the main menu over AT-SPI, and a press by action")
+    finally:
+        app.terminate()
+        app.wait(20)
+        shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
