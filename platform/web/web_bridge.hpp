@@ -60,4 +60,7 @@ void vantor_js_describe(const char* json);
 
 // Writes the data folder back to IndexedDB (after the running sync, if one runs).
 void vantor_js_sync_data();
+// Something is due at once (an input queued, a repaint asked for): the page runs a task of its
+// beat as soon as the current one has ended.
+void vantor_js_wake();
 }

@@ -14,6 +14,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_ms: function () {
     return performance.now();
   },
+  vantor_js_wake: function () {
+    VantorPage.wakeSoon();
+  },
   vantor_js_paint_begin: function () {
     VantorPage.paintBegin();
   },

@@ -35,6 +35,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_boot: function (dir) { VT.note('boot', UTF8ToString(dir)); },
   vantor_js_local_now__deps: ['$VT'],
   vantor_js_local_now: function () { return VT.values.local_now; },
+  vantor_js_wake__deps: ['$VT'],
+  vantor_js_wake: function () { VT.note('wake'); },
   vantor_js_ms__deps: ['$VT'],
   vantor_js_ms: function () { return VT.values.ms; },
   vantor_js_paint_begin__deps: ['$VT'],

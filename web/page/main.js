@@ -12,7 +12,7 @@ import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
-import { beatIdle, startBeat, wake } from './beat.js';
+import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
@@ -46,6 +46,7 @@ Object.assign(page, {
   boot,
   syncData,
   beatIdle,
+  wakeSoon,
   describe: access.describe,
   wake,
   paintBegin: painting.paintBegin,

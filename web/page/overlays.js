@@ -198,10 +198,12 @@ export function labelAdverts(labels) {
 
 // The house adverts' pictures (data-src in the page) load after the first frame: each is an SVG
 // document of its own, which the first frame need not wait for.
+// The app, asleep between frames, is told when one has come (it polls the interstitial's).
 export function loadAdvertImages() {
+  const told = () => { if (app.started) app.module._vantor_web_interstitial_picture(); };
   for (const img of document.querySelectorAll('img[data-src]')) {
-    img.addEventListener('load', () => { img.dataset.loaded = 'yes'; }, { once: true });
-    img.addEventListener('error', () => { img.dataset.loaded = 'no'; }, { once: true });
+    img.addEventListener('load', () => { img.dataset.loaded = 'yes'; told(); }, { once: true });
+    img.addEventListener('error', () => { img.dataset.loaded = 'no'; told(); }, { once: true });
     img.src = img.dataset.src;
     img.removeAttribute('data-src');
   }
