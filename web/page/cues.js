@@ -83,8 +83,11 @@ function closeRestNotifications() {
 }
 
 // The cues one beat raised (frames caught up after a pause run many at once): only the last
-// is given, so a page that was paused never plays three ticks and a chime together.
+// is given, so a page that was paused never plays three ticks and a chime together. It is given
+// in a task of its own, right after the beat's (a message, which a hidden page does not hold back
+// as it does timers), so that the beat's catch-up stays in short tasks.
 let pending = null;
+let channel = null;
 function give() {
   const cue = pending;
   pending = null;
@@ -93,7 +96,11 @@ function give() {
   page.cues.push({ kind: over ? 'rest-over' : 'rest-ending', seconds: cue.seconds, hidden,
                    at: Date.now() });
   play(over ? 'chime' : 'tick');
-  if (!over) return;
+  if (!over) {
+    // The chime made now, at the first tick, so the end of the rest only plays it.
+    if (audioContext()) buffer(audioContext(), 'chime');
+    return;
+  }
   if (navigator.vibrate) navigator.vibrate(VIBRATION);
   if (hidden) notifyRestOver(cue.text);
 }
@@ -102,7 +109,13 @@ page.cues = [];
 // A rest cue from the app: kind 0 the tick with `seconds` left, 1 the end with the notification's
 // text.
 export function restCue(kind, seconds, text) {
-  if (!pending) queueMicrotask(give);
+  if (!pending) {
+    if (!channel) {
+      channel = new MessageChannel();
+      channel.port1.onmessage = give;
+    }
+    channel.port2.postMessage(0);
+  }
   pending = { kind, seconds, text };
 }
 
