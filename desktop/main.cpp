@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
             backend.showFocus(app.focusRing());
             backend.setTitle(app.screenTitle());
             if (access.running()) {
-                access.show(app.describe(), vantor::windowTitle(app.screenTitle()));
+                access.show(app.describe(), vantor::windowTitle(app.screenTitle()),
+                            app.focusRing());
                 access.pump();
             }
         });

@@ -245,7 +245,16 @@ Status syncFolder(const std::filesystem::path& folder, const Ops& ops) {
     return synced ? Status{} : Status::failure("syncing the folder failed", error);
 }
 
+namespace {
+std::atomic<std::uint64_t> gChanges{0};
+}  // namespace
+
+std::uint64_t changesMade() {
+    return gChanges.load();
+}
+
 Replaced replaceFile(const std::filesystem::path& path, std::string_view text, const Ops& ops) {
+    ++gChanges;
     const System sys(ops);
     Replaced result;
     std::string temporary;
@@ -284,6 +293,7 @@ Replaced replaceFile(const std::filesystem::path& path, std::string_view text, c
 }
 
 Status appendLine(const std::filesystem::path& path, std::string_view line, const Ops& ops) {
+    ++gChanges;
     const System sys(ops);
     // Read as well as write: the last byte says whether a newline must go first.
     constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -324,6 +334,7 @@ Status appendLine(const std::filesystem::path& path, std::string_view line, cons
 }
 
 Removed removeFile(const std::filesystem::path& path, const Ops& ops) {
+    ++gChanges;
     Removed result;
     if (::unlink(path.c_str()) != 0) {
         if (errno != ENOENT) result.status = Status::failure("not removed", errno);
@@ -500,6 +511,7 @@ std::string localStamp(std::int64_t unixSeconds) {
 }
 
 SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
+    ++gChanges;
     const System sys(ops);
     const std::string base =
         path.string() + std::string(kAsideMark) + localStamp(sys.nowNs() / 1'000'000'000);

@@ -179,6 +179,11 @@ Status syncFolder(const std::filesystem::path& folder, const Ops& ops = {});
 // exist yet counts as writable (the first save creates it).
 bool canWriteIn(const std::filesystem::path& folder);
 
+// How many changes this process has set out to make to files (replaceFile, appendLine,
+// removeFile, setAside), so that a backend which copies the data folder elsewhere (the browser's
+// IndexedDB) knows when to, without looking at the files.
+std::uint64_t changesMade();
+
 // The data folder of the desktop app and of its command line: `chosen` (the --data-dir given)
 // when it is not empty, else $XDG_DATA_HOME/Vantor/ChestWorkout (an empty XDG_DATA_HOME counts
 // as unset: SDL would put that folder at the root of the file system), else

@@ -27,8 +27,13 @@ constexpr std::int64_t kSecondNs = 1'000'000'000;
 
 // A file's time as stat() gives it, kept as seconds and nanoseconds: a count of nanoseconds
 // would overflow for a time after the year 2262 (a file's times are whatever the person or a
-// sync tool set).
+// sync tool set). Where time_t has 32 bits (the wasm build, whose file times are the browser's
+// clock, never before 1970) its seconds are read unsigned, which holds them until 2106.
 IniStore::FileTime fileTime(const timespec& t) {
+    if constexpr (sizeof(t.tv_sec) < 8) {
+        return {static_cast<std::int64_t>(static_cast<std::uint32_t>(t.tv_sec)),
+                static_cast<std::int64_t>(t.tv_nsec)};
+    }
     return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::int64_t>(t.tv_nsec)};
 }
 

@@ -3,6 +3,7 @@
 # apt-get, through sudo when not run as root: `vantor` on the PATH, its launcher, icon, metainfo
 # and manual page. `apt-get remove vantor-chest-workout` takes it away again.
 # usage: scripts/package.sh [--no-install]   (--no-install: build the .deb only)
+# JOBS=N builds with N jobs instead of one per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 install=true
@@ -13,7 +14,7 @@ case "${1:-}" in
 esac
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)"
+cmake --build --preset release -j"${JOBS:-$(nproc)}"
 rm -f build/release/vantor-chest-workout_*.deb
 (cd build/release && cpack -G DEB >/dev/null)
 deb="$(ls "$PWD"/build/release/vantor-chest-workout_*.deb)"

@@ -31,7 +31,6 @@ Batch runDueFrames(App& app, long made, InputEvents& inputs, bool& woke, long bu
         app.stepFrame(in);
         ++batch.ran;
     }
-    if (batch.ran > 0) batch.drew = app.draw();
     return batch;
 }
 

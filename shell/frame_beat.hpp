@@ -6,6 +6,7 @@
 // its last frame.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/engine.hpp"
@@ -17,14 +18,14 @@ namespace vantor {
 
 struct Batch {
     long ran = 0;       // frames run
-    bool drew = false;  // the last drew into the platform's renderer
+    bool drew = false;  // the last drew into the platform's renderer (runByTheClock)
     bool more = false;  // frames due up to `made` are left (the budget ran out)
 };
 
 // Runs the frames due up to frame `made` that the clock has made: `inputs` (taken) and a wake
 // (`woke`: a service's answer that an update polls may have changed; cleared once run) belong
 // to frame `made`, or wait for the next frame when the app has already run `made`. At most
-// `budget` frames run; then draws once if any ran.
+// `budget` frames run; the caller draws once the batch is whole (App::draw).
 Batch runDueFrames(App& app, long made, InputEvents& inputs, bool& woke, long budget);
 
 // The next frame the app must run after what it ran: App::nextDue, or the next frame when
@@ -49,10 +50,43 @@ void runByTheClock(Backend& backend, App& app, KeepOn keepOn, BeforeShow beforeS
         woke = woke || wake.serviceAnswered;
         backend.beginFrame();
         const Batch batch = runDueFrames(app, backend.framesMade(), inputs, woke, Engine::kNever);
+        const bool drew = batch.ran > 0 && app.draw();
         beforeShow();
-        backend.endFrame(batch.drew);
+        backend.endFrame(drew);
     }
 }
+// One task of a backend that a page drives (the browser's WebBackend: frameAt, msUntilFrame,
+// msNow, queued, woke, outsideChanged, finishBatch, ownDueMs): runs the frames due at `nowMs`
+// for about `sliceMs` at most, and says in how many milliseconds the next task is due: 0 when a
+// catch-up goes on (the next slice), -1 when nothing is due at all.
+template <class Backend>
+double tickByTheClock(Backend& backend, App& app, double nowMs, double sliceMs,
+                      bool* drewOut = nullptr) {
+    constexpr long kFramesPerCheck = 64;  // frames run between two looks at the time
+    const long made = backend.frameAt(nowMs);
+    if (backend.outsideChanged() && app.engine().watchesOutside()) app.engine().invalidate();
+    const double start = backend.msNow();
+    Batch batch;
+    do {
+        const Batch part =
+            runDueFrames(app, made, backend.queued(), backend.woke(), kFramesPerCheck);
+        batch.ran += part.ran;
+        batch.more = part.more;
+    } while (batch.more && backend.msNow() - start < sliceMs);
+    // A catch-up cut into slices draws once, at its end.
+    const bool drew = batch.ran > 0 && !batch.more && app.draw();
+    if (drewOut != nullptr) *drewOut = drew;
+    backend.finishBatch(drew, nowMs);
+    if (batch.more) return 0;
+    double wait = backend.ownDueMs(nowMs);
+    const long next = nextFrameDue(app, !backend.queued().empty() || backend.woke());
+    if (next != Engine::kNever) {
+        const double ms = std::max(0.0, backend.msUntilFrame(next, nowMs));
+        wait = wait < 0 ? ms : std::min(wait, ms);
+    }
+    return wait;
+}
+
 template <class Backend, class KeepOn>
 void runByTheClock(Backend& backend, App& app, KeepOn keepOn) {
     runByTheClock(backend, app, keepOn, [] {});

@@ -17,6 +17,7 @@
 #include "shell/app.hpp"
 #include "shell/backup.hpp"
 #include "shell/csv_export.hpp"
+#include "shell/frame_beat.hpp"
 #include "web/running.hpp"
 
 namespace {
@@ -80,21 +81,23 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
 }
 
 // The installed app's shortcut to the training overview (the manifest's "Training"): the app,
-// just launched, goes there as the main menu's Training button takes it.
+// just launched, goes there as the main menu's Training button takes it, in its next frame.
 EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
-    if (gRunning) gRunning->app.engine().switchRoom(vantor::Room::Training);
+    if (!gRunning) return;
+    gRunning->app.engine().switchRoom(vantor::Room::Training);
+    vantor_js_wake();
 }
 
-EMSCRIPTEN_KEEPALIVE void vantor_web_tick(double nowMs) {
-    if (!gRunning) return;
+// One task of the page's beat: the frames due now, and in how many milliseconds the next task
+// is due (0: a catch-up goes on; -1: nothing is due, and the page sets no timer).
+EMSCRIPTEN_KEEPALIVE double vantor_web_tick(double nowMs) {
+    if (!gRunning) return -1;
     bool drew = false;
-    gRunning->backend.runDue(nowMs, [&drew](const vantor::InputEvents& in) {
-        const bool drawn = gRunning->app.frame(in);
-        drew = drew || drawn;
-        return drawn;
-    });
+    const double wait = vantor::tickByTheClock(gRunning->backend, gRunning->app, nowMs,
+                                               vantor::web::WebBackend::kSliceMs, &drew);
     // What the screen says changes only with what it draws.
     if (drew) gRunning->backend.describe(gRunning->app.describe());
+    return wait;
 }
 
 // The page is being hidden or closed: a save still waiting gets its last try before the data
@@ -121,6 +124,10 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_consent_done(int allowed) {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_share_done(int sent) {
     if (gRunning) gRunning->backend.shareDone(sent != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_interstitial_picture() {
+    if (gRunning) gRunning->backend.interstitialPictureChanged();
 }
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
@@ -177,6 +184,7 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
     std::filesystem::path keptAs;
     const vantor::files::Status installed = vantor::installSave(kDataDir, text, keptAs);
     if (!installed) gAnswer = installed.message();
+    vantor_js_wake();  // written back, and a record page showing it drawn again, at once
     return gAnswer.c_str();
 }
 
@@ -187,17 +195,32 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
 }
 
 // The preference "Rest sounds and vibration": 1 on, 0 off; set, it is kept in the preferences
-// file (written back to IndexedDB with the next frame's check of the data folder).
+// file (written back to IndexedDB at the end of the beat's next task).
 EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
     return gRunning && gRunning->app.restCues() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_set_rest_cues(int on) {
-    if (gRunning) gRunning->app.setRestCues(on != 0);
+    if (!gRunning) return;
+    gRunning->app.setRestCues(on != 0);
+    vantor_js_wake();  // the beat's next task writes it back
 }
 
+// The frames the app has actually run (counted frames not included), for the checks of its
+// sleep; nothing is run by asking.
+EMSCRIPTEN_KEEPALIVE double vantor_web_frames_ran() {
+    return gRunning ? static_cast<double>(gRunning->app.engine().framesRun()) : 0;
+}
+
+// The frames the clock has made so far, with every one of them that is due run: the page's
+// checks wait on it.
 EMSCRIPTEN_KEEPALIVE double vantor_web_frames_run() {
-    return gRunning ? static_cast<double>(gRunning->backend.framesRun()) : 0;
+    if (!gRunning) return 0;
+    bool drew = false;
+    vantor::tickByTheClock(gRunning->backend, gRunning->app, vantor_js_ms(), 1e9, &drew);
+    if (drew) gRunning->backend.describe(gRunning->app.describe());
+    vantor_js_wake();  // the beat's next task may be due sooner now
+    return static_cast<double>(gRunning->backend.framesCounted());
 }
 
 }  // extern "C"

@@ -68,10 +68,14 @@ self.addEventListener('fetch', (event) => {
       })));
 });
 
+// A tap on a notification (a reminder, the end of a rest) brings the app to the front: its open
+// page if there is one, even one this worker does not control yet, else a new one.
 self.addEventListener('notificationclick', (event) => {
   event.notification.close();
-  event.waitUntil(self.clients.matchAll({ type: 'window' }).then((windows) => {
-    if (windows.length > 0) return windows[0].focus();
-    return self.clients.openWindow('./');
-  }));
+  event.waitUntil(self.clients.matchAll({ type: 'window', includeUncontrolled: true })
+    .then((windows) => {
+      const app = windows.find((w) => w.url.startsWith(self.registration.scope));
+      if (app) return app.focus();
+      return self.clients.openWindow('./');
+    }));
 });

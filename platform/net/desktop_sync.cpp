@@ -9,6 +9,7 @@
 #include <ostream>
 #include <variant>
 
+#include "platform/net/network.hpp"
 #include "save/save_file.hpp"
 #include "sync/address.hpp"
 #include "sync/history.hpp"
@@ -247,6 +248,10 @@ void BackgroundSync::tick(double now) {
         const double day = dayCount();
         if (day != lastDay_) schedule_.daySaved(now);
         lastDay_ = day;
+        // A network back after a try that failed for want of one: try again now.
+        const bool up = networkAvailable();
+        if (up && !networkUp_) schedule_.networkBack(now);
+        networkUp_ = up;
     }
     if (worker_.joinable()) {
         if (done_) collect(now);

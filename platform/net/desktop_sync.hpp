@@ -59,7 +59,8 @@ int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out, 
 
 // The window's syncs: tick() once per frame on the frame thread, between the app's accesses.
 // It starts a sync when the schedule says so, on a worker thread, and installs its outcome when
-// it is done. A day saved (the save file's Day grew) makes one due a few seconds later.
+// it is done. A day saved (the save file's Day grew) makes one due a few seconds later; a
+// default route coming back after a try that failed for want of a network makes one due now.
 class BackgroundSync {
   public:
     // `onOutcome` hears every sync's end on the frame thread, after its file is installed (so
@@ -95,6 +96,7 @@ class BackgroundSync {
     std::string startText_;
     double lastDay_ = -1;
     double lastCheck_ = -1;
+    bool networkUp_ = true;
     std::string lastLine_;
 };
 

@@ -9,6 +9,19 @@ void WindowAds::presentInterstitial() {
     overlays_.open(std::make_unique<InterstitialOverlay>(std::function<void()>{}));
 }
 
+void WindowAds::loadPicture() {
+    if (picture_ == Picture::Ready) return;
+    picture_ = Picture::Loading;
+    wanted_ = true;
+}
+
+bool WindowAds::makePicture() {
+    if (!wanted_) return false;
+    wanted_ = false;
+    picture_ = renderer_.hasImage(kInterstitialImage, 0) ? Picture::Ready : Picture::Missing;
+    return true;
+}
+
 void WindowAds::drawBanner(SdlRenderer& renderer) const {
     if (bannerShown()) renderer.image(kBannerImage, 0, kBannerX, kBannerY);
 }

@@ -5,6 +5,9 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace vantor::sdl {
@@ -20,6 +23,7 @@ struct Node {
     double x;  // a button's centre
     double y;
     bool armed;
+    bool focused;
 };
 struct NodeClass {
     AtkObjectClass parent;
@@ -52,6 +56,7 @@ AtkStateSet* refStates(AtkObject* o) {
     atk_state_set_add_state(set, ATK_STATE_SHOWING);
     if (atk_object_get_role(o) == ATK_ROLE_PUSH_BUTTON) {
         atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+        if (node(o)->focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
         if (node(o)->armed) {
             atk_state_set_add_state(set, ATK_STATE_ENABLED);
             atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
@@ -84,6 +89,7 @@ void instanceInit(GTypeInstance* instance, gpointer) {
     n->x = 0;
     n->y = 0;
     n->armed = true;
+    n->focused = false;
 }
 
 void finalize(GObject* o) {
@@ -156,6 +162,7 @@ struct AccessBridge::Impl {
     AtkObject* frame = nullptr;
     long screen = -1;
     std::string shown;  // what the frame's children say now, to tell a change
+    std::optional<Rect> focused;
 
     ~Impl() {
         if (app != nullptr) {
@@ -170,8 +177,23 @@ struct AccessBridge::Impl {
 AccessBridge::AccessBridge() : impl_(std::make_unique<Impl>()) {}
 AccessBridge::~AccessBridge() = default;
 
+// Whether this session has a bus the bridge can reach: a session bus named in the environment
+// or at its usual place, or the accessibility bus itself. Without one the bridge would only
+// fail, and keep what it allocated trying.
+static bool sessionHasBus() {
+    for (const char* name : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}) {
+        const char* v = std::getenv(name);
+        if (v != nullptr && *v != '\0') return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return runtime != nullptr && *runtime != '\0' &&
+           std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
+}
+
 bool AccessBridge::start(PressFn press) {
     if (impl_->app != nullptr) return true;
+    if (!sessionHasBus()) return false;
     impl_->press = std::move(press);
     gPress = &impl_->press;
     auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
@@ -196,8 +218,24 @@ bool AccessBridge::running() const {
     return impl_->app != nullptr;
 }
 
-void AccessBridge::show(const Description& screen, const std::string& windowTitle) {
+void AccessBridge::show(const Description& screen, const std::string& windowTitle,
+                        const std::optional<Rect>& focused) {
     if (impl_->app == nullptr) return;
+    rebuild(screen, windowTitle);
+    if (focused == impl_->focused) return;
+    impl_->focused = focused;
+    const std::size_t first = screen.texts.size();
+    auto& children = *node(impl_->frame)->children;
+    for (std::size_t i = 0; i < screen.buttons.size() && first + i < children.size(); ++i) {
+        AtkObject* o = children[first + i];
+        const bool now = focused && screen.buttons[i].rect == *focused;
+        if (now == node(o)->focused) continue;
+        node(o)->focused = now;
+        atk_object_notify_state_change(o, ATK_STATE_FOCUSED, now ? TRUE : FALSE);
+    }
+}
+
+void AccessBridge::rebuild(const Description& screen, const std::string& windowTitle) {
     AtkObject* frame = impl_->frame;
     if (windowTitle != atk_object_get_name(frame)) atk_object_set_name(frame, windowTitle.c_str());
     std::string said;
@@ -207,6 +245,7 @@ void AccessBridge::show(const Description& screen, const std::string& windowTitl
     if (said == impl_->shown && screen.screen == impl_->screen) return;
     impl_->shown = std::move(said);
     impl_->screen = screen.screen;
+    impl_->focused.reset();  // the new children are told their focus afresh
     auto& children = *node(frame)->children;
     while (!children.empty()) {
         AtkObject* last = children.back();
@@ -253,7 +292,7 @@ bool AccessBridge::start(PressFn) {
 bool AccessBridge::running() const {
     return false;
 }
-void AccessBridge::show(const Description&, const std::string&) {}
+void AccessBridge::show(const Description&, const std::string&, const std::optional<Rect>&) {}
 void AccessBridge::pump() {}
 
 }  // namespace vantor::sdl

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/describe.hpp"
@@ -26,12 +27,16 @@ class AccessBridge {
     // hears each button's action.
     bool start(PressFn press);
     bool running() const;
-    // The screen the tree shows now, and the window's title (the frame's name).
-    void show(const Description& screen, const std::string& windowTitle);
+    // The screen the tree shows now, the window's title (the frame's name) and the button the
+    // keyboard's ring is on, whose focus is told to the bus.
+    void show(const Description& screen, const std::string& windowTitle,
+              const std::optional<Rect>& focused);
     // Answers what the bus asked since the last call; once a frame, never blocks.
     void pump();
 
   private:
+    void rebuild(const Description& screen, const std::string& windowTitle);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "app/engine.hpp"
 #include "app/frame_clock.hpp"
@@ -125,8 +126,7 @@ bool SdlBackend::start() {
     notifier_ = std::make_unique<DesktopNotifier>(
         *reminders_, clock_, log_, options_.showNotification,
         std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "");
-    WindowAds::TicksFn ticks = options_.ticks ? options_.ticks : WindowAds::TicksFn(SDL_GetTicks64);
-    ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, std::move(ticks));
+    ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, *renderer_);
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
     cues_ = std::make_unique<WindowCues>(*sound_, *notifier_,
@@ -136,7 +136,6 @@ bool SdlBackend::start() {
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
     notifier_->fireDue();
-    ticks_ = options_.ticks ? options_.ticks : shared::HouseAds::TicksFn(SDL_GetTicks64);
     lastReminderCheck_ = SDL_GetTicks64();
     nextFrame_ = SDL_GetPerformanceCounter();
     beatStart_ = nextFrame_;
@@ -339,6 +338,9 @@ void SdlBackend::endFrame(bool drawn) {
     const bool same = !dirty_ && recorder_.same() && overlays_.changes() == shownOverlayChanges_ &&
                       ads_->bannerShown() == shownBanner_ && focus_ == shownFocus_;
     if (!same) paint();
+    // Once the first frame is up, the interstitial's picture when one is wanted: its status
+    // changes, which the app polls.
+    if (framesPainted_ > 0 && ads_->makePicture()) interstitialChanged_ = true;
     recorder_.begin(shown_);
 }
 
@@ -389,7 +391,6 @@ SdlBackend::FileStamp SdlBackend::saveStamp() const {
 bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake) {
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t nowTicks = SDL_GetTicks64();
-    const std::uint64_t adsTicks = ticks_();
     // The next moment something is due, in milliseconds from now.
     double waitMs =
         static_cast<double>(kReminderCheckMs) - static_cast<double>(nowTicks - lastReminderCheck_);
@@ -398,9 +399,7 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
                                1000.0 / static_cast<double>(frequency);
         waitMs = std::min(waitMs, frameStartMs(due, kFramesPerSecond) - elapsed);
     }
-    const std::uint64_t readyAt = ads_->readyAt();
-    if (readyAt != 0 && readyAt != readySignalled_)
-        waitMs = std::min(waitMs, static_cast<double>(readyAt) - static_cast<double>(adsTicks));
+    if (interstitialChanged_) waitMs = 0;
     if (watchOutside && watching_)
         waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
                                       static_cast<double>(nowTicks - lastLookOutside_));
@@ -415,10 +414,7 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
     sound_->idle();
 
     const std::uint64_t ticks = SDL_GetTicks64();
-    if (readyAt != 0 && readyAt != readySignalled_ && ticks_() >= readyAt) {
-        readySignalled_ = readyAt;
-        wake.serviceAnswered = true;
-    }
+    if (std::exchange(interstitialChanged_, false)) wake.serviceAnswered = true;
     // A save file another program changed shows on the page that reads it within a second.
     if (!watchOutside) {
         watching_ = false;

@@ -52,7 +52,7 @@ struct SdlOptions {
     std::filesystem::path dataDir;             // empty: userDataDir()
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
-    shared::HouseAds::TicksFn ticks;           // empty: SDL_GetTicks64 (ads and sound)
+    ClickSound::TicksFn ticks;                 // empty: SDL_GetTicks64 (the sound)
 };
 
 // Records a frame's draws against the list the window shows. While they match it, only a
@@ -202,6 +202,7 @@ class SdlBackend {
     unsigned long shownOverlayChanges_ = ~0ul;
     bool shownBanner_ = false;
     bool dirty_ = true;
+    bool interstitialChanged_ = false;  // its picture was made: the next wait() says so
     std::uint64_t framesPainted_ = 0;
 
     InputEvents queued_;
@@ -216,8 +217,6 @@ class SdlBackend {
     std::uint64_t nextFrame_ = 0;  // performance-counter deadline of the next frame
     std::uint64_t beatStart_ = 0;  // performance counter at start(): frame 1's beat
     std::uint64_t wakes_ = 0;
-    shared::HouseAds::TicksFn ticks_;   // the ads' clock
-    std::uint64_t readySignalled_ = 0;  // the readyAt() already told
     struct FileStamp {
         bool exists = false;
         std::uint64_t inode = 0;

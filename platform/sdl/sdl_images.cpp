@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <system_error>
 
 #include "platform/sdl/sdl_render_common.hpp"
@@ -100,7 +101,7 @@ bool SdlRenderer::measure(Svg& svg) {
         return true;
     }
     // An SVG that does not say its size: nanosvg's reading of it, at scale 1.
-    SDL_Surface* natural = rasteriseSvg(svg.source, 0, 0);
+    SDL_Surface* natural = rasteriser_(svg.source, 0, 0);
     if (natural == nullptr) return false;
     ++svgRasterisations_;
     svg.w = natural->w;
@@ -112,7 +113,7 @@ bool SdlRenderer::measure(Svg& svg) {
 SDL_Surface* SdlRenderer::rasterAtScale(const Svg& svg) const {
     const int pw = std::max(1, static_cast<int>(std::lround(svg.w * scale_)));
     const int ph = std::max(1, static_cast<int>(std::lround(svg.h * scale_)));
-    return rasteriseSvg(svg.source, pw, ph);
+    return rasteriser_(svg.source, pw, ph);
 }
 
 bool SdlRenderer::install(Svg& svg, SDL_Surface* surface) {
@@ -132,7 +133,24 @@ bool SdlRenderer::install(Svg& svg, SDL_Surface* surface) {
 }
 
 bool SdlRenderer::rasterise(Svg& svg) {
-    return measure(svg) && install(svg, rasterAtScale(svg));
+    try {
+        return measure(svg) && install(svg, rasterAtScale(svg));
+    } catch (const std::exception& e) {
+        failed(svg, e.what());
+    } catch (...) {
+        failed(svg, "an unknown exception");
+    }
+    return false;
+}
+
+void SdlRenderer::failed(Svg& svg, std::string_view why) {
+    svg.missing = true;
+    if (svg.name.empty()) {
+        log_("a shape could not be rasterised: " + std::string(why));
+    } else if (reportedMissing_.emplace(svg.name, svg.frame).second) {
+        log_("image " + svg.name + " frame " + std::to_string(svg.frame) +
+             " could not be rasterised: " + std::string(why) + "; drawing a placeholder");
+    }
 }
 
 SdlRenderer::Svg* SdlRenderer::entry(std::string_view name, int frame) {
@@ -140,6 +158,8 @@ SdlRenderer::Svg* SdlRenderer::entry(std::string_view name, int frame) {
     auto it = images_.find(key);
     if (it == images_.end()) {
         Svg svg;
+        svg.name = name;
+        svg.frame = frame;
         const std::filesystem::path dir = assetDir_ / "images";
         const std::string base(name);
         svg.missing = !shared::isAssetName(name) ||

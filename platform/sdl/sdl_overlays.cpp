@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/shared/house_ads.hpp"
 #include "platform/shared/number_field.hpp"
 
 namespace vantor::sdl {
@@ -326,7 +327,7 @@ bool ConsentOverlay::key(SDL_Keycode key) {
 
 void InterstitialOverlay::draw(SdlRenderer& r) {
     dim(r, SDL_Color{0x0c, 0x12, 0x20, 210});
-    r.image("house_interstitial", 0, kScreenWidth / 2.0, kScreenHeight / 2.0);
+    r.image(shared::HouseAds::kInterstitialImage, 0, kScreenWidth / 2.0, kScreenHeight / 2.0);
     static const std::string closeSvg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"76\" height=\"76\" viewBox=\"0 0 76 "
         "76\">"

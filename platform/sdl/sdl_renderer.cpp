@@ -6,12 +6,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "platform/sdl/sdl_render_common.hpp"
 #include "platform/sdl/sdl_services.hpp"
@@ -26,7 +29,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, std::filesystem::path assetDir, L
       assetDir_(std::move(assetDir)),
       log_(std::move(log)),
       fontFiles_(std::move(fonts)),
-      textCacheLimit_(textCacheBytes) {
+      textCacheLimit_(textCacheBytes),
+      rasteriser_(rasteriseSvg) {
     if (!log_) log_ = logLine;
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_)
@@ -88,7 +92,8 @@ void SdlRenderer::fill(double x, double y, double w, double h, SDL_Color color) 
 namespace {
 
 // Work handed out to a few threads: each takes the jobs in the order they come until the list is
-// closed and empty, so jobs can be added while the first ones already run.
+// closed and empty, so jobs can be added while the first ones already run. A job that throws
+// ends alone: what it said is kept for the calling thread to log, and the threads go on.
 class JobList {
   public:
     void add(std::function<void()> job) {
@@ -115,13 +120,27 @@ class JobList {
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            job();
+            try {
+                job();
+            } catch (const std::exception& e) {
+                fail(e.what());
+            } catch (...) {
+                fail("an unknown exception");
+            }
         }
     }
+    // What the jobs that threw said; read once every thread has ended.
+    const std::vector<std::string>& failures() const { return failures_; }
 
   private:
+    void fail(std::string what) {
+        std::lock_guard lock(mutex_);
+        failures_.push_back(std::move(what));
+    }
+
     std::mutex mutex_;
     std::condition_variable added_;
+    std::vector<std::string> failures_;
     std::deque<std::function<void()>> jobs_;
     bool closed_ = false;
 };
@@ -166,11 +185,16 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
         Svg* svg = entry(d.text, d.frame);
         if (svg->missing || (svg->texture != nullptr && svg->rasterScale == scale_)) continue;
         if (std::find(svgs.begin(), svgs.end(), svg) != svgs.end()) continue;
-        if (!measure(*svg)) {
-            svg->missing = true;
-            continue;
+        bool sized = false;
+        try {
+            sized = measure(*svg);
+            if (!sized) svg->missing = true;
+        } catch (const std::exception& e) {
+            failed(*svg, e.what());
+        } catch (...) {
+            failed(*svg, "an unknown exception");
         }
-        svgs.push_back(svg);
+        if (sized) svgs.push_back(svg);
     }
     if (svgs.size() + lineCount < 2) {  // nothing to share out: drawn as it comes
         if (meanwhile) meanwhile();
@@ -184,6 +208,11 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
     JobList jobs;
     const int maxWidth = maxLineWidth();
     jobs.add([this, &jobs, &lines, maxWidth] {
+        // The list closes however this job ends: the threads would wait for it for ever.
+        struct CloseAtEnd {
+            JobList& jobs;
+            ~CloseAtEnd() { jobs.close(); }
+        } closer{jobs};
         for (auto& [face, group] : lines) {
             if (TTF_Font* f = font(face.first, face.second)) {
                 jobs.add([f, &group = group, maxWidth] {
@@ -191,15 +220,24 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
                 });
             }
         }
-        jobs.close();
     });
     std::sort(svgs.begin(), svgs.end(), [](const Svg* a, const Svg* b) {
         return a->w * a->h * static_cast<double>(a->source.size()) >
                b->w * b->h * static_cast<double>(b->source.size());
     });
     std::vector<SDL_Surface*> surfaces(svgs.size(), nullptr);
+    std::vector<std::string> failures(svgs.size());  // each written by its own job alone
     for (std::size_t i = 0; i < svgs.size(); ++i) {
-        jobs.add([this, &surfaces, &svgs, i] { surfaces[i] = rasterAtScale(*svgs[i]); });
+        jobs.add([this, &surfaces, &failures, &svgs, i] {
+            try {
+                surfaces[i] = rasterAtScale(*svgs[i]);
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+                if (failures[i].empty()) failures[i] = "an exception";
+            } catch (...) {
+                failures[i] = "an unknown exception";
+            }
+        });
     }
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted =
@@ -212,16 +250,32 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
             break;  // no more threads to be had: the rest is done here
         }
     }
-    if (meanwhile) meanwhile();
+    // Whatever `meanwhile` does, the threads are joined before this returns or throws.
+    std::exception_ptr meanwhileFailed;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            meanwhileFailed = std::current_exception();
+        }
+    }
     jobs.work();
     for (std::thread& t : helpers) t.join();
 
+    for (const std::string& what : jobs.failures()) {
+        log_("preparing the frame's texts failed: " + what);
+    }
     for (std::size_t i = 0; i < svgs.size(); ++i) {
-        if (!install(*svgs[i], surfaces[i])) svgs[i]->missing = true;
+        if (!failures[i].empty()) {
+            failed(*svgs[i], failures[i]);
+        } else if (!install(*svgs[i], surfaces[i])) {
+            svgs[i]->missing = true;
+        }
     }
     for (auto& [face, group] : lines) {
         for (Line& l : group) keep(std::move(l.key), l.surface);
     }
+    if (meanwhileFailed) std::rethrow_exception(meanwhileFailed);
 }
 
 }  // namespace vantor::sdl

@@ -108,6 +108,12 @@ class SdlRenderer final : public Renderer {
     // How a label is drawn: bold, its size and colour.
     static TextStyle labelStyle(const Label& label);
 
+    // What turns an SVG into pixels (w x h; 0 x 0 for its own size), null when it cannot: SDL_image
+    // by default. It may run on several threads at once. One that throws makes that image
+    // missing (logged once, drawn as the placeholder); nothing else is lost.
+    using SvgRasteriser = std::function<SDL_Surface*(const std::string& source, int w, int h)>;
+    void setRasteriser(SvgRasteriser rasteriser) { rasteriser_ = std::move(rasteriser); }
+
     // Counters for checks: how many text lines and SVGs were rasterised so far.
     std::uint64_t textRasterisations() const { return textRasterisations_; }
     std::uint64_t svgRasterisations() const { return svgRasterisations_; }
@@ -133,6 +139,8 @@ class SdlRenderer final : public Renderer {
         std::shared_ptr<const std::string> bytes;  // null when the face cannot be had
     };
     struct Svg {
+        std::string name;  // the image's name and frame, for the log (a shape has none)
+        int frame = 0;
         bool missing = false;
         std::string source;
         double w = 0;  // size in screen units
@@ -165,6 +173,8 @@ class SdlRenderer final : public Renderer {
     // Makes the texture of a rasterisation (and frees the surface).
     bool install(Svg& svg, SDL_Surface* surface);
     bool rasterise(Svg& svg);
+    // An image whose rasterisation threw: missing from now on, said once in the log.
+    void failed(Svg& svg, std::string_view why);
     void placeholder(std::string_view name, int frame, double x, double y);
     void loadLabels();
     double snap(double v) const;
@@ -188,6 +198,7 @@ class SdlRenderer final : public Renderer {
     std::set<std::pair<std::string, int>> reportedMissing_;
     std::uint64_t textRasterisations_ = 0;
     std::uint64_t svgRasterisations_ = 0;
+    SvgRasteriser rasteriser_;
 };
 
 }  // namespace vantor::sdl

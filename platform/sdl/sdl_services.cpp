@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/local_clock.hpp"
+#include "platform/sdl/sdl_audio_quiet.hpp"
 
 namespace vantor::sdl {
 
@@ -88,14 +89,14 @@ ClickSound::~ClickSound() {
 }
 
 bool ClickSound::open() {
-    if (failed_ && ticks_() - lastTry_ < kRetryMs) return false;
-    lastTry_ = ticks_();
-    const bool firstTry = !failed_;
+    // Once audio could not be had, it is not tried again: each try costs a driver probe (and,
+    // through ALSA, lines of its own on stderr), and a sound device seldom appears later.
+    if (failed_) return false;
     failed_ = true;
+    const QuietAlsa quiet;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            if (firstTry)
-                log_.line(std::string("no audio, the click is silent: ") + SDL_GetError());
+            log_.line(std::string("no audio, the click is silent: ") + SDL_GetError());
             return false;
         }
         ownsSubsystem_ = true;
@@ -110,9 +111,7 @@ bool ClickSound::open() {
         SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) {
-        if (firstTry) {
-            log_.line(std::string("no audio device, the click is silent: ") + SDL_GetError());
-        }
+        log_.line(std::string("no audio device, the click is silent: ") + SDL_GetError());
         close();
         return false;
     }

@@ -52,8 +52,7 @@ enum class Tone { Click, Tick, Chime };
 
 // Plays the tones. Audio is opened at the first sound, not at launch, and closed again after
 // kCloseAfterMs of silence, so that a window nobody clicks runs no audio threads at all. Silent
-// when there is no audio device; opening is then tried again at a sound no sooner than
-// kRetryMs later.
+// when there is no audio device, which one log line says; opening is then not tried again.
 class ClickSound final : public Sound {
   public:
     // Milliseconds since some fixed moment; SDL_GetTicks64 in the window.
@@ -76,7 +75,6 @@ class ClickSound final : public Sound {
     static std::vector<float> synthesise(int rate) { return synthesise(Tone::Click, rate); }
 
     static constexpr std::uint64_t kCloseAfterMs = 10000;
-    static constexpr std::uint64_t kRetryMs = 10000;
 
   private:
     bool open();
@@ -88,8 +86,7 @@ class ClickSound final : public Sound {
     std::array<std::vector<std::uint8_t>, 3> samples_;  // by Tone, in the device's format
     bool playing_ = false;
     bool ownsSubsystem_ = false;
-    bool failed_ = false;        // the last attempt to open audio failed
-    std::uint64_t lastTry_ = 0;  // when it was made
+    bool failed_ = false;  // audio could not be opened: it is not tried again
     std::uint64_t lastClick_ = 0;
 };
 

@@ -6,8 +6,7 @@
 
 namespace vantor::shared {
 
-HouseAds::HouseAds(UrlOpener& urls, Log& log, TicksFn ticks)
-    : urls_(urls), log_(log), ticks_(std::move(ticks)) {}
+HouseAds::HouseAds(UrlOpener& urls, Log& log) : urls_(urls), log_(log) {}
 
 void HouseAds::init(std::string_view bannerUnit, std::string_view interstitialUnit) {
     bannerUnit_ = bannerUnit;
@@ -22,7 +21,7 @@ void HouseAds::addBanner() {
 
 void HouseAds::loadInterstitial() {
     state_ = State::Loading;
-    loadStart_ = ticks_();
+    loadPicture();
 }
 
 InterstitialStatus HouseAds::interstitialStatus() {
@@ -34,8 +33,17 @@ InterstitialStatus HouseAds::interstitialStatus() {
         case State::Loading:
             break;
     }
-    return ticks_() - loadStart_ >= kLoadMs ? InterstitialStatus::Ready
-                                            : InterstitialStatus::Loading;
+    switch (picture()) {
+        case Picture::Ready:
+            return InterstitialStatus::Ready;
+        case Picture::Missing:
+            log_.line("the interstitial's picture cannot be had; no interstitial is shown");
+            state_ = State::None;
+            return InterstitialStatus::None;
+        case Picture::Loading:
+            break;
+    }
+    return InterstitialStatus::Loading;
 }
 
 void HouseAds::showInterstitial() {

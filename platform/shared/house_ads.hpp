@@ -1,11 +1,11 @@
 // The advertising service of both real backends: house adverts for the paid edition, nothing
 // fetched. The banner sits below the app's bands and opens the store page when pressed; the
-// interstitial "loads" for kLoadMs and then shows full-screen until its close button is pressed.
-// Drawing them, and taking the presses on them, is the backend's.
+// interstitial is ready as soon as the backend has its picture (so it never comes up blank, nor
+// seconds late over a screen the person is already using) and then shows full-screen until its
+// close button is pressed. Getting the picture, drawing them, and taking the presses on them is
+// the backend's.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,15 +15,13 @@ namespace vantor::shared {
 
 class HouseAds : public Ads {
   public:
-    // Milliseconds since some fixed moment.
-    using TicksFn = std::function<std::uint64_t()>;
-
-    HouseAds(UrlOpener& urls, Log& log, TicksFn ticks);
+    HouseAds(UrlOpener& urls, Log& log);
 
     void init(std::string_view bannerUnit, std::string_view interstitialUnit) override;
     void addBanner() override;
     void loadInterstitial() override;
-    // None before a load, Loading for kLoadMs after it, then Ready; Shown once shown.
+    // None before a load, Loading after it until the backend has the picture, then Ready; Shown
+    // once shown. A picture that cannot be had is logged once and the status is None again.
     InterstitialStatus interstitialStatus() override;
     // Shows a Ready interstitial (once); anything else is logged and shows nothing.
     void showInterstitial() override;
@@ -34,14 +32,13 @@ class HouseAds : public Ads {
     bool onBanner(double x, double y) const;
 
     bool bannerShown() const { return banner_; }
-    // The ticks at which a loading interstitial turns Ready by itself, so that a backend that
-    // sleeps between frames can wake the app then; 0 when none is loading.
-    std::uint64_t readyAt() const { return state_ == State::Loading ? loadStart_ + kLoadMs : 0; }
+    // A backend that sleeps between frames wakes the app when picture() has changed: the app
+    // polls interstitialStatus().
     const std::string& bannerUnit() const { return bannerUnit_; }
     const std::string& interstitialUnit() const { return interstitialUnit_; }
 
-    static constexpr std::uint64_t kLoadMs = 3000;
     static constexpr const char* kBannerImage = "house_banner";
+    static constexpr const char* kInterstitialImage = "house_interstitial";
     // Where the banner is drawn (centre) and its size, in screen units.
     static constexpr double kBannerX = 320;
     static constexpr double kBannerY = 980;
@@ -52,18 +49,20 @@ class HouseAds : public Ads {
     // The backend puts the banner up (called once) and the interstitial on screen.
     virtual void bannerAdded() {}
     virtual void presentInterstitial() = 0;
+    // The interstitial's picture: asked for at each load, and then how it stands.
+    enum class Picture { Loading, Ready, Missing };
+    virtual void loadPicture() = 0;
+    virtual Picture picture() = 0;
 
   private:
     enum class State { None, Loading, Shown };
 
     UrlOpener& urls_;
     Log& log_;
-    TicksFn ticks_;
     std::string bannerUnit_;
     std::string interstitialUnit_;
     bool banner_ = false;
     State state_ = State::None;
-    std::uint64_t loadStart_ = 0;
 };
 
 }  // namespace vantor::shared

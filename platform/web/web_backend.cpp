@@ -1,12 +1,11 @@
 #include "platform/web/web_backend.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame_clock.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_bridge.hpp"
 
@@ -18,14 +17,6 @@ constexpr double kScreenWidth = 640;
 constexpr double kScreenHeight = 1136;
 
 }  // namespace
-
-std::int64_t framesDue(double startMs, double nowMs, std::int64_t done, std::int64_t cap) {
-    if (!(nowMs > startMs)) return 0;
-    // A frame falls due exactly on its beat, not a rounding error after it.
-    const double beats = (nowMs - startMs) * WebBackend::kFramesPerSecond / 1000.0 + 1e-6;
-    const auto due = static_cast<std::int64_t>(std::floor(beats)) - done;
-    return std::clamp<std::int64_t>(due, 0, cap);
-}
 
 WebBackend::WebBackend(std::filesystem::path dataDir)
     : dataDir_(std::move(dataDir)),
@@ -51,7 +42,7 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
     platform_.emplace(Platform{recorder_, sound_, cues_, clock_, dialogs_, urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
     notifier_->fireDue();  // the reminders that fell due while the app was closed
-    markData();
+    changesSynced_ = changesSeen_ = files::changesMade();
 }
 
 void WebBackend::describe(const Description& screen) {
@@ -79,31 +70,76 @@ void WebBackend::press(double x, double y) {
     // Presses in the letterbox land on the nearest edge of the screen.
     queued_.emplace_back(
         Press{std::clamp(x, 0.0, kScreenWidth), std::clamp(y, 0.0, kScreenHeight)});
+    vantor_js_wake();
 }
 
-void WebBackend::runDue(double nowMs, const FrameFn& frame) {
-    if (!startMs_) startMs_ = nowMs - 1000.0 / kFramesPerSecond;  // the first frame runs at once
-    std::int64_t due = framesDue(*startMs_, nowMs, framesRun_, kMaxCatchUp);
-    if (due == kMaxCatchUp) {
-        // Long hidden: skip the frames beyond the catch-up and keep the beat from here.
-        *startMs_ = nowMs - static_cast<double>(framesRun_ + due) * 1000.0 / kFramesPerSecond;
+long WebBackend::frameAt(double nowMs) {
+    if (!startMs_) startMs_ = nowMs;  // the first frame at once
+    long made = static_cast<long>(framesMade(nowMs - *startMs_, kFramesPerSecond));
+    if (made - counted_ > kMaxCatchUp) {
+        // Long hidden: the frames beyond the catch-up are not counted; the beat goes on from here.
+        made = counted_ + static_cast<long>(kMaxCatchUp);
+        *startMs_ = nowMs - frameStartMs(made, kFramesPerSecond);
     }
-    const bool ran = due > 0;
-    for (; due > 0; --due) {
+    counted_ = std::max(counted_, made);
+    return counted_;
+}
+
+double WebBackend::msUntilFrame(long frame, double nowMs) const {
+    return *startMs_ + frameStartMs(frame, kFramesPerSecond) - nowMs;
+}
+
+double WebBackend::msNow() const {
+    return vantor_js_ms();
+}
+
+bool WebBackend::outsideChanged() {
+    const std::uint64_t now = files::changesMade();
+    const bool changed = now != changesSeen_;
+    changesSeen_ = now;
+    return changed;
+}
+
+void WebBackend::invalidate() {
+    dirty_ = true;
+    vantor_js_wake();
+}
+
+void WebBackend::finishBatch(bool drew, double /*nowMs*/) {
+    if (drew) {
+        drawn_.swap(recorder_);
         recorder_.clear();
-        InputEvents inputs;
-        inputs.swap(queued_);
-        if (frame(inputs)) drawn_.swap(recorder_);
-        ++framesRun_;
-        if (framesRun_ >= nextReminderCheck_) {
-            nextReminderCheck_ = framesRun_ + kFramesPerSecond;
+    }
+    paint();
+    // No one else writes the data folder while this page holds the app's lock: a change is
+    // the app's own, counted by files/, and written back to IndexedDB at once.
+    if (files::changesMade() != changesSynced_) {
+        changesSynced_ = files::changesMade();
+        vantor_js_sync_data();
+    }
+    changesSeen_ = files::changesMade();
+    const double now = clock_.now();
+    for (const shared::Reminder& r : reminders_->pending()) {
+        if (r.fireTime <= now) {
             notifier_->fireDue();
+            break;
         }
     }
-    if (ran) {
-        paint();
-        watchData();
+}
+
+double WebBackend::ownDueMs(double /*nowMs*/) {
+    constexpr double kMsPerDay = 86'400'000;
+    // Looked at again within a minute: the local clock may be set or jump (a time zone).
+    constexpr double kLongestSleepMs = 60'000;
+    double wait = -1;
+    const auto sooner = [&wait](double ms) { wait = wait < 0 ? ms : std::min(wait, ms); };
+    if (!reminders_->pending().empty()) {
+        const double now = clock_.now();
+        double first = reminders_->pending().front().fireTime;
+        for (const shared::Reminder& r : reminders_->pending()) first = std::min(first, r.fireTime);
+        sooner(std::clamp((first - now) * kMsPerDay, 0.0, kLongestSleepMs));
     }
+    return wait;
 }
 
 void WebBackend::paint() {
@@ -123,33 +159,10 @@ void WebBackend::paint() {
     dirty_ = false;
 }
 
-void WebBackend::watchData() {
-    if (markData()) vantor_js_sync_data();
-}
-
 void WebBackend::hidden(const std::function<void()>& lastSave) {
     lastSave();
-    markData();
+    changesSynced_ = files::changesMade();
     vantor_js_sync_data();
-}
-
-bool WebBackend::markData() {
-    // Every save replaces its file (a new inode) or appends to it (a new size), so the mark
-    // changes with every write even where stat() has whole-second times.
-    bool changed = false;
-    for (std::size_t i = 0; i < shared::kDataFiles.size(); ++i) {
-        struct stat st {};
-        FileMark mark;
-        if (::stat((dataDir_ / std::string(shared::kDataFiles[i])).c_str(), &st) == 0) {
-            mark = {true, static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)};
-        }
-        if (!(mark == marks_[i])) {
-            marks_[i] = mark;
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 }  // namespace vantor::web

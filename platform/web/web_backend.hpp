@@ -1,17 +1,19 @@
 // The browser backend: the 640 x 1136 portrait screen on a 2D canvas of the page, every platform
 // service the app needs (platform/web/web_services.hpp), and the frame beat. The page drives it
-// through web/main.cpp:
+// through web/main.cpp, one task at a time:
 //
 //   WebBackend backend("/data");  App app(backend.platform());  app.launch();
-//   on each beat of the page's frame loop:
-//       backend.runDue(nowMs, [&](const InputEvents& in) { app.frame(in); });
+//   each task of the page's beat (a timer it set, a press, the page shown again):
+//       wait = tickByTheClock(backend, app, nowMs, WebBackend::kSliceMs);  // shell/frame_beat.hpp
+//       the next task in `wait` ms (0: the catch-up goes on; -1: nothing is due, no timer)
 //   when the page is hidden or closed:
 //       backend.hidden([&] { app.quit(); });
 //
-// Frames follow wall-clock time at 30 a second from the start, so a rest countdown keeps going
-// while the tab is hidden (the browser stops the page's frame loop then): the frames missed are run
-// on return, at most kMaxCatchUp of them. Only the last frame of a batch is painted, and only
-// when its draws differ from what the canvas shows.
+// Frames follow wall-clock time at 30 a second from the start, counted, and only those in which
+// something is due are run; so a rest countdown keeps going while the tab is hidden (the page's
+// timer still fires there, at least once a second or so), and the frames missed are counted on
+// return, at most kMaxCatchUp of them. Only the last frame of a batch is painted, and only when
+// its draws differ from what the canvas shows.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +28,10 @@
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
+#include "platform/web/web_bridge.hpp"
 #include "platform/web/web_services.hpp"
 
 namespace vantor::web {
-
-// How many frames are due at `nowMs` for a beat that started at `startMs` with `done` frames
-// run, never more than `cap`. The beat never runs ahead of the clock.
-std::int64_t framesDue(double startMs, double nowMs, std::int64_t done, std::int64_t cap);
 
 class WebBackend {
   public:
@@ -44,12 +43,35 @@ class WebBackend {
     explicit WebBackend(std::filesystem::path dataDir);
     Platform& platform() { return *platform_; }
 
-    // Runs the frames due at `nowMs` (the first gets the queued inputs), then paints.
-    // `frame` runs one frame and says whether the app drew (App::frame).
-    using FrameFn = std::function<bool(const InputEvents&)>;
-    void runDue(double nowMs, const FrameFn& frame);
-    // Paints the last frame again on the next run (the canvas was resized, an image loaded).
-    void invalidate() { dirty_ = true; }
+    // A catch-up runs in tasks of about this long, so that the page stays responsive.
+    static constexpr double kSliceMs = 8;
+
+    // What tickByTheClock (shell/frame_beat.hpp) needs of a backend.
+    // The frame the clock has made at `nowMs` (frame 1 at the first call), never more than
+    // kMaxCatchUp past the one made at the last call: long hidden, the frames beyond are not
+    // counted and the beat goes on from there.
+    long frameAt(double nowMs);
+    // Milliseconds from `nowMs` until frame `frame` is made.
+    double msUntilFrame(long frame, double nowMs) const;
+    // Now, for slicing a catch-up.
+    double msNow() const;
+    // The inputs queued since they were last taken, and whether a service's answer that the
+    // app polls may have changed since (the interstitial turned ready).
+    InputEvents& queued() { return queued_; }
+    bool& woke() { return woke_; }
+    // True when files changed outside the app's frames since the last batch (a sync installed a
+    // save file): a page that reads the file is drawn again.
+    bool outsideChanged();
+    // A batch ended: `drew` says whether its last frame drew. Paints when the canvas needs it,
+    // writes the data folder back when the app changed a file, shows the reminders due.
+    void finishBatch(bool drew, double nowMs);
+    // Milliseconds from `nowMs` until something of the backend's own is due (a reminder); -1
+    // when nothing is.
+    double ownDueMs(double nowMs);
+
+    // Paints the last frame again at the next task (the canvas was resized, an image loaded),
+    // and asks the page for that task at once.
+    void invalidate();
     // The page is being hidden or closed: `lastSave` gives a save still waiting its last try
     // (App::quit), then the data folder is written back to IndexedDB, changed or not. The page
     // may come back; the frames go on then.
@@ -57,24 +79,36 @@ class WebBackend {
 
     // What the page hands in.
     void press(double x, double y);
-    void dialogDone(int id, bool confirmed, int value) { dialogs_.answer(id, confirmed, value); }
-    void consentDone(bool allowed) { social_->consentAnswered(allowed); }
-    void shareDone(bool sent) { social_->shareFinished(sent); }
+    // Each answer that reaches the app as an input asks the page for a task at once.
+    void dialogDone(int id, bool confirmed, int value) {
+        dialogs_.answer(id, confirmed, value);
+        vantor_js_wake();
+    }
+    void consentDone(bool allowed) {
+        social_->consentAnswered(allowed);
+        vantor_js_wake();
+    }
+    void shareDone(bool sent) {
+        social_->shareFinished(sent);
+        vantor_js_wake();
+    }
     void bannerPressed() { ads_->bannerPressed(); }
+    // The interstitial's picture has loaded (or failed to): the app, which polls its status, is
+    // woken for it.
+    void interstitialPictureChanged() {
+        woke_ = true;
+        vantor_js_wake();
+    }
     // Hands the page what the screen says, when it says something new.
     void describe(const Description& screen);
 
-    // Frames run so far, and frames painted.
-    std::int64_t framesRun() const { return framesRun_; }
+    // The last frame the clock was found to have made, and frames painted.
+    long framesCounted() const { return counted_; }
     std::uint64_t framesPainted() const { return framesPainted_; }
 
   private:
     std::string described_;  // the description the page has, as sent
     void paint();
-    // Syncs the data folder to IndexedDB when a file in it changed since the last look.
-    void watchData();
-    // Takes the files' marks; true when any changed.
-    bool markData();
 
     std::filesystem::path dataDir_;
     files::FolderLock folderLock_;
@@ -93,24 +127,16 @@ class WebBackend {
     std::unique_ptr<BrowserSocial> social_;
     std::optional<Platform> platform_;
 
-    DrawList recorder_;  // the frame's draws
+    DrawList recorder_;  // the draws of the frame that drew last, until finishBatch
     DrawList drawn_;     // the draws of the last frame that drew
     DrawList shown_;
     bool dirty_ = true;
     std::optional<double> startMs_;
-    std::int64_t framesRun_ = 0;
+    long counted_ = 0;
     std::uint64_t framesPainted_ = 0;
-    std::int64_t nextReminderCheck_ = 0;
-
-    // What the data folder's files looked like at the last sync.
-    struct FileMark {
-        bool exists = false;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t mtime = 0;
-        bool operator==(const FileMark&) const = default;
-    };
-    FileMark marks_[shared::kDataFiles.size()];
+    bool woke_ = false;
+    std::uint64_t changesSynced_ = 0;  // files::changesMade() at the last write-back
+    std::uint64_t changesSeen_ = 0;    // files::changesMade() at the end of the last batch
 };
 
 }  // namespace vantor::web

@@ -33,6 +33,9 @@ void vantor_js_message_box(const char* text);
 void vantor_js_consent(const char* permissions);  // one permission a line
 void vantor_js_show_banner();
 void vantor_js_show_interstitial();
+// How the interstitial's picture stands: 0 still loading (or not yet asked for), 1 loaded, 2
+// failed to load.
+int vantor_js_interstitial_picture();
 
 // Opens an http(s) address in a new tab without giving it a way back to this page.
 void vantor_js_open_url(const char* address);
@@ -57,4 +60,7 @@ void vantor_js_describe(const char* json);
 
 // Writes the data folder back to IndexedDB (after the running sync, if one runs).
 void vantor_js_sync_data();
+// Something is due at once (an input queued, a repaint asked for): the page runs a task of its
+// beat as soon as the current one has ended.
+void vantor_js_wake();
 }

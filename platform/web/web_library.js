@@ -14,6 +14,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_ms: function () {
     return performance.now();
   },
+  vantor_js_wake: function () {
+    VantorPage.wakeSoon();
+  },
   vantor_js_paint_begin: function () {
     VantorPage.paintBegin();
   },
@@ -46,6 +49,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_show_interstitial: function () {
     VantorPage.showInterstitial();
+  },
+  vantor_js_interstitial_picture: function () {
+    return VantorPage.interstitialPicture();
   },
   vantor_js_open_url: function (address) {
     VantorPage.openUrl(UTF8ToString(address));

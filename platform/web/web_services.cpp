@@ -73,8 +73,7 @@ void BrowserNotifier::notice(std::string_view title, std::string_view message) {
 
 // [SECTION] Adverts
 
-PageAds::PageAds(UrlOpener& urls, Log& log)
-    : HouseAds(urls, log, [] { return static_cast<std::uint64_t>(vantor_js_ms()); }) {}
+PageAds::PageAds(UrlOpener& urls, Log& log) : HouseAds(urls, log) {}
 
 void PageAds::bannerAdded() {
     vantor_js_show_banner();
@@ -82,6 +81,17 @@ void PageAds::bannerAdded() {
 
 void PageAds::presentInterstitial() {
     vantor_js_show_interstitial();
+}
+
+PageAds::Picture PageAds::picture() {
+    switch (vantor_js_interstitial_picture()) {
+        case 1:
+            return Picture::Ready;
+        case 2:
+            return Picture::Missing;
+        default:
+            return Picture::Loading;
+    }
 }
 
 // [SECTION] Social

@@ -83,7 +83,7 @@ class BrowserNotifier final : public shared::ReminderNotifier {
 };
 
 // The house adverts as HTML: the banner a button below the app's bands, the interstitial a
-// dialog with a close button.
+// dialog with a close button, ready once the page has loaded its picture.
 class PageAds final : public shared::HouseAds {
   public:
     PageAds(UrlOpener& urls, Log& log);
@@ -91,6 +91,9 @@ class PageAds final : public shared::HouseAds {
   private:
     void bannerAdded() override;
     void presentInterstitial() override;
+    // The page loads the interstitial's picture after the first frame by itself.
+    void loadPicture() override {}
+    Picture picture() override;
 };
 
 // Posts go to the browser's share sheet (Web Share) where it has one: no login is needed, the

@@ -323,6 +323,11 @@ TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
         runByTheClock(backend(), app, [&] { return Clock::now() < end; });
     };
     runFor(std::chrono::milliseconds(800));  // the menu arms (15 frames)
+    // The house interstitial came up at once and is closed.
+    ASSERT_TRUE(backend().overlays().isOpen());
+    pressAt(InterstitialOverlay::kCloseX, InterstitialOverlay::kCloseY);
+    runFor(std::chrono::milliseconds(100));
+    ASSERT_FALSE(backend().overlays().isOpen());
     const long ran = app.engine().framesRun();
     const std::uint64_t wakes = backend().wakes();
     runFor(std::chrono::milliseconds(1200));
@@ -577,7 +582,7 @@ TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
 TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
     Ads& ads = backend().platform().ads;
     ads.loadInterstitial();
-    ticks_ = WindowAds::kLoadMs;
+    paint();  // the picture is made after a frame
     ASSERT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();
     paint();
@@ -707,6 +712,24 @@ TEST(HungNotificationService, FramesKeepComing) {
     std::filesystem::remove_all(dir);
 }
 
+// The house interstitial comes up as soon as its picture is there, right after the first frame
+// (a second is 30 frames), before the person has begun to use the screen under it.
+TEST_F(BackendTest, TheInterstitialIsUpWithinASecondOfTheFirstFrame) {
+    App app(backend().platform());
+    app.launch();
+    // The window's own loop, which sleeps until something is due: the picture's arrival wakes
+    // it. (Ten seconds at most, so that a fault fails rather than hangs.)
+    runByTheClock(backend(), app,
+                  [&] { return !backend().overlays().isOpen() && backend().framesMade() < 300; });
+    ASSERT_TRUE(backend().overlays().isOpen()) << "no interstitial within ten seconds";
+    EXPECT_NE(dynamic_cast<InterstitialOverlay*>(backend().overlays().front()), nullptr);
+    EXPECT_EQ(backend().platform().ads.interstitialStatus(), InterstitialStatus::Shown);
+    // Up in the frame after the first one, whatever the clock: the first frame, then the one
+    // the picture woke.
+    EXPECT_LE(app.engine().framesRun(), 2);
+    EXPECT_LE(app.engine().frame(), SdlBackend::kFramesPerSecond) << "later than a second";
+}
+
 // The whole app on the window: the fitness-test dialog of a first training day opens as an
 // overlay, presses under it do not reach the screens, and its answer does.
 TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
@@ -723,6 +746,9 @@ TEST_F(BackendTest, AppRunsOnTheWindowAndItsDialogTakesPresses) {
     };
     frames(20);
     EXPECT_TRUE(backend().ads().bannerShown());
+    ASSERT_NE(dynamic_cast<InterstitialOverlay*>(backend().overlays().front()), nullptr);
+    pressAt(InterstitialOverlay::kCloseX, InterstitialOverlay::kCloseY);
+    frames(1);
     pressAt(320, 637);  // Training
     frames(20);
     ASSERT_TRUE(backend().overlays().isOpen());
@@ -756,6 +782,9 @@ TEST_F(BackendTest, KeysMoveARingOverTheButtonsAndPressTheRingedOne) {
         }
     };
     frames(20);
+    ASSERT_TRUE(backend().overlays().isOpen());  // the house interstitial, closed by its key
+    key(SDLK_ESCAPE);
+    frames(1);
     const DrawList before = backend().shown();
     const auto painted = backend().framesPainted();
     key(SDLK_TAB);

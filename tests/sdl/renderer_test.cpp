@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_set>
 
 #include "app/text_limit.hpp"
+#include "platform/sdl/sdl_render_common.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "test_support.hpp"
 
@@ -395,6 +397,43 @@ TEST(TextKeyHash, EveryPartOfTheKeyCounts) {
     for (const TextKey& k : keys) hashes.insert(TextKeyHash()(k));
     EXPECT_EQ(hashes.size(), keys.size());
     EXPECT_EQ(TextKeyHash()(keys[0]), TextKeyHash()(TextKey{false, 20, 0x000000ff, "Record"}));
+}
+
+// A rasteriser that throws (out of memory, say) for one image, on a preparing thread or on the
+// drawing one: that image is drawn as the placeholder and logged once; the others come, and
+// nothing ends or hangs.
+TEST_F(SurfaceTest, AnImageWhoseRasterisingThrowsIsDrawnMissing) {
+    const std::string failing = test::readFile(kAssets / "images" / "record.svg");
+    ASSERT_FALSE(failing.empty());
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "drawn alone" : "prepared with others");
+        logged_.clear();
+        auto r = another(kAssets, {});
+        r->setRasteriser([&failing](const std::string& source, int w, int h) -> SDL_Surface* {
+            if (source == failing) throw std::runtime_error("no memory for record");
+            return render::rasteriseSvg(source, w, h);
+        });
+        DrawList draws;
+        draws.image("record", 0, 320, 500);
+        if (!alone) {
+            for (const char* other : {"training", "settings", "more_apps"}) {
+                draws.image(other, 0, 320, 200);
+            }
+        }
+        r->prepare(draws.commands());
+        drawBackground(target_);
+        r->image("record", 0, 320, 500);
+        EXPECT_FALSE(r->hasImage("record", 0));
+        if (!alone) {
+            EXPECT_TRUE(r->hasImage("training", 0));
+        }
+        ASSERT_EQ(logged_.size(), 1u);
+        EXPECT_NE(logged_[0].find("record"), std::string::npos) << logged_[0];
+        EXPECT_NE(logged_[0].find("no memory for record"), std::string::npos) << logged_[0];
+        // The placeholder's pale pink inside, beside its name.
+        const SDL_Color inside = pixel(320 + 85, 500);
+        EXPECT_TRUE(inside.r > 0xf0 && inside.g < 0xec) << int(inside.r) << " " << int(inside.g);
+    }
 }
 
 }  // namespace

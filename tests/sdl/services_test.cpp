@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "build_settings.hpp"
 #include "platform/sdl/sdl_ads.hpp"
@@ -74,37 +76,86 @@ TEST_F(DesktopNotifierTest, ShowsEachDueReminderOnce) {
 
 // [SECTION] Ads
 
-TEST(HouseAdsTest, InterstitialTurnsReadyOnlyAfterTheLoadDelay) {
-    OverlayQueue overlays;
-    CaptureUrls urls;
-    CaptureLog log;
-    std::uint64_t ticks = 5000;
-    WindowAds ads(overlays, urls, log, [&] { return ticks; });
-    ads.init("banner-unit", "interstitial-unit");
-    EXPECT_NE(ads.interstitialStatus(), InterstitialStatus::Ready);
-    ads.showInterstitial();  // not loaded: nothing to show
-    EXPECT_FALSE(overlays.isOpen());
-    ads.loadInterstitial();
-    for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, WindowAds::kLoadMs - 1}) {
-        ticks = 5000 + t;
-        EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Loading) << t;
+// The adverts over a renderer drawing into a surface, with the app's assets or with an asset
+// folder that has no pictures.
+class HouseAdsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        target_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(target_, nullptr);
     }
-    ticks = 5000 + WindowAds::kLoadMs;
+    void TearDown() override {
+        ads_.reset();
+        renderer_.reset();
+        SDL_DestroyRenderer(target_);
+        SDL_FreeSurface(surface_);
+        SDL_Quit();
+        if (!empty_.empty()) std::filesystem::remove_all(empty_);
+    }
+    WindowAds& ads(bool withPictures = true) {
+        std::filesystem::path assets =
+            std::filesystem::path(VANTOR_TEST_DATA) / ".." / ".." / "assets";
+        if (!withPictures) {
+            empty_ = test::freshDir("sdl-no-pictures");
+            std::filesystem::create_directories(empty_ / "images");
+            assets = empty_;
+        }
+        renderer_ = std::make_unique<SdlRenderer>(target_, assets, [](std::string_view) {});
+        ads_ = std::make_unique<WindowAds>(overlays_, urls_, log_, *renderer_);
+        return *ads_;
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* target_ = nullptr;
+    std::filesystem::path empty_;
+    OverlayQueue overlays_;
+    CaptureUrls urls_;
+    CaptureLog log_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<WindowAds> ads_;
+};
+
+TEST_F(HouseAdsTest, InterstitialIsReadyOnceItsPictureIsMade) {
+    WindowAds& ads = this->ads();
+    ads.init("banner-unit", "interstitial-unit");
+    EXPECT_FALSE(ads.makePicture());  // nothing asked for it
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::None);
+    ads.showInterstitial();  // not loaded: nothing to show
+    EXPECT_FALSE(overlays_.isOpen());
+    ads.loadInterstitial();
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Loading);
+    const auto before = renderer_->svgRasterisations();
+    EXPECT_TRUE(ads.makePicture());
+    EXPECT_GT(renderer_->svgRasterisations(), before);
+    EXPECT_FALSE(ads.makePicture());
     EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
     ads.showInterstitial();
-    EXPECT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays_.size(), 1u);
     EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Shown);
     ads.showInterstitial();
-    EXPECT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays_.size(), 1u);
     EXPECT_EQ(ads.bannerUnit(), "banner-unit");
     EXPECT_EQ(ads.interstitialUnit(), "interstitial-unit");
 }
 
-TEST(HouseAdsTest, BannerTakesOnlyPressesOnItself) {
-    OverlayQueue overlays;
-    CaptureUrls urls;
-    CaptureLog log;
-    WindowAds ads(overlays, urls, log, [] { return std::uint64_t{0}; });
+TEST_F(HouseAdsTest, AnInterstitialWithoutItsPictureIsNeverShown) {
+    WindowAds& ads = this->ads(false);
+    ads.loadInterstitial();
+    EXPECT_TRUE(ads.makePicture());
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::None);
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::None);
+    ads.showInterstitial();
+    EXPECT_FALSE(overlays_.isOpen());
+    ASSERT_EQ(log_.lines.size(), 2u);  // the picture once, the refused show once
+    EXPECT_NE(log_.lines[0].find("picture"), std::string::npos);
+}
+
+TEST_F(HouseAdsTest, BannerTakesOnlyPressesOnItself) {
+    WindowAds& ads = this->ads();
+    CaptureUrls& urls = urls_;
     EXPECT_FALSE(ads.press(320, 980));  // no banner yet
     ads.addBanner();
     EXPECT_FALSE(ads.press(320, 929));
@@ -139,6 +190,35 @@ TEST(ClickSoundTest, TickIsShortSoftAndEndsInSilence) {
     EXPECT_LT(peak, 0.5f);
     EXPECT_LT(std::fabs(tick.front()), 0.01f);
     EXPECT_LT(std::fabs(tick.back()), 0.01f);
+}
+
+// Audio through ALSA with no sound card to be had (its configuration missing): the first click
+// finds no device and says so in one log line, ALSA's own complaints do not reach stderr, and
+// no later click, however late, probes the drivers again.
+TEST(ClickSoundTest, WithoutADeviceSaysSoOnceAndNeverTriesAgain) {
+    const test::TempDir dir("sdl-no-audio");
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CONFIG_PATH", (dir.path() / "no-such-alsa.conf").c_str(), 1);
+    ASSERT_EQ(SDL_Init(0), 0);
+    {
+        CaptureLog log;
+        std::uint64_t ticks = 0;
+        ClickSound sound(log, [&] { return ticks; });
+        ::testing::internal::CaptureStderr();
+        for (int click = 0; click < 4; ++click) {
+            sound.click();
+            sound.idle();
+            ticks += ClickSound::kCloseAfterMs + 1000;
+        }
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(sound.hasDevice());
+        EXPECT_EQ(stderrText.find("ALSA"), std::string::npos) << stderrText;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("the click is silent"), std::string::npos) << log.lines[0];
+    }
+    SDL_Quit();
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::unsetenv("ALSA_CONFIG_PATH");
 }
 
 }  // namespace

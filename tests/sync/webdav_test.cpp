@@ -297,6 +297,49 @@ TEST(WebDav, TheCommandLineSetsUpSyncsAndStops) {
     EXPECT_EQ(ran.status, 1) << ran.out;
     EXPECT_NE(ran.out.find("https://"), std::string::npos) << ran.out;
 }
+
+// The window app, once syncing is set up, syncs by itself at start, and a second launch's
+// `vantor --sync` is refused while it runs (the data folder is its).
+TEST(WebDav, TheWindowSyncsAtStart) {
+    WebDavServer server;
+    server.place(saveWith({{"1/3/2026", 10}}));
+    Device device({{"2/3/2026", 12}});
+    sync::Settings settings;
+    settings.folder = server.folderUrl();
+    settings.user = WebDavServer::kUser;
+    ASSERT_TRUE(sync::writeSettings(device.dir.path(), settings));
+    ASSERT_TRUE(sync::PasswordFile(device.dir.path()).write(kPassword));
+    const std::string dir = device.dir.path().string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+        ::setenv("XDG_RUNTIME_DIR", "", 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(VANTOR_APP_PATH, VANTOR_APP_PATH, "--data-dir", dir.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto all = historyOf(saveWith({{"1/3/2026", 10}, {"2/3/2026", 12}}));
+    // Bounded: the first sync starts with the first wake and ends within its time limits.
+    bool synced = false;
+    for (int i = 0; i < 600 && !synced; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        synced = historyOf(test::readFile(server.file())) == all && historyOf(device.text()) == all;
+    }
+    const test::Ran second = test::runProgram({VANTOR_APP_PATH, "--data-dir", dir, "--sync"}, "",
+                                              {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(second.status, 1) << second.out;
+    EXPECT_NE(second.out.find("syncs by itself"), std::string::npos) << second.out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 #endif
 
 }  // namespace

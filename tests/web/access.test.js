@@ -128,6 +128,29 @@ describe('a first training day by keyboard alone', () => {
         await page.keyboard.press('Enter');  // "-" alone is no number: refused, with the hint
         assert.strictEqual(await page.$eval('#number-hint', (p) => p.hidden), false);
         await axe(page, 'the number dialog with its hint');
+        // The dialog's focus ring against the white card and against the focused button.
+        await page.keyboard.press('Tab');
+        const ring = await page.evaluate(() => {
+          const rgb = (c) => c.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+          const lum = (c) => {
+            const [r, g, b] = rgb(c).map((v) => {
+              const s = v / 255;
+              return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+            });
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+          };
+          const ratio = (a, b) => (Math.max(lum(a), lum(b)) + 0.05) / (Math.min(lum(a), lum(b)) + 0.05);
+          const focused = document.activeElement;
+          const style = getComputedStyle(focused);
+          const card = getComputedStyle(focused.closest('.card')).backgroundColor;
+          return { id: focused.id, card: ratio(style.outlineColor, card),
+                   button: ratio(style.outlineColor, style.backgroundColor) };
+        });
+        assert.strictEqual(ring.id, 'number-plus');
+        assert.ok(ring.card >= 3 && ring.button >= 3, JSON.stringify(ring));
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
         await page.keyboard.press('Backspace');
         await page.keyboard.type('12');
         await page.keyboard.press('Enter');
@@ -351,6 +374,36 @@ describe('the number field in the page', () => {
       await app.waitFrames(16);
       await app.tap(320, 850);  // Main Menu
     }
+  });
+});
+
+describe('pinch-zoom', () => {
+  let s;
+  before(async () => {
+    s = await open(PHONE);
+    await s.app.dialogOpen('interstitial');
+    await s.page.keyboard.press('Escape');
+    await s.page.waitForFunction(() => !document.getElementById('interstitial').open);
+  });
+  after(async () => { if (s) await s.close(); });
+
+  it('is allowed, leaves the screen where it lies and presses where the finger is', async () => {
+    const { page, app } = s;
+    const viewport = await page.$eval('meta[name=viewport]', (m) => m.content);
+    assert.doesNotMatch(viewport, /user-scalable=no|maximum-scale/);
+    assert.strictEqual(await page.$eval('#screen', (c) => getComputedStyle(c).touchAction),
+                       'manipulation');
+    const before = await page.evaluate(() => JSON.stringify(VantorPage.place));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 2.5 });
+    await page.waitForFunction(() => window.visualViewport.scale > 2);
+    await app.waitFrames(16);
+    assert.strictEqual(await page.evaluate(() => JSON.stringify(VantorPage.place)), before);
+    // Training's left end, far off the band's middle: the press lands on it all the same.
+    await app.tap(60, 650);
+    await app.dialogOpen('number-dialog');
+    await page.keyboard.press('Escape');
+    await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: 1 });
   });
 });
 

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/engine.hpp"
+#include "app/frame_clock.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "save/ini_store.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
+#include "shell/frame_beat.hpp"
 #include "test_support.hpp"
 
 extern "C" {
@@ -51,109 +54,127 @@ class WebBackendTest : public testing::Test {
 
 constexpr double kFrameMs = 1000.0 / 30;
 
-TEST(FramesDue, FollowTheClockAndStopAtTheCap) {
-    // start, now, done, cap -> due
-    EXPECT_EQ(framesDue(0, 0, 0, 100), 0);
-    EXPECT_EQ(framesDue(0, kFrameMs * 1.5, 0, 100), 1);
-    EXPECT_EQ(framesDue(0, 1000, 0, 100), 30);
-    EXPECT_EQ(framesDue(0, 1000, 30, 100), 0);
-    EXPECT_EQ(framesDue(0, 1000, 35, 100), 0);  // ahead of the clock: nothing, never negative
-    EXPECT_EQ(framesDue(0, 3'600'000, 0, 100), 100);
-    EXPECT_EQ(framesDue(5000, 1000, 0, 100), 0);  // a clock that went back
+TEST(FramesMade, FollowTheClockFromTheFirstAtOnce) {
+    EXPECT_EQ(framesMade(-1, 30), 0);  // a clock that went back
+    EXPECT_EQ(framesMade(0, 30), 1);
+    EXPECT_EQ(framesMade(kFrameMs * 0.99, 30), 1);
+    EXPECT_EQ(framesMade(kFrameMs, 30), 2);  // exactly on its beat
+    EXPECT_EQ(framesMade(1000, 30), 31);
+    EXPECT_DOUBLE_EQ(frameStartMs(31, 30), 1000);
 }
 
-TEST_F(WebBackendTest, RunsTheFirstFrameAtOnceThenThirtyASecond) {
+TEST_F(WebBackendTest, CountsThirtyFramesASecondAndAtMostTenMinutesAfterAHiddenSpell) {
     WebBackend backend(dir_);
-    int frames = 0;
-    auto frame = [&](const InputEvents&) {
-        ++frames;
-        return false;
-    };
-    backend.runDue(5000, frame);
-    EXPECT_EQ(frames, 1);
-    backend.runDue(5000, frame);
-    EXPECT_EQ(frames, 1);
-    backend.runDue(5000 + 1000, frame);
-    EXPECT_EQ(frames, 31);
-    // Hidden for a minute: the minute's frames run on return, so a rest countdown kept going.
-    backend.runDue(5000 + 61'000, frame);
-    EXPECT_EQ(frames, 31 + 1800);
+    EXPECT_EQ(backend.frameAt(5000), 1);
+    EXPECT_EQ(backend.frameAt(5000), 1);
+    EXPECT_EQ(backend.frameAt(5000 + 1000), 31);
+    // Hidden for a minute: the minute's frames are counted, so a rest countdown kept going.
+    EXPECT_EQ(backend.frameAt(5000 + 61'000), 31 + 1800);
     // Hidden for hours: ten minutes of frames at most, then the ordinary beat again.
-    backend.runDue(5000 + 61'000 + 3'600'000, frame);
-    EXPECT_EQ(frames, 31 + 1800 + WebBackend::kMaxCatchUp);
-    backend.runDue(5000 + 61'000 + 3'600'000 + kFrameMs * 1.01, frame);
-    EXPECT_EQ(frames, 31 + 1800 + WebBackend::kMaxCatchUp + 1);
-    EXPECT_EQ(backend.framesRun(), frames);
+    const long capped = 31 + 1800 + WebBackend::kMaxCatchUp;
+    EXPECT_EQ(backend.frameAt(5000 + 61'000 + 3'600'000), capped);
+    EXPECT_EQ(backend.frameAt(5000 + 61'000 + 3'600'000 + kFrameMs * 1.01), capped + 1);
+    EXPECT_NEAR(backend.msUntilFrame(capped + 2, 5000 + 61'000 + 3'600'000), 2 * kFrameMs, 1e-6);
 }
 
-TEST_F(WebBackendTest, PaintsOnlyFramesWhoseDrawsChanged) {
+TEST_F(WebBackendTest, PaintsOnlyBatchesWhoseDrawsChanged) {
     WebBackend backend(dir_);
-    std::string shown = "12";
-    auto frame = [&](const InputEvents&) {
-        backend.platform().renderer.text(Font::Count, 320, 500, Align::Center, Color::Black, shown);
-        backend.platform().renderer.image("done", 0, 320, 850);
-        return true;
+    Renderer& r = backend.platform().renderer;
+    const auto draw = [&](const std::string& shown) {
+        r.text(Font::Count, 320, 500, Align::Center, Color::Black, shown);
+        r.image("done", 0, 320, 850);
+        backend.finishBatch(true, 0);
     };
-    backend.runDue(0, frame);
-    backend.runDue(1000, frame);  // 30 frames drawing the same
+    draw("12");
+    draw("12");
+    backend.finishBatch(false, 0);  // the app drew nothing: the canvas shows what it showed
     EXPECT_EQ(calls("paint"), 1);
     EXPECT_EQ(last("text"), "0 320 500 0 0 12");
     EXPECT_EQ(last("image"), "done 0 320 850");
-    shown = "11";
-    backend.runDue(2000, frame);  // 30 frames, one batch: one paint of its last frame
+    draw("11");
     EXPECT_EQ(calls("paint"), 2);
     EXPECT_EQ(last("text"), "0 320 500 0 0 11");
-    backend.invalidate();  // the canvas was resized
-    backend.runDue(2000 + kFrameMs * 1.01, frame);
+    const int wakes = calls("wake");
+    backend.invalidate();  // the canvas was resized: painted again at a task asked for at once
+    EXPECT_EQ(calls("wake"), wakes + 1);
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("paint"), 3);
+    EXPECT_EQ(last("text"), "0 320 500 0 0 11");
 }
 
-TEST_F(WebBackendTest, PressesLandOnTheScreenAndReachTheNextFrameOnly) {
+TEST_F(WebBackendTest, PressesLandOnTheScreenAndAskForATaskAtOnce) {
     WebBackend backend(dir_);
-    std::vector<InputEvents> seen;
-    auto frame = [&](const InputEvents& in) {
-        seen.push_back(in);
-        return false;
-    };
     backend.press(-30, 2000);  // in the letterbox, below and left
     backend.press(320, 640);
-    backend.runDue(0, frame);
-    backend.runDue(kFrameMs * 2.01, frame);
-    ASSERT_EQ(seen.size(), 3u);
-    ASSERT_EQ(seen[0].size(), 2u);
-    const Press a = std::get<Press>(seen[0][0]);
-    const Press b = std::get<Press>(seen[0][1]);
+    EXPECT_EQ(calls("wake"), 2);
+    ASSERT_EQ(backend.queued().size(), 2u);
+    const Press a = std::get<Press>(backend.queued()[0]);
+    const Press b = std::get<Press>(backend.queued()[1]);
     EXPECT_EQ(a.x, 0);
     EXPECT_EQ(a.y, 1136);
     EXPECT_EQ(b.x, 320);
     EXPECT_EQ(b.y, 640);
-    EXPECT_TRUE(seen[1].empty());
-    EXPECT_TRUE(seen[2].empty());
 }
 
+// Every change the app makes to a file is written back after its batch, found without a look at
+// the files (no one else writes the folder while the page holds the app's lock).
 TEST_F(WebBackendTest, WritesTheDataFolderBackAfterEveryChange) {
     test::writeFile(dir_ / "savedata.ini", "[save1]\nTotal=5\n");
     WebBackend backend(dir_);  // what was loaded needs no writing back
     const std::filesystem::path save = dir_ / "savedata.ini";
-    std::string next;
-    auto frame = [&](const InputEvents&) {
-        if (!next.empty()) files::replaceFile(save, next);
-        next.clear();
-        return false;
-    };
-    backend.runDue(0, frame);
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("sync"), 0);
-    next = "[save1]\nTotal=6\n";  // the same size in the same second: a new file all the same
-    backend.runDue(kFrameMs * 1.01, frame);
+    files::replaceFile(save, "[save1]\nTotal=6\n");
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("sync"), 1);
-    backend.runDue(kFrameMs * 2.01, frame);
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("sync"), 1);
     files::appendLine(dir_ / "outbox.jsonl", "{}\n");
-    backend.runDue(kFrameMs * 3.01, frame);
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("sync"), 2);
-    std::filesystem::remove(save);  // a reset
-    backend.runDue(kFrameMs * 4.01, frame);
+    files::removeFile(save);  // a reset
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("sync"), 3);
+}
+
+// The page's loop, in virtual time: each task at the time the last one asked for.
+struct VirtualBeat {
+    WebBackend& backend;
+    App& app;
+    double now = 0;
+    int tasks = 0;
+    // Runs the tasks due up to `until`; false once a task asked for none.
+    bool runUntil(double until) {
+        while (now <= until) {
+            vantor_test_set("ms", now);
+            ++tasks;
+            const double wait = tickByTheClock(backend, app, now, WebBackend::kSliceMs);
+            if (wait < 0) return false;
+            now += std::max(wait, 1.0);
+        }
+        return true;
+    }
+};
+
+// On the main menu nothing is due until the person presses, once the menu has armed and the
+// interstitial has come (its picture is there at once here): the page is left with no timer at
+// all. A press runs at once.
+TEST_F(WebBackendTest, AsleepOnTheMainMenu) {
+    WebBackend backend(dir_ / "data");
+    App app(backend.platform());
+    app.launch();
+    VirtualBeat beat{backend, app};
+    EXPECT_FALSE(beat.runUntil(60'000));
+    EXPECT_LE(beat.tasks, 6);
+    EXPECT_EQ(calls("interstitial"), 1);
+    const long ran = app.engine().framesRun();
+    EXPECT_LE(ran, 4);
+
+    backend.press(320, 780);  // Record
+    beat.now = 90'000;
+    beat.runUntil(90'000);
+    EXPECT_EQ(app.engine().room(), Room::Record);
+    EXPECT_EQ(app.engine().frame(), backend.frameAt(90'000));
 }
 
 // Taking the data folder makes it private and clears the temporary of a replacement a closed
@@ -176,7 +197,7 @@ TEST_F(WebBackendTest, TheAppsSavingNoticesShowAndAHiddenPageSavesFirst) {
     WebBackend backend(data);
     App app(backend.platform());
     app.launch();
-    backend.runDue(0, [&](const InputEvents& in) { return app.frame(in); });
+    tickByTheClock(backend, app, 0, WebBackend::kSliceMs);
     EXPECT_EQ(calls("notice"), 0);
 
     IniStore& store = app.store();
@@ -240,10 +261,10 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     EXPECT_EQ(shared::ReminderBook::parse(test::readFile(file), dropped).size(), 1u);
     // The other comes due while it runs; shown within a second, once.
     vantor_test_set("local_now", 46091.0);
-    vantor_test_set("notify", 0);  // permission refused: logged instead
-    auto frame = [](const InputEvents&) { return false; };
-    backend.runDue(0, frame);
-    backend.runDue(2000, frame);
+    vantor_test_set("notify", 0);       // permission refused: logged instead
+    EXPECT_GE(backend.ownDueMs(0), 0);  // a task is due for it
+    backend.finishBatch(false, 0);
+    backend.finishBatch(false, 0);
     EXPECT_EQ(calls("notify"), 2);
     EXPECT_NE(last("log").find("Later"), std::string::npos);
     EXPECT_TRUE(shared::ReminderBook::parse(test::readFile(file), dropped).empty());
@@ -284,6 +305,27 @@ TEST_F(WebBackendTest, PostsThroughTheShareSheetWhereThereIsOne) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "outbox.jsonl"));
+}
+
+// The house interstitial is ready once the page has its picture, and never when the picture
+// failed to load.
+TEST_F(WebBackendTest, TheInterstitialIsReadyWhenThePageHasItsPicture) {
+    WebBackend backend(dir_);
+    Ads& ads = backend.platform().ads;
+    vantor_test_set("interstitial_picture", 0);
+    ads.loadInterstitial();
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Loading);
+    vantor_test_set("interstitial_picture", 1);
+    EXPECT_EQ(ads.interstitialStatus(), InterstitialStatus::Ready);
+    ads.showInterstitial();
+    EXPECT_EQ(calls("interstitial"), 1);
+
+    WebBackend failing(dir_ / "second");
+    vantor_test_set("interstitial_picture", 2);
+    failing.platform().ads.loadInterstitial();
+    EXPECT_EQ(failing.platform().ads.interstitialStatus(), InterstitialStatus::None);
+    failing.platform().ads.showInterstitial();
+    EXPECT_EQ(calls("interstitial"), 1);
 }
 
 TEST_F(WebBackendTest, DialogAnswersStayInRange) {

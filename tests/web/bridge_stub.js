@@ -5,7 +5,7 @@ mergeInto(LibraryManager.library, {
   $VT: {
     calls: {},
     last: {},
-    values: { local_now: 46086.3125, ms: 0, can_share: 0, notify: 1 },
+    values: { local_now: 46086.3125, ms: 0, can_share: 0, notify: 1, interstitial_picture: 1 },
     note: function (name, text) {
       VT.calls[name] = (VT.calls[name] || 0) + 1;
       if (text !== undefined) VT.last[name] = text;
@@ -27,7 +27,7 @@ mergeInto(LibraryManager.library, {
   vantor_test_reset: function () {
     VT.calls = {};
     VT.last = {};
-    VT.values = { local_now: 46086.3125, ms: 0, can_share: 0, notify: 1 };
+    VT.values = { local_now: 46086.3125, ms: 0, can_share: 0, notify: 1, interstitial_picture: 1 };
   },
   vantor_js_describe__deps: ['$VT'],
   vantor_js_describe: function (json) { VT.note('describe', UTF8ToString(json)); },
@@ -35,6 +35,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_boot: function (dir) { VT.note('boot', UTF8ToString(dir)); },
   vantor_js_local_now__deps: ['$VT'],
   vantor_js_local_now: function () { return VT.values.local_now; },
+  vantor_js_wake__deps: ['$VT'],
+  vantor_js_wake: function () { VT.note('wake'); },
   vantor_js_ms__deps: ['$VT'],
   vantor_js_ms: function () { return VT.values.ms; },
   vantor_js_paint_begin__deps: ['$VT'],
@@ -66,6 +68,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_show_banner: function () { VT.note('banner'); },
   vantor_js_show_interstitial__deps: ['$VT'],
   vantor_js_show_interstitial: function () { VT.note('interstitial'); },
+  vantor_js_interstitial_picture__deps: ['$VT'],
+  vantor_js_interstitial_picture: function () { return VT.values.interstitial_picture; },
   vantor_js_open_url__deps: ['$VT'],
   vantor_js_open_url: function (a) { VT.note('url', UTF8ToString(a)); },
   vantor_js_notify__deps: ['$VT'],

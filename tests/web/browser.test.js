@@ -51,19 +51,28 @@ describe('the app in a browser', () => {
 
   it('trains a whole first day by taps', async () => {
     await page.goto(origin + '/', { waitUntil: 'load' });
+    // The house interstitial is up within a second (30 frames of the beat) of the first frame:
+    // as soon as its picture has loaded, before the person has begun on the screen under it.
+    const shownAt = await page.waitForFunction(() => {
+      try {
+        return document.getElementById('interstitial').open && Module._vantor_web_frames_run();
+      } catch (e) {
+        return false;
+      }
+    }, { timeout: 30000 });
+    assert.ok((await shownAt.jsonValue()) <= 31, 'interstitial at frame ' + (await shownAt.jsonValue()));
     await app.ready();
-    await app.waitFrames(20);
-    await shot('main_menu');
-    assert.ok((await app.texts()).includes('Vantor Chest Workout'));
 
-    // The house interstitial comes once, a few seconds after the start; its close button has a
-    // name and takes the tap.
+    // The house interstitial comes once; its close button has a name and takes the tap.
     await app.dialogOpen('interstitial');
     await shot('interstitial');
     const close = await page.$('#interstitial-close');
     assert.strictEqual(await close.evaluate((b) => b.getAttribute('aria-label')), 'Close advert');
     await close.tap();
     await page.waitForFunction(() => !document.getElementById('interstitial').open);
+    await app.waitFrames(20);
+    await shot('main_menu');
+    assert.ok((await app.texts()).includes('Vantor Chest Workout'));
 
     // One press per tap: the main menu clicks once for each (never again for the emulated mouse).
     const clicks = await page.evaluate(() => VantorPage.clicks);
@@ -119,6 +128,7 @@ describe('the app in a browser', () => {
     record = await app.texts();
     await page.reload({ waitUntil: 'load' });
     await app.ready();
+    await app.closeInterstitial();
     await app.press(320, 780);  // Record
     assert.deepStrictEqual(await app.texts(), record);
   });
@@ -130,6 +140,7 @@ describe('the app in a browser', () => {
     server = null;
     await page.reload({ waitUntil: 'load' });
     await app.ready();
+    await app.closeInterstitial();  // its picture comes from the service worker's cache too
     await app.press(320, 780);
     assert.deepStrictEqual(await app.texts(), record);
     await shot('offline_record');
@@ -164,9 +175,6 @@ describe('the app in a browser', () => {
   });
 
   it('keeps the other screens looking as in the window', async () => {
-    // The offline start showed its own interstitial by now; it takes every press until closed.
-    await app.dialogOpen('interstitial');
-    await page.click('#interstitial-close');
     // Settings and the reset confirmation, from the main menu.
     await app.press(320, 850);  // Main Menu
     await app.press(320, 857);  // Settings

@@ -43,7 +43,8 @@ async function storedRecords(page, origin) {
         const c = cursor.result;
         if (!c) return;
         const v = c.value || {};
-        out[c.key] = { mode: v.mode, text: v.contents ? new TextDecoder().decode(v.contents) : null };
+        out[c.key] = { mode: v.mode, text: v.contents ? new TextDecoder().decode(v.contents) : null,
+                       year: v.timestamp instanceof Date ? v.timestamp.getUTCFullYear() : null };
         c.continue();
       };
       tx.oncomplete = () => {
@@ -277,6 +278,7 @@ describe('write-backs in a browser', () => {
       assert.strictEqual(folder.length, 1, keys.join(' '));
       assert.match(folder[0], /\.unreadable-20400314T\d{6}$/);
       assert.match(stored['/data/savedata.ini'].text, /^0="14\/3\/2040"$/m);
+      assert.strictEqual(stored['/data/savedata.ini'].year, 2040);  // the file's stamp
     } finally {
       await browser.close();
     }

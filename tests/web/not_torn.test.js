@@ -64,6 +64,7 @@ test('the save file read back after a kill is always a whole one', { timeout: 60
       await page.goto(origin + '/', { waitUntil: 'load' });
       const app = new AppPage(page);
       await app.ready();
+      await app.closeInterstitial();
       await app.press(320, 857);  // Settings
       await page.evaluate(() => {
         // Level and difficulty buttons in turn, one press every other frame.

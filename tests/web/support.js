@@ -167,6 +167,13 @@ class AppPage {
   async dialogOpen(id) {
     await this.page.waitForFunction((d) => document.getElementById(d).open, { timeout: 20000 }, id);
   }
+
+  // Closes the house interstitial, which every start shows once, as soon as its picture is in.
+  async closeInterstitial() {
+    await this.dialogOpen('interstitial');
+    await this.page.click('#interstitial-close');
+    await this.page.waitForFunction(() => !document.getElementById('interstitial').open);
+  }
 }
 
 // What IndexedDB holds of the data folder, read by a page of the same origin that does not

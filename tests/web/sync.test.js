@@ -140,4 +140,49 @@ describe('the browser and the desktop syncing through one WebDAV folder', () => 
       assert.ok(!text.includes(PASSWORD), name);
     }
   });
+
+  it('is set up, synced and stopped from the Your data dialog by keyboard', async () => {
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await app.ready();
+    await page.evaluate(() => VantorPage.stopSync());
+    // Stopped: the form keeps nothing of the settings it showed.
+    assert.deepStrictEqual(await page.evaluate(() => ['sync-url', 'sync-user', 'sync-password']
+      .map((id) => document.getElementById(id).value)), ['', '', '']);
+    await page.waitForFunction(() => !document.getElementById('your-data').hidden);
+    await page.focus('#your-data');
+    await page.keyboard.press('Enter');
+    await app.dialogOpen('data-dialog');
+    // The part's fields are reached in order with Tab.
+    await page.focus('#sync-url');
+    await page.keyboard.type(folderUrl);
+    await page.keyboard.press('Tab');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'sync-user');
+    await page.keyboard.type(USER);
+    await page.keyboard.press('Tab');
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Tab');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'sync-now');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(
+      () => /^Last sync /.test(document.getElementById('sync-status').textContent),
+      { timeout: 20000 });
+    const shown = await page.evaluate(() => ({
+      status: document.getElementById('sync-status').textContent,
+      live: document.getElementById('sync-status').getAttribute('aria-live'),
+      password: document.getElementById('sync-password').value,
+      section: document.getElementById('sync-section').textContent,
+    }));
+    assert.match(shown.status, /In step|Synced/);
+    assert.strictEqual(shown.live, 'polite');
+    assert.strictEqual(shown.password, '', 'the field is emptied once the password is kept');
+    assert.ok(!shown.section.includes(PASSWORD));
+    assert.deepStrictEqual(historyOf(await app.saveFile()).day, 4);
+
+    // Stop syncing forgets everything kept for it.
+    await page.focus('#sync-stop');
+    await page.keyboard.press('Enter');
+    assert.strictEqual(await page.evaluate(() =>
+      document.getElementById('sync-status').textContent), 'Not syncing.');
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem('vantor-sync')), null);
+  });
 });

@@ -74,6 +74,10 @@ def main():
             sys.exit("atspi_menu: the house advert never came")
         subprocess.run(["xdotool", "windowfocus", window], check=False)
         subprocess.run(["xdotool", "key", "Escape"], check=True)
+        # The keyboard's ring is told as the focus of the button it is on.
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        if not wait(lambda: buttons(frame)["Training"].getState().contains(pyatspi.STATE_FOCUSED)):
+            sys.exit("atspi_menu: Tab did not focus Training over AT-SPI")
         # Settings acts once the menu is armed: its action is pressed until the screen follows.
         def settings_shown():
             b = buttons(frame).get("Settings")

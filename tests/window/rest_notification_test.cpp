@@ -100,8 +100,9 @@ TEST(RestInTheWindow, EndingBehindAnotherWindowSendsOneNotification) {
     ASSERT_TRUE(w.started());
     ASSERT_TRUE(w.focus(w.backend().window(), true));
     w.frames(20);
-    w.press(320, 640);  // Training
-    w.press(320, 750);  // Start Today
+    w.press(InterstitialOverlay::kCloseX, InterstitialOverlay::kCloseY);  // the advert
+    w.press(320, 640);                                                    // Training
+    w.press(320, 750);                                                    // Start Today
     w.frames(16);
     w.press(320, 850);  // Done: the first rest
     ASSERT_EQ(w.app().engine().count("obj_training_control_3"), 1);

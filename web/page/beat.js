@@ -1,75 +1,44 @@
-// The beat: 30 app frames a second by the clock. While the screen changes, each frame runs in
-// an animation frame, so what it paints lands on the display's next refresh; once nothing has
-// been painted for a second, the frames run on a plain timer instead, since an animation-frame
-// loop alone keeps the browser producing frames (about 9 % of a core in headless Chromium
-// here) while a timer costs almost nothing. A paint, a press or the page coming back brings the
-// animation frames back. Hidden, the browser runs no animation frame, so the beat runs on timers
-// alone, which the browser lets fire about once a second: a rest keeps time and ends on time
-// (each timer runs the frames due by the clock), and its cue comes within a second of its end.
+// The beat: app frames by the clock, 30 a second, counted by the app and run only when something
+// is due (a press, a timer's frame, an answer). Each task runs the frames due now and says when
+// the next one is (web/main.cpp, vantor_web_tick): the page sets one timer for it, or none when
+// nothing is due, so an idle screen costs the page nothing at all. A timer still fires while the
+// page is hidden (the browser lets it run at least about once a second there), so a rest keeps
+// its time and ends on time (and its cue comes within a second of its end); the frames missed
+// are counted on return. A catch-up cut into
+// slices asks for its next slice at once, as a task of its own.
 import { app, page } from './state.js';
 
-const FRAME_MS = 1000 / 30;
-const IDLE_FRAMES = 30;
-let beatStart = 0;
-let beatFrames = 0;
-let quietFrames = 0;
-let lastPaints = 0;
 let timer = 0;
-let pendingFrame = 0;
-function schedule() {
-  if (timer || pendingFrame) return;
-  const wait = beatStart + beatFrames * FRAME_MS - performance.now();
-  if (quietFrames < IDLE_FRAMES && !document.hidden) {
-    // Wake a little before the frame is due and let the animation frame land on it.
-    if (wait > 14) {
-      timer = setTimeout(() => {
-        timer = 0;
-        if (document.hidden) {
-          tick();  // hidden meanwhile: no animation frame would come
-        } else {
-          pendingFrame = requestAnimationFrame(tick);
-        }
-      }, wait - 12);
-    } else {
-      pendingFrame = requestAnimationFrame(tick);
-    }
-  } else {
-    timer = setTimeout(() => {
-      timer = 0;
-      tick();
-    }, Math.max(0, wait));
-  }
+let due = Infinity;  // when the timer set fires, performance.now() time
+function run() {
+  timer = 0;
+  due = Infinity;
+  if (app.stopped) return;
+  page.beatTasks = (page.beatTasks || 0) + 1;  // the browser checks count them
+  const wait = app.module._vantor_web_tick(performance.now());
+  if (wait >= 0) schedule(wait);
 }
-function tick() {
-  pendingFrame = 0;
-  if (app.stopped) return;  // another copy took over
-  const now = performance.now();
-  app.module._vantor_web_tick(now);
-  beatFrames = Math.max(beatFrames + 1, Math.floor((now - beatStart) / FRAME_MS) + 1);
-  const paints = page.paintCount || 0;
-  quietFrames = paints !== lastPaints ? 0 : quietFrames + 1;
-  lastPaints = paints;
-  schedule();
+function schedule(wait) {
+  const at = performance.now() + wait;
+  if (timer && at >= due) return;
+  if (timer) clearTimeout(timer);
+  due = at;
+  timer = setTimeout(run, wait);
 }
-// Back to animation frames at once (a press, the page shown again).
+// Something is due now: a press (its frame runs in this very task), the page shown again.
 export function wake() {
-  quietFrames = 0;
   if (timer) {
     clearTimeout(timer);
     timer = 0;
+    due = Infinity;
   }
-  if (!pendingFrame) pendingFrame = requestAnimationFrame(tick);
+  run();
 }
-export const beatIdle = () => quietFrames >= IDLE_FRAMES;
-// Hidden: an animation frame waiting would never come, so a timer takes its place.
-function hide() {
-  if (!document.hidden || !pendingFrame) return;
-  cancelAnimationFrame(pendingFrame);
-  pendingFrame = 0;
-  schedule();
+// The app queued something from inside its own call: a task as soon as this one ends.
+export function wakeSoon() {
+  schedule(0);
 }
+export const beatIdle = () => timer === 0 || due - performance.now() > 100;
 export function startBeat() {
-  document.addEventListener('visibilitychange', hide);
-  beatStart = performance.now() - FRAME_MS;
-  tick();  // the first frame at once, not at the next animation frame
+  run();  // the first frame at once
 }

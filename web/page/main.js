@@ -12,7 +12,7 @@ import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
-import { beatIdle, startBeat, wake } from './beat.js';
+import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
@@ -46,6 +46,7 @@ Object.assign(page, {
   boot,
   syncData,
   beatIdle,
+  wakeSoon,
   describe: access.describe,
   wake,
   paintBegin: painting.paintBegin,
@@ -59,6 +60,7 @@ Object.assign(page, {
   messageBox: overlays.messageBox,
   consent: overlays.consent,
   showInterstitial: overlays.showInterstitial,
+  interstitialPicture: overlays.interstitialPicture,
   showBanner: overlays.showBanner,
   openUrl: services.openUrl,
   keepAwake: services.keepAwake,
@@ -147,13 +149,10 @@ function start(FS, IDBFS, dataDir, waited) {
     setUpDataDialog();
     startBeat();
     startSyncing();
-    // The sync's part of the Your data dialog, where the dialog is there.
-    if (typeof page.addDataSection === 'function') {
-      let opened = () => {};
-      const section = page.addDataSection('sync-section', 'Sync with a WebDAV folder',
-                                          () => opened());
-      opened = fillSyncSection(section);
-    }
+    // The sync's part of the Your data dialog.
+    let syncOpened = () => {};
+    syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
+                                                () => syncOpened()));
     setUpCues(page.addDataSection);
   });
 }

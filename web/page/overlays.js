@@ -164,6 +164,14 @@ export function consent(permissions) {
   }, 'consent');
 }
 
+// How the interstitial's picture stands (the app shows the interstitial once it is ready): 0
+// not loaded yet, 1 loaded, 2 failed to load.
+export function interstitialPicture() {
+  const picture = $('interstitial').querySelector('img');
+  const loaded = picture ? picture.dataset.loaded : 'no';
+  return loaded === 'yes' ? 1 : loaded === 'no' ? 2 : 0;
+}
+
 export function showInterstitial() {
   openOverlay(() => {
     const dialog = $('interstitial');
@@ -190,8 +198,12 @@ export function labelAdverts(labels) {
 
 // The house adverts' pictures (data-src in the page) load after the first frame: each is an SVG
 // document of its own, which the first frame need not wait for.
+// The app, asleep between frames, is told when one has come (it polls the interstitial's).
 export function loadAdvertImages() {
+  const told = () => { if (app.started) app.module._vantor_web_interstitial_picture(); };
   for (const img of document.querySelectorAll('img[data-src]')) {
+    img.addEventListener('load', () => { img.dataset.loaded = 'yes'; told(); }, { once: true });
+    img.addEventListener('error', () => { img.dataset.loaded = 'no'; told(); }, { once: true });
     img.src = img.dataset.src;
     img.removeAttribute('data-src');
   }

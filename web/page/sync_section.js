@@ -45,7 +45,15 @@ export function fillSyncSection(section) {
   const now = button(section, 'sync-now', 'Sync now', 'primary');
   const stop = button(section, 'sync-stop', 'Stop syncing', 'secondary');
 
+  let wasSetUp = false;
   const show = (state) => {
+    // Syncing stopped (here or from another part of the page): what it kept goes from the form.
+    if (wasSetUp && !state.setUp) {
+      url.value = '';
+      user.value = '';
+      password.value = '';
+    }
+    wasSetUp = state.setUp;
     status.textContent = state.line;
     stop.disabled = !state.setUp;
     password.placeholder = state.setUp ? 'Kept (not shown); type a new one to change it' : '';
@@ -75,9 +83,6 @@ export function fillSyncSection(section) {
   });
   stop.addEventListener('click', () => {
     stopSync();
-    url.value = '';
-    user.value = '';
-    password.value = '';
     show(syncState());
   });
   return () => show(syncState());
