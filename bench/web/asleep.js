@@ -15,7 +15,8 @@ const { DIST, serve, puppeteer, launchArgs, freshDir, PHONE, AppPage, median } =
 
 const TICK = path.join(__dirname, 'tick');
 
-// The renderer's main-thread tasks over `seconds`: how many (wakes) and their time, per second.
+// The renderer's main-thread tasks over `seconds`: how many (wakes, the browser's own included)
+// and their time, per second; and how many of them were the app's beat (VantorPage.beatTasks).
 async function mainThread(page, seconds) {
   const cdp = await page.target().createCDPSession();
   const events = [];
@@ -25,7 +26,9 @@ async function mainThread(page, seconds) {
     traceConfig: { includedCategories: ['toplevel', 'devtools.timeline', '__metadata'] },
     transferMode: 'ReportEvents',
   });
+  const beat0 = await page.evaluate(() => (window.VantorPage && VantorPage.beatTasks) || 0);
   await new Promise((r) => setTimeout(r, seconds * 1000));
+  const beat1 = await page.evaluate(() => (window.VantorPage && VantorPage.beatTasks) || 0);
   await cdp.send('Tracing.end');
   await done;
   await cdp.detach();
@@ -40,7 +43,7 @@ async function mainThread(page, seconds) {
     tasks += 1;
     us += e.dur || 0;
   }
-  return { wakes: tasks / seconds, msPerS: us / 1000 / seconds };
+  return { wakes: tasks / seconds, msPerS: us / 1000 / seconds, beat: (beat1 - beat0) / seconds };
 }
 
 async function appPage(browser, origin, rest) {
@@ -75,22 +78,16 @@ async function floorPage(browser, origin) {
   return page;
 }
 
-// The wasm's own work for one frame on the main menu: the page's task for each of 2000 frames
-// in a row (one frame's time apart on the app's clock), timed in the page; the median.
-async function frameWork(browser, origin) {
-  const page = await appPage(browser, origin, false);
+// The wasm's own work for one frame on the main menu: the page's task for each of the frames
+// in a row (one frame's time apart on the app's clock), timed in the page over 20000 of them
+// (the page's clock is too coarse for one).
+async function frameWork(page) {
   const us = await page.evaluate(() => {
-    const times = [];
     const start = performance.now();
-    for (let i = 0; i < 2000; i++) {
-      const t0 = performance.now();
-      Module._vantor_web_tick(start + i * (1000 / 30));
-      times.push(performance.now() - t0);
-    }
-    times.sort((a, b) => a - b);
-    return times[times.length >> 1] * 1000;
+    const n = 20000;
+    for (let i = 0; i < n; i++) Module._vantor_web_tick(start + i * (1000 / 30));
+    return (performance.now() - start) * 1000 / n;
   });
-  await page.close();
   return us;
 }
 
@@ -115,7 +112,7 @@ async function frameWork(browser, origin) {
         const page = which === 'floor' ? await floorPage(browser, floorOrigin)
                                        : await appPage(browser, appOrigin, which === 'rest');
         runs[which].push(await mainThread(page, seconds));
-        if (which === 'idle' && round === 0) frameUs = await frameWork(browser, appOrigin);
+        if (which === 'idle' && round === 0) frameUs = await frameWork(page);
         await browser.close();
       }
     }
@@ -140,7 +137,8 @@ async function frameWork(browser, origin) {
     const ms = stat(runs[which], 'msPerS');
     const ratio = ms.med / floorMs.med;
     console.log(`  app ${which === 'idle' ? 'idle on the main menu' : 'during a rest'}: ` +
-                `${fmt(w, 2)} wakes/s (goal <= ${wakeGoal}), ${fmt(ms, 3)} ms/s = ` +
+                `${fmt(w, 2)} main-thread tasks/s, of them the beat's ` +
+                `${fmt(stat(runs[which], 'beat'), 2)} (goal <= ${wakeGoal}), ${fmt(ms, 3)} ms/s = ` +
                 `${ratio.toFixed(2)}x the floor (goal <= ${ratioGoal}x)`);
   }
   console.log(`  the app's own work for one main-menu task: ${frameUs.toFixed(1)} us (goal <= 50)`);

@@ -341,6 +341,29 @@ TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
     EXPECT_GT(app.engine().framesRun(), ran);
 }
 
+// While a page that reads the save file shows, the window looks at the file at most once a
+// second and says when another program changed it; not while none does.
+TEST_F(BackendTest, SeesTheSaveFileChangedWhileWatchingIt) {
+    InputEvents inputs;
+    // Long enough for one look (they are a second apart); a change is waited for longer.
+    const auto waitUntilChanged = [&](bool watch, int ms = 1400) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            SdlBackend::Wake wake;
+            backend().wait(Engine::kNever, watch, inputs, wake);
+            if (wake.outsideChanged) return true;
+        }
+        return false;
+    };
+    SdlBackend::Wake first;
+    backend().wait(0, true, inputs, first);  // begins to watch
+    test::writeFile(dir_ / "data" / "savedata.ini", "[save1]\nTotal=3\n");
+    EXPECT_TRUE(waitUntilChanged(true, 5000));
+    EXPECT_FALSE(waitUntilChanged(true));  // once
+    test::writeFile(dir_ / "data" / "savedata.ini", "[save1]\nTotal=4\n");
+    EXPECT_FALSE(waitUntilChanged(false));
+}
+
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
     const auto home = test::freshDir("sdl-home");
     const char* oldHome = std::getenv("HOME");
