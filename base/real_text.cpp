@@ -1,8 +1,9 @@
 #include "base/real_text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
 #include <system_error>
 
 // {fmt} in its header-only form: nothing of it is linked, so the browser build takes the same
@@ -25,44 +26,24 @@ struct Decimal {
     int exponent = 0;
 };
 
-// {fmt} writes the shortest digits that read back (Dragonbox) in a form of its own choosing,
-// plain or with an exponent; this takes its digits and exponent from whichever it wrote.
+// The shortest digits that read back, from {fmt}'s Dragonbox alone: the formatting machinery
+// around it is never instantiated, which keeps the browser build's code small.
 Decimal shortestDecimal(double value) {
-    char buffer[64];
-    const auto end = fmt::format_to_n(buffer, sizeof buffer, "{}", value).out;
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     Decimal d;
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '-') {
-        d.negative = true;
-        ++i;
-    }
-    int pointAt = -1;  // digits before the point, once one is seen
-    int written = 0;   // digits of the mantissa, zeros included
-    std::string all;
-    for (; i < text.size() && text[i] != 'e'; ++i) {
-        if (text[i] == '.') {
-            pointAt = written;
-        } else {
-            all += text[i];
-            ++written;
-        }
-    }
-    if (pointAt < 0) pointAt = written;
-    int power = 0;
-    if (i < text.size()) {  // 'e', a sign, digits
-        const bool minus = text[i + 1] == '-';
-        for (std::size_t k = i + 2; k < text.size(); ++k) power = power * 10 + (text[k] - '0');
-        if (minus) power = -power;
-    }
-    const std::size_t first = all.find_first_not_of('0');
-    if (first == std::string::npos) {
+    d.negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0) {
         d.digits.assign(1, '0');
         return d;
     }
-    const std::size_t last = all.find_last_not_of('0');
-    d.digits = all.substr(first, last - first + 1);
-    d.exponent = pointAt - static_cast<int>(first) - 1 + power;
+    const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+    d.digits = std::to_string(decimal.significand);
+    int exponent = decimal.exponent;
+    while (d.digits.size() > 1 && d.digits.back() == '0') {
+        d.digits.pop_back();
+        ++exponent;
+    }
+    d.exponent = exponent + static_cast<int>(d.digits.size()) - 1;
     return d;
 }
 
@@ -71,9 +52,27 @@ void appendSpecial(std::string& out, double value) {
     out += std::isnan(value) ? "nan" : "inf";
 }
 
-// A whole number's exact digits, as printf("%.0f") writes them.
+// A whole number's exact digits, as printf("%.0f") writes them: its 53-bit significand
+// doubled as often as its binary exponent says, in decimal digits (lowest first).
 void appendExactWhole(std::string& out, double whole) {
-    fmt::format_to(std::back_inserter(out), "{:.0f}", whole);
+    if (std::signbit(whole)) out += '-';
+    int binary = 0;
+    const double fraction = std::frexp(std::fabs(whole), &binary);
+    auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    binary -= 53;
+    for (; binary < 0; ++binary) significand >>= 1;  // a whole number: only zero bits go
+    std::string digits = std::to_string(significand);
+    std::reverse(digits.begin(), digits.end());
+    for (; binary > 0; --binary) {
+        int carry = 0;
+        for (char& c : digits) {
+            const int twice = (c - '0') * 2 + carry;
+            c = static_cast<char>('0' + twice % 10);
+            carry = twice / 10;
+        }
+        if (carry) digits += static_cast<char>('0' + carry);
+    }
+    out.append(digits.rbegin(), digits.rend());
 }
 
 // The fixed form of `d`: plain digits with a point where the value has a fraction. A value
