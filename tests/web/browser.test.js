@@ -210,8 +210,13 @@ describe('the first load', () => {
         const req = open.apply(this, args);
         if (!first) return req;
         first = false;
-        // The page's early read: its answer a second late.
-        const late = (fn) => function (e) { setTimeout(() => fn.call(this, e), 1000); };
+        // The page's early read: its answer three seconds late, marked when it is given.
+        const late = (fn) => function (e) {
+          setTimeout(() => {
+            performance.mark('database-answered');
+            fn.call(this, e);
+          }, 3000);
+        };
         let success = null;
         Object.defineProperty(req, 'onsuccess', {
           set(fn) { success = fn; req.addEventListener('success', late((e) => success(e))); },
@@ -285,9 +290,11 @@ describe('the first load', () => {
   });
 
   it('starts a first visit on an empty folder without waiting for the database', async () => {
+    // The app started before the database answered, however long the start itself took.
+    await page.waitForFunction(() => performance.getEntriesByName('database-answered').length > 0);
     const marks = await page.evaluate(() => Object.fromEntries(
       performance.getEntriesByType('mark').map((m) => [m.name, m.startTime])));
-    assert.ok(marks['vantor-start'] < 1000, JSON.stringify(marks));
+    assert.ok(marks['vantor-start'] < marks['database-answered'], JSON.stringify(marks));
     assert.deepStrictEqual(logged, []);
     // The adverts' pictures load after the first frame; the banner waits for its own.
     const banner = await page.evaluate(() => {

@@ -144,6 +144,8 @@ describe('the browser and the desktop syncing through one WebDAV folder', () => 
   it('is set up, synced and stopped from the Your data dialog by keyboard', async () => {
     await page.goto(origin + '/', { waitUntil: 'load' });
     await app.ready();
+    // The house advert comes up as soon as its picture is in and holds the page until closed.
+    await app.closeInterstitial();
     await page.evaluate(() => VantorPage.stopSync());
     // Stopped: the form keeps nothing of the settings it showed.
     assert.deepStrictEqual(await page.evaluate(() => ['sync-url', 'sync-user', 'sync-password']
