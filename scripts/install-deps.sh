@@ -14,7 +14,7 @@ packages=(
   # reals as text (header-only): reading and writing
   libfast-float-dev libfmt-dev
   # the sync: libcurl and the Secret Service keyring; its checks run Apache's WebDAV on loopback (the server alone, no service)
-  libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils
+  libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils gnome-keyring libsecret-tools
   # the browser build and its checks
   emscripten esbuild chromium fonttools python3-brotli
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
