@@ -143,28 +143,7 @@ int backupSaveFile(const std::filesystem::path& folder, const std::filesystem::p
         err << "vantor: cannot read " << savePath.string() << ": " << readFailure(read) << '\n';
         return 1;
     }
-    const files::Found where = files::replacementTarget(file);
-    if (where.state == files::Found::State::Unusable ||
-        where.state == files::Found::State::Transient) {
-        err << "vantor: cannot write " << file.string() << ": "
-            << (where.why.empty() ? std::strerror(where.error) : where.why) << '\n';
-        return 1;
-    }
-    const std::filesystem::path target = where.target.empty() ? file : where.target;
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::absolute(target, ec).parent_path();
-    if (!std::filesystem::is_directory(parent, ec)) {
-        err << "vantor: cannot write " << file.string() << ": there is no folder "
-            << parent.string() << '\n';
-        return 1;
-    }
-    const files::Replaced replaced = files::replaceFile(target, read.text);
-    if (!replaced.inPlace) {
-        err << "vantor: cannot write " << file.string() << ": " << replaced.status.message()
-            << '\n';
-        return 1;
-    }
-    return 0;
+    return writeOutsideCopy(file, read.text, err);
 }
 
 int restoreSaveFile(const std::filesystem::path& folder, const std::filesystem::path& file,

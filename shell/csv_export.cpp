@@ -109,6 +109,32 @@ std::string trainingLogCsv(const IniDocument& save) {
     return out;
 }
 
+int writeOutsideCopy(const std::filesystem::path& file, const std::string& text, std::ostream& err,
+                     const files::Ops& ops) {
+    const files::Found where = files::replacementTarget(file);
+    if (where.state == files::Found::State::Unusable ||
+        where.state == files::Found::State::Transient) {
+        err << "vantor: cannot write " << file.string() << ": "
+            << (where.why.empty() ? std::strerror(where.error) : where.why) << '\n';
+        return 1;
+    }
+    const std::filesystem::path target = where.target.empty() ? file : where.target;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::absolute(target, ec).parent_path();
+    if (!std::filesystem::is_directory(parent, ec)) {
+        err << "vantor: cannot write " << file.string() << ": there is no folder "
+            << parent.string() << '\n';
+        return 1;
+    }
+    const files::Replaced replaced = files::replaceFile(target, text, ops);
+    if (!replaced.inPlace) {
+        err << "vantor: cannot write " << file.string() << ": " << replaced.status.message()
+            << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int exportTrainingLog(const std::filesystem::path& folder, const std::filesystem::path& file,
                       std::ostream& out, std::ostream& err, const files::Ops& ops) {
     if (file != "-" && isInDataFolder(folder, file)) {
@@ -131,28 +157,7 @@ int exportTrainingLog(const std::filesystem::path& folder, const std::filesystem
         }
         return 0;
     }
-    const files::Found where = files::replacementTarget(file);
-    if (where.state == files::Found::State::Unusable ||
-        where.state == files::Found::State::Transient) {
-        err << "vantor: cannot write " << file.string() << ": "
-            << (where.why.empty() ? std::strerror(where.error) : where.why) << '\n';
-        return 1;
-    }
-    const std::filesystem::path target = where.target.empty() ? file : where.target;
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::absolute(target, ec).parent_path();
-    if (!std::filesystem::is_directory(parent, ec)) {
-        err << "vantor: cannot write " << file.string() << ": there is no folder "
-            << parent.string() << '\n';
-        return 1;
-    }
-    const files::Replaced replaced = files::replaceFile(target, csv, ops);
-    if (!replaced.inPlace) {
-        err << "vantor: cannot write " << file.string() << ": " << replaced.status.message()
-            << '\n';
-        return 1;
-    }
-    return 0;
+    return writeOutsideCopy(file, csv, err, ops);
 }
 
 }  // namespace vantor

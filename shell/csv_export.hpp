@@ -30,6 +30,13 @@ class IniDocument;
 // (a hard link) of a file in it.
 bool isInDataFolder(const std::filesystem::path& folder, const std::filesystem::path& file);
 
+// Writes `text` to `file`, a file the person named outside the data folder, crash-safely
+// (files::replaceFile, made 0600; a symbolic link there is followed and stays). Returns the exit
+// status: 0, or 1 with one line on `err` and `file` untouched when it cannot be written or its
+// folder is missing.
+int writeOutsideCopy(const std::filesystem::path& file, const std::string& text, std::ostream& err,
+                     const files::Ops& ops = {});
+
 // The CSV of the log that `save` holds.
 std::string trainingLogCsv(const IniDocument& save);
 
