@@ -34,19 +34,52 @@ const TONES = {
   },
 };
 
+// The tones' samples, made at one rate in short slices from the first press on (prepareTones),
+// so that no cue synthesises a tone in the task that plays it: a rest that runs out in a
+// catch-up after a hidden spell plays its chime there, and made there on a slow phone the chime
+// alone was a task of 80 ms. A tone asked for before its slices are done is finished at once.
+const RATE = 48000;
+const SLICE = 4096;  // samples a task
+const samples = new Map();  // tone name -> { data: Float32Array, done: samples made }
+function fill(name, upTo) {
+  const tone = TONES[name];
+  let made = samples.get(name);
+  if (!made) {
+    made = { data: new Float32Array(Math.floor(tone.duration * RATE)), done: 0 };
+    samples.set(name, made);
+  }
+  const end = Math.min(upTo, made.data.length);
+  for (let i = made.done; i < end; i++) {
+    const t = i / RATE;
+    made.data[i] = Math.min(1, (tone.duration - t) / tone.fade) * tone.at(t);
+  }
+  made.done = Math.max(made.done, end);
+  return made;
+}
+
+let preparing = false;
+export function prepareTones() {
+  if (preparing) return;
+  preparing = true;
+  const step = () => {
+    for (const name of Object.keys(TONES)) {
+      const made = samples.get(name);
+      if (made && made.done === made.data.length) continue;
+      fill(name, (made ? made.done : 0) + SLICE);
+      setTimeout(step, 0);
+      return;
+    }
+  };
+  step();
+}
+
 const buffers = new Map();  // tone name -> AudioBuffer of the context it was made for
 function buffer(audio, name) {
   const made = buffers.get(name);
   if (made && made.context === audio) return made.buffer;
-  const tone = TONES[name];
-  const rate = audio.sampleRate;
-  const count = Math.floor(tone.duration * rate);
-  const out = audio.createBuffer(1, count, rate);
-  const data = out.getChannelData(0);
-  for (let i = 0; i < count; i++) {
-    const t = i / rate;
-    data[i] = Math.min(1, (tone.duration - t) / tone.fade) * tone.at(t);
-  }
+  const tone = fill(name, Infinity).data;
+  const out = audio.createBuffer(1, tone.length, RATE);
+  out.copyToChannel(tone, 0);
   buffers.set(name, { context: audio, buffer: out });
   return out;
 }

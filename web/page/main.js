@@ -17,7 +17,7 @@ import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
-import { restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
+import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -163,6 +163,7 @@ function listen() {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     e.preventDefault();
     unlockAudio();
+    prepareTones();
     const p = layout.pressPoint(painting.place, e.clientX, e.clientY);
     app.module._vantor_web_press(p.x, p.y);
     wake();
