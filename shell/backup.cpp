@@ -14,27 +14,7 @@ namespace vantor {
 
 namespace {
 
-// The save store reads no larger file either.
-constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
 constexpr std::string_view kKeptMark = ".before-restore-";
-
-std::string readFailure(const files::FileRead& read) {
-    switch (read.outcome) {
-        case files::ReadOutcome::Missing:
-            return "there is no such file";
-        case files::ReadOutcome::NotRegular:
-            return "it is not a regular file";
-        case files::ReadOutcome::TooLarge:
-            return "it is larger than 64 MiB";
-        case files::ReadOutcome::Unsteady:
-            return "it kept changing while it was read";
-        case files::ReadOutcome::Failed:
-            return std::strerror(read.error);
-        case files::ReadOutcome::Read:
-            break;
-    }
-    return "";
-}
 
 bool isWhole(double value) {
     return value >= 0 && std::floor(value) == value;

@@ -17,9 +17,6 @@ namespace vantor {
 
 namespace {
 
-// The save store reads no larger file either.
-constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
-
 void appendField(std::string& out, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += field;
@@ -37,23 +34,6 @@ std::string dateField(const std::string* text) {
     if (text == nullptr || *text == save::kDateDefault) return "";
     if (const auto date = program::parseDateText(*text)) return program::isoDate(*date);
     return *text;
-}
-
-std::string readFailure(const files::FileRead& read) {
-    switch (read.outcome) {
-        case files::ReadOutcome::NotRegular:
-            return "it is not a regular file";
-        case files::ReadOutcome::TooLarge:
-            return "it is larger than 64 MiB";
-        case files::ReadOutcome::Unsteady:
-            return "it kept changing while it was read";
-        case files::ReadOutcome::Failed:
-            return std::strerror(read.error);
-        case files::ReadOutcome::Read:
-        case files::ReadOutcome::Missing:
-            break;
-    }
-    return "";
 }
 
 }  // namespace
@@ -107,6 +87,24 @@ std::string trainingLogCsv(const IniDocument& save) {
         out += "\r\n";
     }
     return out;
+}
+
+std::string readFailure(const files::FileRead& read) {
+    switch (read.outcome) {
+        case files::ReadOutcome::Missing:
+            return "there is no such file";
+        case files::ReadOutcome::NotRegular:
+            return "it is not a regular file";
+        case files::ReadOutcome::TooLarge:
+            return "it is larger than 64 MiB";
+        case files::ReadOutcome::Unsteady:
+            return "it kept changing while it was read";
+        case files::ReadOutcome::Failed:
+            return std::strerror(read.error);
+        case files::ReadOutcome::Read:
+            break;
+    }
+    return "";
 }
 
 int writeOutsideCopy(const std::filesystem::path& file, const std::string& text, std::ostream& err,

@@ -15,6 +15,7 @@
 // (RFC 4180).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -29,6 +30,12 @@ class IniDocument;
 // in it (after every symbolic link on the way and at its end is followed), or is a second name
 // (a hard link) of a file in it.
 bool isInDataFolder(const std::filesystem::path& folder, const std::filesystem::path& file);
+
+// The largest save file the command line reads: the save store reads no larger one either.
+inline constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
+
+// Why `read` did not read a file, in words for a one-line message.
+std::string readFailure(const files::FileRead& read);
 
 // Writes `text` to `file`, a file the person named outside the data folder, crash-safely
 // (files::replaceFile, made 0600; a symbolic link there is followed and stays). Returns the exit
