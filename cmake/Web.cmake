@@ -90,6 +90,11 @@ if(EMSCRIPTEN)
   # WebAssembly's own exception handling (node 20 and current browsers have it): no JavaScript
   # trampoline around every call that may throw, as emscripten's older scheme needs.
   add_compile_options(-fwasm-exceptions)
+  # Compiled for size: the browser waits for the whole wasm before the first frame, and on a slow
+  # phone its bytes on the wire are most of that wait (-O3's inlining made it a quarter larger,
+  # 18 KB more as brotli, for frames that take microseconds either way). The tests run the same
+  # code.
+  add_compile_options($<$<CONFIG:Release>:-Oz>)
   # clang warns of unused constants where the native compiler (gcc) does not; the native build
   # keeps the tree's warnings as they are.
   add_compile_options(-Wno-unused-const-variable)

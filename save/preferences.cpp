@@ -1,7 +1,8 @@
 #include "save/preferences.hpp"
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "save/json.hpp"
 
 namespace vantor::prefs {
 
@@ -12,7 +13,7 @@ constexpr const char* kRestCues = "restCues";
 // What the file at `file` holds as a JSON object: `object` is null when there is no usable file
 // (missing, set aside, or not readable now: `readable` false then).
 struct Loaded {
-    nlohmann::json object;
+    json::Json object;
     std::filesystem::path target;
     bool readable = true;
 };
@@ -34,7 +35,7 @@ Loaded load(const std::filesystem::path& file, const LogFn& log, const files::Op
             break;
         case files::Found::State::Read: {
             out.target = found.target;
-            nlohmann::json parsed = nlohmann::json::parse(found.text, nullptr, false);
+            json::Json parsed = json::parse(found.text);
             if (parsed.is_object()) {
                 out.object = std::move(parsed);
                 return out;
@@ -73,10 +74,11 @@ files::Status write(const std::filesystem::path& dataDir, const Preferences& pre
     if (!loaded.readable) {
         return files::Status::failure("the preferences file cannot be replaced now", 0);
     }
-    nlohmann::json object =
-        loaded.object.is_object() ? std::move(loaded.object) : nlohmann::json::object();
+    json::Json object = loaded.object.is_object() ? std::move(loaded.object) : json::Json::object();
     object[kRestCues] = preferences.restCues;
-    const files::Replaced replaced = files::replaceFile(loaded.target, object.dump() + "\n", ops);
+    // Members in byte order of their names, as this file has always been written.
+    const files::Replaced replaced =
+        files::replaceFile(loaded.target, json::sortedKeys(object).dump() + "\n", ops);
     if (!replaced.status) log("the preferences could not be saved: " + replaced.status.message());
     return replaced.status;
 }

@@ -216,8 +216,12 @@ def main():
                     "--minify", "--target=es2020", "--log-level=warning",
                     "--external:./" + ASSETS_MODULE,
                     "--outfile=" + os.path.join(out, "page", "main.js")], check=True)
-    for name in ("vantor.js", "vantor.wasm"):
-        shutil.copy(os.path.join(args.wasm_dir, name), os.path.join(out, name))
+    shutil.copy(os.path.join(args.wasm_dir, "vantor.wasm"), os.path.join(out, "vantor.wasm"))
+    # emscripten's loader, minified (it comes with its local names in full): a classic script
+    # whose top-level names stay as they are, since the page and the wasm's imports use them.
+    subprocess.run([esbuild, os.path.join(args.wasm_dir, "vantor.js"), "--minify",
+                    "--target=es2020", "--log-level=warning",
+                    "--outfile=" + os.path.join(out, "vantor.js")], check=True)
 
     image_dir = os.path.join(src, "assets", "images")
     images = sorted(n for n in os.listdir(image_dir) if n.endswith(".svg"))

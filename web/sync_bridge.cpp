@@ -6,12 +6,12 @@
 #include <emscripten/emscripten.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "app/engine.hpp"
 #include "save/ini_store.hpp"
+#include "save/json.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
 #include "sync/address.hpp"
@@ -29,8 +29,9 @@ struct SyncInFlight {
 std::unique_ptr<SyncInFlight> gSync;
 std::string gReply;  // the last reply, read by the page at once
 
-const char* reply(const nlohmann::json& value) {
-    gReply = value.dump();
+// Members in byte order of their names, as the page has always been given them.
+const char* reply(const vantor::json::Json& value) {
+    gReply = vantor::json::sortedKeys(value).dump();
     return gReply.c_str();
 }
 

@@ -1,18 +1,18 @@
 #include "platform/shared/outbox.hpp"
 
-#include <nlohmann/json.hpp>
+#include "save/json.hpp"
 
 namespace vantor::shared {
 
 std::string outboxLine(std::string_view path, std::string_view method, const Params& params) {
-    using Json = nlohmann::ordered_json;
+    using json::Json;
     Json parameters = Json::object();
     for (const auto& [key, value] : params) parameters[key] = value;
     Json line = Json::object();
     line["path"] = std::string(path);
     line["method"] = std::string(method);
     line["params"] = std::move(parameters);
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    return json::dump(line) + "\n";
 }
 
 // [SECTION] The outbox file

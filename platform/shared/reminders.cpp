@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
 #include "base/quote.hpp"
 #include "base/real_text.hpp"
 #include "files/files.hpp"
 #include "program/datetime.hpp"
+#include "save/json.hpp"
 
 namespace vantor::shared {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using json::Json;
 
 constexpr std::size_t kMaxFileBytes = 1u << 20;
 // Date-time values from year 100 to year 9999.
@@ -26,13 +26,12 @@ bool possibleTime(double t) {
 }
 
 std::string dumped(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return json::dump(value);
 }
 
-// The JSON value of `text`, or a discarded one where it is not JSON. The one way this file
-// parses, so that the wasm build carries one instance of the parser.
+// The JSON value of `text`, or a discarded one where it is not JSON.
 Json parsed(std::string_view text) {
-    return Json::parse(text.data(), text.data() + text.size(), nullptr, false);
+    return json::parse(text);
 }
 
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD, as the file will

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "app/frame_clock.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "save/json.hpp"
 
 namespace vantor::web {
 
@@ -46,23 +45,25 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
 }
 
 void WebBackend::describe(const Description& screen) {
-    nlohmann::json buttons = nlohmann::json::array();
+    using json::Json;
+    Json buttons = Json::array();
     for (const DescribedButton& b : screen.buttons) {
-        nlohmann::json button = {{"name", b.name},   {"x0", b.rect.x0}, {"y0", b.rect.y0},
-                                 {"x1", b.rect.x1},  {"y1", b.rect.y1}, {"cx", b.centre.x},
-                                 {"cy", b.centre.y}, {"armed", b.armed}};
+        Json button = {{"name", b.name},   {"x0", b.rect.x0}, {"y0", b.rect.y0},
+                       {"x1", b.rect.x1},  {"y1", b.rect.y1}, {"cx", b.centre.x},
+                       {"cy", b.centre.y}, {"armed", b.armed}};
         if (b.selected) button["selected"] = *b.selected;
         buttons.push_back(std::move(button));
     }
-    const nlohmann::json out = {{"screen", screen.screen},
-                                {"title", screen.title},
-                                {"windowTitle", windowTitle(screen.title)},
-                                {"texts", screen.texts},
-                                {"buttons", std::move(buttons)}};
-    // Texts are the app's own UTF-8; anything else is replaced rather than thrown on.
-    std::string json = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (json == described_) return;
-    described_ = std::move(json);
+    const Json out = {{"screen", screen.screen},
+                      {"title", screen.title},
+                      {"windowTitle", windowTitle(screen.title)},
+                      {"texts", screen.texts},
+                      {"buttons", std::move(buttons)}};
+    // Members in byte order of their names, as the page has always been told; texts are the
+    // app's own UTF-8, and anything else is replaced rather than thrown on.
+    std::string text = json::dump(json::sortedKeys(out));
+    if (text == described_) return;
+    described_ = std::move(text);
     vantor_js_describe(described_.c_str());
 }
 

@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"text_value", R"({"restCues": "off"})", true, false},
                     ReadCase{"number_value", R"({"restCues": 0})", true, false},
                     ReadCase{"empty_object", "{}", true, false},
+                    ReadCase{"repeated_member_last_counts",
+                             R"({"restCues": true, "restCues": false})", false, false},
                     ReadCase{"torn", R"({"restCues": fal)", true, true},
+                    ReadCase{"more_after_the_object", R"({"restCues": false} x)", true, true},
                     ReadCase{"empty_file", "", true, true},
                     ReadCase{"array", "[false]", true, true},
                     ReadCase{"bare_false", "false", true, true},
@@ -100,6 +103,13 @@ TEST(Preferences, WriteReadsBackAndKeepsWhatItDoesNotKnow) {
     ASSERT_TRUE(prefs::write(dir.path(), {.restCues = true}, quiet));
     EXPECT_TRUE(prefs::read(dir.path(), quiet).restCues);
     EXPECT_NE(readFile(file).find(R"("later":{"x":1})"), std::string::npos) << readFile(file);
+
+    // Members are written in byte order of their names at every depth, whatever order the file
+    // had them in.
+    writeFile(file, R"({"zeta": [{"b": 1, "a": "\u00e9"}], "restCues": false, "Alpha": 1.5})");
+    ASSERT_TRUE(prefs::write(dir.path(), {.restCues = true}, quiet));
+    EXPECT_EQ(readFile(file),
+              "{\"Alpha\":1.5,\"restCues\":true,\"zeta\":[{\"a\":\"\xc3\xa9\",\"b\":1}]}\n");
 }
 
 TEST(Preferences, WriteOverABrokenFileSetsItAsideFirst) {
