@@ -95,6 +95,10 @@ if(EMSCRIPTEN)
   # 18 KB more as brotli, for frames that take microseconds either way). The tests run the same
   # code.
   add_compile_options($<$<CONFIG:Release>:-Oz>)
+  # And optimised across files at the link (LTO, for size too): 9 KB less brotli, for about 20 s
+  # more a link.
+  add_compile_options($<$<CONFIG:Release>:-flto>)
+  add_link_options($<$<CONFIG:Release>:-flto> $<$<CONFIG:Release>:-Oz>)
   # clang warns of unused constants where the native compiler (gcc) does not; the native build
   # keeps the tree's warnings as they are.
   add_compile_options(-Wno-unused-const-variable)
@@ -170,12 +174,15 @@ function(vantor_web_targets)
   set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
   set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})
   target_link_options(vantor-web PRIVATE
-    -O2 --js-library ${vantor_web_library}
+    -Oz --js-library ${vantor_web_library}
     -sENVIRONMENT=web -sFILESYSTEM=1 -sINITIAL_MEMORY=16777216
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
     -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
-    -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0)
+    -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0
+    # emscripten's small allocator: 2 KB less brotli than dlmalloc, for an app that allocates
+    # little between frames.
+    -sMALLOC=emmalloc)
 
   # The label table for the page, by the parser every build shares; run under node at build time.
   vantor_executable(vantor-labels web/labels_json.cpp web USES vantor_web)
