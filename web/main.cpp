@@ -13,6 +13,7 @@
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
 #include "shell/backup.hpp"
@@ -139,7 +140,7 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
 // The save file's days and push-ups: {"days":N,"total":T,"saved":true|false}.
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
     const std::string text = saveText();
-    const vantor::CheckedBackup now = vantor::checkBackup(text);
+    const vantor::save::CheckedSave now = vantor::save::checkSaveFile(text);
     gAnswer = "{\"days\":" + vantor::numberText(now.days) +
               ",\"total\":" + vantor::numberText(now.total) +
               ",\"saved\":" + (text.empty() ? "false" : "true") + "}";
@@ -150,8 +151,8 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
 // what Replace and Merge would leave, {"replace":{"days":N,"total":T},"merge":{...}}.
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_offer() {
     const std::string offered = readText(kOffered);
-    const vantor::CheckedBackup backup = vantor::checkBackup(offered);
-    if (!backup.refusal.empty()) {
+    const vantor::save::CheckedSave backup = vantor::save::checkSaveFile(offered);
+    if (!backup.passed()) {
         gAnswer = "{\"refusal\":" + jsonString(backup.refusal) + "}";
         return gAnswer.c_str();
     }
@@ -172,9 +173,9 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
     const std::string offered = readText(kOffered);
     std::error_code ec;
     std::filesystem::remove(kOffered, ec);
-    const vantor::CheckedBackup backup = vantor::checkBackup(offered);
+    const vantor::save::CheckedSave backup = vantor::save::checkSaveFile(offered);
     gAnswer.clear();
-    if (!backup.refusal.empty()) {
+    if (!backup.passed()) {
         gAnswer = backup.refusal;
         return gAnswer.c_str();
     }
