@@ -32,6 +32,7 @@ constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
 struct Running {
     vantor::web::WebBackend backend{kDataDir};
     vantor::App app{backend.platform()};
+    bool describeOwed = false;  // the screen drawn last is still to be described to the page
 };
 
 std::unique_ptr<Running> gRunning;
@@ -93,11 +94,21 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
 // is due (0: a catch-up goes on; -1: nothing is due, and the page sets no timer).
 EMSCRIPTEN_KEEPALIVE double vantor_web_tick(double nowMs) {
     if (!gRunning) return -1;
+    Running& r = *gRunning;
+    // This task draws the picture a catch-up in slices ended on.
+    const bool caughtUp = r.backend.catchUp() == vantor::CatchUp::DrawOwed;
     bool drew = false;
-    const double wait = vantor::tickByTheClock(gRunning->backend, gRunning->app, nowMs,
-                                               vantor::web::WebBackend::kSliceMs, &drew);
-    // What the screen says changes only with what it draws.
-    if (drew) gRunning->backend.describe(gRunning->app.describe());
+    const double wait =
+        vantor::tickByTheClock(r.backend, r.app, nowMs, vantor::web::WebBackend::kSliceMs, &drew);
+    // What the screen says changes only with what it draws. After a catch-up it is said in a task
+    // of its own, the next: the page lays the new screen's words and buttons out and takes the
+    // focus to its heading, which with the picture would make one long task.
+    if (drew && caughtUp) {
+        r.describeOwed = true;
+        return 0;
+    }
+    if (drew || r.describeOwed) r.backend.describe(r.app.describe());
+    r.describeOwed = false;
     return wait;
 }
 
