@@ -12,4 +12,8 @@ std::int64_t framesMade(double elapsedMs, int framesPerSecond);
 // Milliseconds after the start at which frame `frame` is made.
 double frameStartMs(std::int64_t frame, int framesPerSecond);
 
+// Where a catch-up that a page runs in slices, one task each, stands: frames still due, or all
+// run and the picture of the last one still to draw, in a task of its own.
+enum class CatchUp { None, Running, DrawOwed };
+
 }  // namespace vantor

@@ -29,6 +29,10 @@ class Renderer {
                       std::string_view text) = 0;
     // Draws frame `frame` of the named image asset centred on (x, y).
     virtual void image(std::string_view name, int frame, double x, double y) = 0;
+    // Names an image the screen may draw next with no press to bring it (the set that follows a
+    // rest that runs out): a backend that loads pictures only when first drawn may get it ready
+    // now. Draws nothing.
+    virtual void upcoming(std::string_view /*name*/, int /*frame*/) {}
 };
 
 // Plays snd_click once, without waiting for it to end.

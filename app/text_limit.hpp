@@ -36,6 +36,7 @@ class LimitedRenderer final : public Renderer {
     void image(std::string_view name, int frame, double x, double y) override {
         target_.image(name, frame, x, y);
     }
+    void upcoming(std::string_view name, int frame) override { target_.upcoming(name, frame); }
 
   private:
     Renderer& target_;

@@ -78,6 +78,11 @@ bool leads(const IniDocument& a, const std::vector<LoggedDay>& logA, const IniDo
     const double totalA = realOr(a, kTotal, kTotalDefault),
                  totalB = realOr(b, kTotal, kTotalDefault);
     if (totalA != totalB) return totalA > totalB;
+    // Before the first training day a file holds settings only; an empty history (no file yet)
+    // must not win over them by its shorter text.
+    const bool codeA = a.findReal(kSave1, kProgress) != nullptr,
+               codeB = b.findReal(kSave1, kProgress) != nullptr;
+    if (codeA != codeB) return codeA;
     return a.serialize() <= b.serialize();
 }
 

@@ -31,7 +31,9 @@ std::vector<LoggedDay> readLog(const IniDocument& save);
 //   their logs ("Total" less the sum of its days, never below 0: sets of days never finished);
 // - "Progress", "Firsttime" and every other setting come from the file whose last training day
 //   is the later (ties: more days, then the later "Nextworkout", then the larger "Total", then
-//   the smaller text, so the choice does not depend on the order of the arguments);
+//   the one that holds a "Progress" — a file without one, such as an empty history, holds no
+//   settings —, then the smaller text, so the choice does not depend on the order of the
+//   arguments);
 //   "Nextworkout" is the later of the two.
 // merge(a, a) holds what a holds; merge(a, b) and merge(b, a) hold the same days and totals.
 IniDocument merge(const IniDocument& a, const IniDocument& b);

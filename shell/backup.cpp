@@ -1,11 +1,9 @@
 #include "shell/backup.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "app/screen.hpp"
-#include "program/workout.hpp"
 #include "save/merge.hpp"
 #include "save/save_file.hpp"
 #include "shell/csv_export.hpp"
@@ -16,52 +14,16 @@ namespace {
 
 constexpr std::string_view kKeptMark = ".before-restore-";
 
-bool isWhole(double value) {
-    return value >= 0 && std::floor(value) == value;
-}
-
 }  // namespace
 
-CheckedBackup checkBackup(std::string_view text) {
-    CheckedBackup checked;
-    checked.save = IniDocument::parse(text);
-    const IniDocument& save = checked.save;
-    auto refuse = [&](std::string why) {
-        checked.refusal = std::move(why);
-        return std::move(checked);
-    };
-    using namespace save;
-    const double* progress = save.findReal(kSave1, kProgress);
-    const double* total = save.findReal(kSave1, kTotal);
-    const double* day = save.findReal(kSave1, kDay);
-    const double* firsttime = save.findReal(kSave1, kFirsttime);
-    if (!progress && !total && !day && !firsttime)
-        return refuse(text.empty() ? "it is empty" : "it holds no saved training of this app");
-    if (progress && !program::isValidCode(*progress))
-        return refuse("its progress code " + numberText(*progress) + " is none the app knows");
-    if (day && (!isWhole(*day) || *day > static_cast<double>(IniDocument::kMaxParsedEntries)))
-        return refuse("its count of training days is not a whole number the app can hold");
-    if (total && !(*total >= 0)) return refuse("its push-up total is below zero");
-    const double days = day ? *day : 0;
-    if (days > 0 && !total) return refuse("it has training days but no push-up total");
-    for (double n = 0; n < days; ++n) {
-        const std::string key = logKey(n);
-        if (!save.findString(kDate, key) || !save.findReal(kDailytotal, key))
-            return refuse("its training-day log lacks day " + numberText(n + 1));
-    }
-    checked.days = days;
-    checked.total = total ? *total : 0;
-    return checked;
-}
-
 std::string restoredText(std::string_view current, std::string_view backupText,
-                         const CheckedBackup& backup, RestoreMode mode) {
+                         const save::CheckedSave& backup, RestoreMode mode) {
     if (mode == RestoreMode::Replace) return std::string(backupText);
-    return save::merge(IniDocument::parse(current), backup.save).serialize();
+    return save::merge(IniDocument::parse(current), backup.document).serialize();
 }
 
 RestoreOutcome restoreOutcome(std::string_view current, std::string_view backupText,
-                              const CheckedBackup& backup, RestoreMode mode) {
+                              const save::CheckedSave& backup, RestoreMode mode) {
     if (mode == RestoreMode::Replace) return {backup.days, backup.total};
     const IniDocument merged =
         IniDocument::parse(restoredText(current, backupText, backup, RestoreMode::Merge));
@@ -133,8 +95,8 @@ int restoreSaveFile(const std::filesystem::path& folder, const std::filesystem::
         err << "vantor: cannot read " << file.string() << ": " << readFailure(read) << '\n';
         return 1;
     }
-    const CheckedBackup backup = checkBackup(read.text);
-    if (!backup.refusal.empty()) {
+    const save::CheckedSave backup = save::checkSaveFile(read.text);
+    if (!backup.passed()) {
         err << "vantor: " << file.string()
             << " is not a backup of Vantor Chest Workout: " << backup.refusal << '\n';
         return 1;

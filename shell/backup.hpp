@@ -1,7 +1,9 @@
 // Backups of the save file, and restoring one: replacing the save file with it, or merging it in
 // (save/merge.hpp). The desktop's `vantor --backup/--restore/--merge FILE` and the browser's
-// data dialog both go through here, so a backup is checked, and a restore made, the same way in
-// both builds.
+// data dialog both go through here, so a restore is made the same way in both builds. A file
+// offered as a backup is checked first with save::checkSaveFile (save/save_check.hpp), the
+// check the sync makes of the server's file; its refusal follows "This file is not a backup of
+// Vantor Chest Workout: ".
 #pragma once
 
 #include <filesystem>
@@ -10,27 +12,16 @@
 #include <string_view>
 
 #include "files/files.hpp"
-#include "save/ini_document.hpp"
+#include "save/save_check.hpp"
 
 namespace vantor {
-
-// A file offered as a backup, checked: a save file the app can read, with the keys and the log
-// it needs. `refusal` is empty for one; else it says plainly why the file is none ("its log
-// lacks training day 4"), to follow "This file is not a backup of Vantor Chest Workout: ".
-struct CheckedBackup {
-    std::string refusal;
-    IniDocument save;
-    double days = 0;   // training days in its log
-    double total = 0;  // its push-ups in all
-};
-CheckedBackup checkBackup(std::string_view text);
 
 enum class RestoreMode { Replace, Merge };
 
 // The save file a restore leaves: the backup as it was stored (Replace), or the current save
 // file and the backup merged (Merge). `current` is the current save file's text ("" for none).
 std::string restoredText(std::string_view current, std::string_view backupText,
-                         const CheckedBackup& backup, RestoreMode mode);
+                         const save::CheckedSave& backup, RestoreMode mode);
 
 // What a restore in `mode` would leave: its days and total, for the person to see before
 // anything is written.
@@ -39,7 +30,7 @@ struct RestoreOutcome {
     double total = 0;
 };
 RestoreOutcome restoreOutcome(std::string_view current, std::string_view backupText,
-                              const CheckedBackup& backup, RestoreMode mode);
+                              const save::CheckedSave& backup, RestoreMode mode);
 
 // Installs `text` as the save file of `folder` (through a symbolic link there to its file): the
 // current save file, when there is one, first copied crash-safely to

@@ -56,15 +56,17 @@ void runByTheClock(Backend& backend, App& app, KeepOn keepOn, BeforeShow beforeS
     }
 }
 // One task of a backend that a page drives (the browser's WebBackend: frameAt, msUntilFrame,
-// msNow, queued, woke, outsideChanged, finishBatch, ownDueMs): runs the frames due at `nowMs`
-// for about `sliceMs` at most, and says in how many milliseconds the next task is due: 0 when a
-// catch-up goes on (the next slice), -1 when nothing is due at all.
+// msNow, queued, woke, catchUp, outsideChanged, finishBatch, ownDueMs): runs the frames due at
+// `nowMs` for about `sliceMs` at most, and says in how many milliseconds the next task is due: 0
+// when a catch-up goes on (the next slice, or its picture), -1 when nothing is due at all.
 template <class Backend>
 double tickByTheClock(Backend& backend, App& app, double nowMs, double sliceMs,
                       bool* drewOut = nullptr) {
-    constexpr long kFramesPerCheck = 64;  // frames run between two looks at the time
+    constexpr long kFramesPerCheck = 8;  // frames run between two looks at the time
     const long made = backend.frameAt(nowMs);
     if (backend.outsideChanged() && app.engine().watchesOutside()) app.engine().invalidate();
+    CatchUp& catchUp = backend.catchUp();
+    const CatchUp was = catchUp;
     const double start = backend.msNow();
     Batch batch;
     do {
@@ -73,11 +75,17 @@ double tickByTheClock(Backend& backend, App& app, double nowMs, double sliceMs,
         batch.ran += part.ran;
         batch.more = part.more;
     } while (batch.more && backend.msNow() - start < sliceMs);
-    // A catch-up cut into slices draws once, at its end.
-    const bool drew = batch.ran > 0 && !batch.more && app.draw();
+    // A catch-up cut into slices draws once, for its last frame, and in a task of its own: the
+    // last slice's frames and the new picture (painting it, then the browser rasterising the
+    // canvas) would together block the page far longer than a slice.
+    catchUp = batch.more                ? CatchUp::Running
+              : was == CatchUp::Running ? CatchUp::DrawOwed
+                                        : CatchUp::None;
+    const bool drawNow = catchUp == CatchUp::None && (batch.ran > 0 || was == CatchUp::DrawOwed);
+    const bool drew = drawNow && app.draw();
     if (drewOut != nullptr) *drewOut = drew;
     backend.finishBatch(drew, nowMs);
-    if (batch.more) return 0;
+    if (catchUp != CatchUp::None) return 0;
     double wait = backend.ownDueMs(nowMs);
     const long next = nextFrameDue(app, !backend.queued().empty() || backend.woke());
     if (next != Engine::kNever) {

@@ -1,13 +1,12 @@
 #include "sync/history.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "save/ini_document.hpp"
 #include "save/merge.hpp"
-#include "save/save_file.hpp"
+#include "save/save_check.hpp"
 
 namespace vantor::sync {
 
@@ -43,26 +42,17 @@ std::vector<Entry> entriesOf(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> checkSaveFile(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return std::string("it holds binary data");
-    const IniDocument doc = IniDocument::parse(text);
-    const double* progress = doc.findReal(save::kSave1, save::kProgress);
-    const double* day = doc.findReal(save::kSave1, save::kDay);
-    if (progress == nullptr || day == nullptr)
-        return std::string("it has no progress code or day count");
-    if (!std::isfinite(*day) || *day < 0 || std::floor(*day) != *day ||
-        *day > static_cast<double>(IniDocument::kMaxParsedEntries))
-        return std::string("its day count is no count of days");
-    return std::nullopt;
-}
-
 bool sameEntries(std::string_view a, std::string_view b) {
     return a == b || entriesOf(a) == entriesOf(b);
 }
 
 History saveFileHistory() {
     History history;
-    history.check = checkSaveFile;
+    history.check = [](std::string_view text) -> std::optional<std::string> {
+        save::CheckedSave checked = save::checkSaveFile(text);
+        if (checked.passed()) return std::nullopt;
+        return std::move(checked.refusal);
+    };
     history.merge = [](std::string_view local, std::string_view server) {
         return save::merge(IniDocument::parse(local), IniDocument::parse(server)).serialize();
     };

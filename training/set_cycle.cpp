@@ -145,6 +145,7 @@ void RestScreen::onDraw(Renderer& r) {
     text(r, Font::Count, 320, 430, numberText(timer));
     text(r, Font::Heading, 320, 560, "Seconds");
     drawButton(r, continue_);
+    r.upcoming(kLargeImages[setIndex(state().set)], 0);  // the set that follows
 }
 
 }  // namespace vantor

@@ -13,6 +13,7 @@
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
 #include "shell/backup.hpp"
@@ -31,6 +32,7 @@ constexpr std::size_t kMaxSaveBytes = std::size_t{64} << 20;
 struct Running {
     vantor::web::WebBackend backend{kDataDir};
     vantor::App app{backend.platform()};
+    bool describeOwed = false;  // the screen drawn last is still to be described to the page
 };
 
 std::unique_ptr<Running> gRunning;
@@ -92,11 +94,21 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_open_training() {
 // is due (0: a catch-up goes on; -1: nothing is due, and the page sets no timer).
 EMSCRIPTEN_KEEPALIVE double vantor_web_tick(double nowMs) {
     if (!gRunning) return -1;
+    Running& r = *gRunning;
+    // This task draws the picture a catch-up in slices ended on.
+    const bool caughtUp = r.backend.catchUp() == vantor::CatchUp::DrawOwed;
     bool drew = false;
-    const double wait = vantor::tickByTheClock(gRunning->backend, gRunning->app, nowMs,
-                                               vantor::web::WebBackend::kSliceMs, &drew);
-    // What the screen says changes only with what it draws.
-    if (drew) gRunning->backend.describe(gRunning->app.describe());
+    const double wait =
+        vantor::tickByTheClock(r.backend, r.app, nowMs, vantor::web::WebBackend::kSliceMs, &drew);
+    // What the screen says changes only with what it draws. After a catch-up it is said in a task
+    // of its own, the next: the page lays the new screen's words and buttons out and takes the
+    // focus to its heading, which with the picture would make one long task.
+    if (drew && caughtUp) {
+        r.describeOwed = true;
+        return 0;
+    }
+    if (drew || r.describeOwed) r.backend.describe(r.app.describe());
+    r.describeOwed = false;
     return wait;
 }
 
@@ -139,7 +151,7 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
 // The save file's days and push-ups: {"days":N,"total":T,"saved":true|false}.
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
     const std::string text = saveText();
-    const vantor::CheckedBackup now = vantor::checkBackup(text);
+    const vantor::save::CheckedSave now = vantor::save::checkSaveFile(text);
     gAnswer = "{\"days\":" + vantor::numberText(now.days) +
               ",\"total\":" + vantor::numberText(now.total) +
               ",\"saved\":" + (text.empty() ? "false" : "true") + "}";
@@ -150,8 +162,8 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
 // what Replace and Merge would leave, {"replace":{"days":N,"total":T},"merge":{...}}.
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_offer() {
     const std::string offered = readText(kOffered);
-    const vantor::CheckedBackup backup = vantor::checkBackup(offered);
-    if (!backup.refusal.empty()) {
+    const vantor::save::CheckedSave backup = vantor::save::checkSaveFile(offered);
+    if (!backup.passed()) {
         gAnswer = "{\"refusal\":" + jsonString(backup.refusal) + "}";
         return gAnswer.c_str();
     }
@@ -172,9 +184,9 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
     const std::string offered = readText(kOffered);
     std::error_code ec;
     std::filesystem::remove(kOffered, ec);
-    const vantor::CheckedBackup backup = vantor::checkBackup(offered);
+    const vantor::save::CheckedSave backup = vantor::save::checkSaveFile(offered);
     gAnswer.clear();
-    if (!backup.refusal.empty()) {
+    if (!backup.passed()) {
         gAnswer = backup.refusal;
         return gAnswer.c_str();
     }

@@ -3,9 +3,13 @@
 // menu and during a rest, beside their floor: a page with the app's viewport, fixed canvas and
 // font that redraws one number on the canvas once a second (bench/web/tick). Each measure runs
 // ROUNDS times, interleaved with its floor; medians and the spread (min-max) are printed. Then
-// the app's own work for one main-menu frame (the wasm's tick, timed in the page).
+// the app's own work for one main-menu frame (the wasm's tick, timed in the page). Last, coming
+// back after ten minutes hidden during a rest (another tab in front; the page's clock moved on)
+// with the CPU slowed six times: the longest main-thread tasks (Long Tasks, 50 ms or more) until
+// the set that follows is drawn, beside the floor page hidden and shown again the same way.
 // Goals: idle at most 3 wakes/s and within 1.5x the floor's main-thread time; a rest at most
-// 4 wakes/s and within 2x; one frame's own work within 50 us.
+// 4 wakes/s and within 2x; one frame's own work within 50 us; every task of the return under
+// 50 ms.
 // usage: asleep.js [SECONDS] [ROUNDS]
 'use strict';
 const fs = require('fs');
@@ -46,14 +50,22 @@ async function mainThread(page, seconds) {
   return { wakes: tasks / seconds, msPerS: us / 1000 / seconds, beat: (beat1 - beat0) / seconds };
 }
 
-async function appPage(browser, origin, rest) {
+// The page's clock, as the app reads it, can be moved on: a hidden spell without the wait.
+function movableClock() {
+  const real = performance.now.bind(performance);
+  window.clockSkew = 0;
+  Object.defineProperty(performance, 'now', { value: () => real() + window.clockSkew });
+}
+
+async function appPage(browser, origin, rest, clock = false) {
   const page = await browser.newPage();
   await page.setViewport(PHONE);
+  if (clock) await page.evaluateOnNewDocument(movableClock);
   await page.goto(origin + '/', { waitUntil: 'load' });
   const app = new AppPage(page);
   await app.ready();
   await app.dialogOpen('interstitial');
-  await page.click('#interstitial-close');
+  await app.tapElement('#interstitial-close');
   await app.waitFrames(20);
   if (rest) {
     await app.tap(320, 640);  // Training: the fitness test's number dialog
@@ -67,6 +79,32 @@ async function appPage(browser, origin, rest) {
   }
   await new Promise((r) => setTimeout(r, 1500));
   return page;
+}
+
+// Hides `page` behind another tab for a moment, slows the CPU six times, moves the app's clock
+// on ten minutes and shows the page again; the Long Tasks from then until `shown` holds and a
+// second more, in ms.
+async function hiddenAndBack(browser, page, shown) {
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden);
+  await new Promise((r) => setTimeout(r, 2000));
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.longTasks.push(e.duration);
+    }).observe({ type: 'longtask' });
+    if (window.clockSkew !== undefined) window.clockSkew += 10 * 60 * 1000;
+  });
+  await page.bringToFront();
+  await other.close();
+  await page.waitForFunction(shown, { timeout: 30000 });
+  await new Promise((r) => setTimeout(r, 1000));
+  const tasks = await page.evaluate(() => window.longTasks);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  return { longest: Math.max(0, ...tasks), count: tasks.length };
 }
 
 async function floorPage(browser, origin) {
@@ -103,7 +141,7 @@ async function frameWork(page) {
   const floorServer = await serve(floorDir, 0);
   const appOrigin = 'http://127.0.0.1:' + appServer.address().port;
   const floorOrigin = 'http://127.0.0.1:' + floorServer.address().port;
-  const runs = { floor: [], idle: [], rest: [] };
+  const runs = { floor: [], idle: [], rest: [], floorBack: [], back: [] };
   let frameUs = 0;
   try {
     for (let round = 0; round < rounds; round++) {
@@ -113,6 +151,14 @@ async function frameWork(page) {
                                        : await appPage(browser, appOrigin, which === 'rest');
         runs[which].push(await mainThread(page, seconds));
         if (which === 'idle' && round === 0) frameUs = await frameWork(page);
+        await browser.close();
+      }
+      for (const which of ['floorBack', 'back']) {
+        const browser = await puppeteer.launch(launchArgs(freshDir('asleep')));
+        const page = which === 'floorBack' ? await floorPage(browser, floorOrigin)
+                                           : await appPage(browser, appOrigin, true, true);
+        runs[which].push(await hiddenAndBack(browser, page, which === 'floorBack'
+          ? () => true : () => /^Set/.test(document.title)));
         await browser.close();
       }
     }
@@ -142,4 +188,12 @@ async function frameWork(page) {
                 `${ratio.toFixed(2)}x the floor (goal <= ${ratioGoal}x)`);
   }
   console.log(`  the app's own work for one main-menu task: ${frameUs.toFixed(1)} us (goal <= 50)`);
+  console.log('back after ten minutes hidden in a rest, CPU slowed 6x, the longest task in ms ' +
+              '(0: none of 50 ms or more), median (spread), and the rounds with one:');
+  for (const [which, label] of [['floorBack', 'floor, shown again'], ['back', 'the app']]) {
+    const longest = stat(runs[which], 'longest');
+    const withOne = runs[which].filter((r) => r.count > 0).length;
+    console.log(`  ${label}: ${fmt(longest, 0)}, ${withOne} of ${rounds} rounds` +
+                (which === 'back' ? ' (goal: none)' : ''));
+  }
 })();

@@ -38,10 +38,15 @@ WebBackend::WebBackend(std::filesystem::path dataDir)
     social_ =
         std::make_unique<BrowserSocial>(dataDir_ / std::string(shared::Outbox::kFileName), log_,
                                         [this](InputEvent e) { queued_.push_back(std::move(e)); });
-    platform_.emplace(Platform{recorder_, sound_, cues_, clock_, dialogs_, urls_, *notifier_,
+    platform_.emplace(Platform{renderer_, sound_, cues_, clock_, dialogs_, urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
     notifier_->fireDue();  // the reminders that fell due while the app was closed
     changesSynced_ = changesSeen_ = files::changesMade();
+}
+
+void PageRenderer::upcoming(std::string_view name, int frame) {
+    if (named_.emplace(std::string(name), frame).second)
+        vantor_js_upcoming_image(std::string(name).c_str(), frame);
 }
 
 void WebBackend::describe(const Description& screen) {

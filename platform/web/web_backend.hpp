@@ -21,17 +21,40 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/describe.hpp"
 #include "app/draw_list.hpp"
 #include "app/events.hpp"
+#include "app/frame_clock.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "platform/web/web_services.hpp"
 
 namespace vantor::web {
+
+// The app's draws are recorded for the batch's paint; an image it names as upcoming goes to the
+// page at once, the first time it is named.
+class PageRenderer final : public Renderer {
+  public:
+    explicit PageRenderer(DrawList& draws) : draws_(draws) {}
+    void text(Font font, double x, double y, Align align, Color color,
+              std::string_view text) override {
+        draws_.text(font, x, y, align, color, text);
+    }
+    void image(std::string_view name, int frame, double x, double y) override {
+        draws_.image(name, frame, x, y);
+    }
+    void upcoming(std::string_view name, int frame) override;
+
+  private:
+    DrawList& draws_;
+    std::set<std::pair<std::string, int>> named_;
+};
 
 class WebBackend {
   public:
@@ -59,6 +82,8 @@ class WebBackend {
     // app polls may have changed since (the interstitial turned ready).
     InputEvents& queued() { return queued_; }
     bool& woke() { return woke_; }
+    // Where a catch-up in slices stands, from one task to the next.
+    CatchUp& catchUp() { return catchUp_; }
     // True when files changed outside the app's frames since the last batch (a sync installed a
     // save file): a page that reads the file is drawn again.
     bool outsideChanged();
@@ -128,13 +153,15 @@ class WebBackend {
     std::optional<Platform> platform_;
 
     DrawList recorder_;  // the draws of the frame that drew last, until finishBatch
-    DrawList drawn_;     // the draws of the last frame that drew
+    PageRenderer renderer_{recorder_};
+    DrawList drawn_;  // the draws of the last frame that drew
     DrawList shown_;
     bool dirty_ = true;
     std::optional<double> startMs_;
     long counted_ = 0;
     std::uint64_t framesPainted_ = 0;
     bool woke_ = false;
+    CatchUp catchUp_ = CatchUp::None;
     std::uint64_t changesSynced_ = 0;  // files::changesMade() at the last write-back
     std::uint64_t changesSeen_ = 0;    // files::changesMade() at the end of the last batch
 };

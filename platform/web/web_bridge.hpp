@@ -20,6 +20,8 @@ void vantor_js_paint_begin();
 void vantor_js_paint_text(int font, double x, double y, int align, int color, const char* text);
 void vantor_js_paint_image(const char* name, int frame, double x, double y);
 void vantor_js_paint_end();
+// An image the app may draw next: the page loads and rasterises it ahead, painting nothing.
+void vantor_js_upcoming_image(const char* name, int frame);
 
 void vantor_js_click();
 // A rest cue: kind 0 the tick at `seconds` (3, 2, 1) left, 1 the end of the rest, with the

@@ -29,6 +29,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_paint_end: function () {
     VantorPage.paintEnd();
   },
+  vantor_js_upcoming_image: function (name, frame) {
+    VantorPage.upcomingImage(UTF8ToString(name), frame);
+  },
   vantor_js_click: function () {
     VantorPage.click();
   },

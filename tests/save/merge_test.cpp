@@ -154,6 +154,18 @@ TEST(SaveMerge, KeepsWhatOnlyTheLeadingFileHolds) {
     EXPECT_EQ(*merged.findString("extra", "Note"), "kept");
 }
 
+TEST(SaveMerge, AFileBeforeItsFirstTrainingDayKeepsItsSettings) {
+    // After the fitness test (or a level chosen in the settings) the file has no "Day" and no
+    // "Total"; merged with an empty history it keeps what it holds.
+    const IniDocument placed = IniDocument::parse("[save1]\nFirsttime=0\nProgress=112\n");
+    const IniDocument chosen = IniDocument::parse("[save1]\nProgress=231\n");
+    for (const IniDocument* file : {&placed, &chosen}) {
+        SCOPED_TRACE(file->serialize());
+        EXPECT_EQ(merge(*file, IniDocument{}).serialize(), file->serialize());
+        EXPECT_EQ(merge(IniDocument{}, *file).serialize(), file->serialize());
+    }
+}
+
 // A history as the app makes it: training days (now and then two on one day, a few undated) and
 // sets of days never finished, every step a snapshot a backup could have been taken of.
 std::vector<Save> randomHistory(std::mt19937& random, Save save, int day, int steps) {

@@ -91,6 +91,8 @@ TEST_P(ProtocolCase, MakesTheseRequestsAndEndsSo) {
 
 const std::string kMerged = saveWith({{"1/3/2026", 20}, {"2/3/2026", 30}, {"3/3/2026", 22}});
 const std::string kHtml = "<!DOCTYPE html><html><body>Log in</body></html>";
+// A save file after the fitness test, before the first set: no "Day", no "Total" yet.
+const std::string kPlaced = "[save1]\nFirsttime=0\nProgress=112\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Sync, ProtocolCase,
@@ -125,6 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              false},
         Case{"NothingAnywhere", "", {answer(404)}, {"GET"}, Result::InStep, false, false},
+        Case{"APlacementOnlyOnTheServerComesHere",
+             "",
+             {answer(200, "\"e1\"", kPlaced)},
+             {"GET"},
+             Result::Synced,
+             true,
+             false},
+        Case{"APlacementOnlyHereGoesToTheServer",
+             kPlaced,
+             {answer(404), answer(201)},
+             {"GET", "PUT If-None-Match:*"},
+             Result::Synced,
+             false,
+             true},
         Case{"AnotherDeviceWroteFirst",
              kLocal,
              {answer(200, "\"e1\"", kServer), answer(412), answer(200, "\"e2\"", kMerged)},
@@ -223,19 +239,7 @@ TEST(Protocol, AnAnswerTooLargeIsNoSaveFile) {
     EXPECT_EQ(played.outcome.result, Result::NotASaveFile);
 }
 
-TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
-    EXPECT_EQ(checkSaveFile(kLocal), std::nullopt);
-    EXPECT_EQ(checkSaveFile(saveWith({})), std::nullopt);
-    for (const std::string& other :
-         {kHtml, std::string("[save1]\nProgress=211\n"), std::string("[save1]\nDay=2\n"),
-          std::string("[save1]\nProgress=211\nDay=-3\n"),
-          std::string("[save1]\nProgress=211\nDay=1.5\n"),
-          std::string("[save1]\nProgress=211\nDay=1\n\0", 29)}) {
-        EXPECT_NE(checkSaveFile(other), std::nullopt) << other;
-    }
-}
-
-TEST(SaveFileCheck, SameEntriesIgnoresOrderAndLineEnds) {
+TEST(SyncHistory, SameEntriesIgnoresOrderAndLineEnds) {
     EXPECT_TRUE(sameEntries("[a]\nx=1\ny=2\n", "[a]\r\ny=2\r\nx=1\r\n"));
     EXPECT_FALSE(sameEntries("[a]\nx=1\n", "[b]\nx=1\n"));
     EXPECT_FALSE(sameEntries("[a]\nx=1\n", "[a]\nx=2\n"));

@@ -1,7 +1,8 @@
 // The page asleep between the frames that are due: on the main menu no frame runs and no timer
-// fires while nothing can happen; and coming back from ten minutes hidden during a rest, the
-// frames missed are caught up in short tasks (none of 50 ms or more on a CPU slowed six times)
-// and the rest has run out exactly as the clock says.
+// fires while nothing can happen; and coming back from ten minutes hidden (another tab in front)
+// during a rest, on a CPU slowed six times, the rest has run out as the clock says, and the set
+// that follows finds its picture in, loaded while the rest was on. How long the catch-up's tasks
+// are is measured by bench/web/asleep.js.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -69,7 +70,14 @@ describe('the page asleep between frames', () => {
     await app.press(320, 750);  // Start Today: set 1
     await app.press(320, 850);  // Done: the rest
     await page.waitForFunction(() => /^Rest/.test(document.title), { timeout: 10000 });
+    const picture = () => page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((r) => r.name.endsWith('/images/benchpushup_large.svg')).length);
+    await page.waitForFunction(() => performance.getEntriesByType('resource')
+      .some((r) => r.name.endsWith('/images/benchpushup_large.svg')), { timeout: 10000 });
 
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden);
     const cdp = await page.target().createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
     await page.evaluate(() => {
@@ -80,16 +88,18 @@ describe('the page asleep between frames', () => {
     });
     const counted = await page.evaluate(() => {
       window.clockSkew += 10 * 60 * 1000;  // ten minutes hidden
-      VantorPage.wake();
       return Module._vantor_web_frames_ran();
     });
+    await page.bringToFront();
+    await other.close();
     await page.waitForFunction(() => /^Set/.test(document.title), { timeout: 20000 });
     await sleep(1000);
     const longTasks = await page.evaluate(() => window.longTasks);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    // The catch-up runs in slices of about 8 ms; how long the longest tasks around it were is a
-    // figure of the machine as much as of the page, so it is said here rather than failed on.
     t.diagnostic('tasks of 50 ms or more at 6x throttling: ' + JSON.stringify(longTasks));
     assert.ok(await page.evaluate(() => Module._vantor_web_frames_ran()) > counted);
+    // The set's picture was not fetched again, and is drawn.
+    assert.strictEqual(await picture(), 1);
+    assert.ok((await app.images()).includes('benchpushup_large'));
   });
 });

@@ -177,6 +177,73 @@ TEST_F(WebBackendTest, AsleepOnTheMainMenu) {
     EXPECT_EQ(app.engine().frame(), backend.frameAt(90'000));
 }
 
+// Ten minutes hidden during a rest. Where the frames due take longer than a slice (the clock
+// moves on as they run), they are caught up one slice per task; no slice paints, and the picture
+// of the last frame is drawn in a task of its own, which runs no frame. The frames run and the
+// screen reached are those of a catch-up in one task. The set's picture was named to the page
+// while the rest was on.
+TEST_F(WebBackendTest, ACatchUpInSlicesDrawsItsLastFrameInATaskOfItsOwn) {
+    struct Outcome {
+        long frame = 0;
+        long framesRun = 0;
+        std::string screen;
+        int tasks = 0;
+        bool paintedAlone = false;  // the task that painted ran no frame
+    };
+    const auto catchUp = [&](double msPerLook) {
+        vantor_test_reset();
+        vantor_test_set("interstitial_picture", 2);  // missing: no interstitial
+        std::filesystem::remove_all(dir_ / "data");
+        WebBackend backend(dir_ / "data");
+        App app(backend.platform());
+        app.launch();
+        VirtualBeat beat{backend, app};
+        const auto pressAfter = [&](double waitMs, double x, double y) {
+            const double at = beat.now + waitMs;
+            beat.runUntil(at);
+            beat.now = at;  // asleep until then, with nothing due
+            backend.press(x, y);
+            beat.runUntil(beat.now);
+        };
+        pressAfter(4000, 320, 640);  // Training: the fitness test asks for a number
+        backend.dialogDone(std::stoi(last("ask")), true, 40);
+        pressAfter(2000, 320, 750);  // Start Today: set 1
+        pressAfter(2000, 320, 850);  // Done: the rest
+        EXPECT_EQ(app.describe().title, "Rest");
+        // The rest names the picture of the set that follows, for the page to get it ahead.
+        EXPECT_EQ(last("upcoming"), "benchpushup_large 0");
+
+        vantor_test_set("ms_step", msPerLook);
+        beat.now += 10 * 60 * 1000;
+        Outcome out;
+        bool painted = false;
+        for (double wait = 0; wait == 0; ++out.tasks) {
+            vantor_test_set("ms", beat.now);
+            const int paints = calls("paint");
+            const long ran = app.engine().framesRun();
+            wait = tickByTheClock(backend, app, beat.now, WebBackend::kSliceMs);
+            if (calls("paint") == paints) continue;
+            EXPECT_FALSE(painted) << "painted twice";
+            out.paintedAlone = app.engine().framesRun() == ran;
+            painted = true;
+        }
+        EXPECT_TRUE(painted);
+        EXPECT_EQ(calls("upcoming"), 1);  // named once, however often the rest drew
+        out.frame = app.engine().frame();
+        out.framesRun = app.engine().framesRun();
+        out.screen = app.describe().title;
+        return out;
+    };
+    const Outcome whole = catchUp(0);
+    const Outcome sliced = catchUp(WebBackend::kSliceMs + 1);
+    EXPECT_GT(sliced.tasks, whole.tasks + 1);
+    EXPECT_EQ(sliced.frame, whole.frame);
+    EXPECT_EQ(sliced.framesRun, whole.framesRun);
+    EXPECT_TRUE(sliced.paintedAlone);
+    EXPECT_EQ(sliced.screen, "Set");
+    EXPECT_EQ(whole.screen, "Set");
+}
+
 // Taking the data folder makes it private and clears the temporary of a replacement a closed
 // tab left half done, whatever IndexedDB kept.
 TEST_F(WebBackendTest, TakesTheDataFolderAsTheWindowDoes) {

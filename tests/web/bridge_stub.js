@@ -38,7 +38,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_wake__deps: ['$VT'],
   vantor_js_wake: function () { VT.note('wake'); },
   vantor_js_ms__deps: ['$VT'],
-  vantor_js_ms: function () { return VT.values.ms; },
+  // With `ms_step` set, the clock moves on by that much at each look: time passes as the code
+  // runs.
+  vantor_js_ms: function () { return (VT.values.ms += VT.values.ms_step || 0); },
   vantor_js_paint_begin__deps: ['$VT'],
   vantor_js_paint_begin: function () { VT.note('paint'); },
   vantor_js_paint_text__deps: ['$VT'],
@@ -50,6 +52,10 @@ mergeInto(LibraryManager.library, {
     VT.note('image', [UTF8ToString(name), frame, x, y].join(' '));
   },
   vantor_js_paint_end: function () {},
+  vantor_js_upcoming_image__deps: ['$VT'],
+  vantor_js_upcoming_image: function (name, frame) {
+    VT.note('upcoming', UTF8ToString(name) + ' ' + frame);
+  },
   vantor_js_click__deps: ['$VT'],
   vantor_js_click: function () { VT.note('click'); },
   vantor_js_rest_cue__deps: ['$VT'],

@@ -130,6 +130,13 @@ class AppPage {
     await this.page.touchscreen.tap(place.left + x * place.scale, place.top + y * place.scale);
   }
 
+  // A finger tap on the middle of the page's element `selector` (a click would leave the mouse
+  // pointer hovering there, which a phone has not).
+  async tapElement(selector) {
+    const box = await (await this.page.$(selector)).boundingBox();
+    await this.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
   // Taps and waits for the screen the tap opens to be armed (20 frames).
   async press(x, y) {
     await this.tap(x, y);

@@ -98,21 +98,35 @@ function anyDialogOpen() {
   return document.querySelector('dialog[open]') !== null;
 }
 
+// Sets what differs only: a write of the same value still costs the browser a style and
+// layout pass, once a second during a rest.
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
+function setStyle(node, name, value) {
+  if (node.style[name] !== value) node.style[name] = value;
+}
+function setAttribute(node, name, value) {
+  if (value === null) {
+    if (node.hasAttribute(name)) node.removeAttribute(name);
+  } else if (node.getAttribute(name) !== value) {
+    node.setAttribute(name, value);
+  }
+}
+
 // Lays the description out; called by the C++ backend whenever it changes.
 export function describe(d) {
   const before = shown;
   shown = d;
   page.described = d;
   const newScreen = !before || before.screen !== d.screen;
-  document.title = d.windowTitle;
+  if (document.title !== d.windowTitle) document.title = d.windowTitle;
   const heading = $('access-title');
-  heading.textContent = d.title;
+  setText(heading, d.title);
   const texts = $('access-texts');
   while (texts.children.length > d.texts.length) texts.lastChild.remove();
-  d.texts.forEach((t, i) => {
-    const p = texts.children[i] || texts.appendChild(document.createElement('p'));
-    if (p.textContent !== t) p.textContent = t;
-  });
+  d.texts.forEach((t, i) => setText(texts.children[i] ||
+                                    texts.appendChild(document.createElement('p')), t));
   const layer = $('access-buttons');
   // A button keeps its element (and so the focus) while the screen stays; a new screen's come
   // fresh.
@@ -120,22 +134,15 @@ export function describe(d) {
   while (layer.children.length > d.buttons.length) layer.lastChild.remove();
   d.buttons.forEach((bd, i) => {
     const b = buttonAt(layer, i);
-    b.dataset.index = String(i);
-    if (b.firstChild.textContent !== bd.name) b.firstChild.textContent = bd.name;
-    b.style.left = bd.x0 + 'px';
-    b.style.top = bd.y0 + 'px';
-    b.style.width = (bd.x1 - bd.x0) + 'px';
-    b.style.height = (bd.y1 - bd.y0) + 'px';
-    if (bd.armed) {
-      b.removeAttribute('aria-disabled');
-    } else {
-      b.setAttribute('aria-disabled', 'true');
-    }
-    if (bd.selected === undefined) {
-      b.removeAttribute('aria-pressed');
-    } else {
-      b.setAttribute('aria-pressed', bd.selected ? 'true' : 'false');
-    }
+    if (b.dataset.index !== String(i)) b.dataset.index = String(i);
+    setText(b.firstChild, bd.name);
+    setStyle(b, 'left', bd.x0 + 'px');
+    setStyle(b, 'top', bd.y0 + 'px');
+    setStyle(b, 'width', (bd.x1 - bd.x0) + 'px');
+    setStyle(b, 'height', (bd.y1 - bd.y0) + 'px');
+    setAttribute(b, 'aria-disabled', bd.armed ? null : 'true');
+    setAttribute(b, 'aria-pressed', bd.selected === undefined ? null
+                                    : bd.selected ? 'true' : 'false');
   });
   if (newScreen && !anyDialogOpen()) heading.focus({ preventScroll: true });
   say(announcement(before, d));

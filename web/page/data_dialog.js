@@ -3,7 +3,7 @@
 // the history as CSV, a restore from a backup (replacing the history or merged with it, after
 // the person has seen what each gives), whether the browser keeps the storage for good, and the
 // date of the last backup. The checks, the merge and the CSV are the C++ core's
-// (shell/backup.hpp, shell/csv_export.hpp), as on the desktop.
+// (save/save_check.hpp, shell/backup.hpp, shell/csv_export.hpp), as on the desktop.
 //
 // Persistent storage is asked for when the first training day is saved and when the app is
 // installed: until the browser grants it, it may clear the history under pressure, and a

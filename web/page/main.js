@@ -52,6 +52,7 @@ Object.assign(page, {
   paintBegin: painting.paintBegin,
   paintText: painting.paintText,
   paintImage: painting.paintImage,
+  upcomingImage: (name, frame) => painting.image(name, frame, true),
   paintEnd: painting.paintEnd,
   preloadImage: painting.image,
   click,

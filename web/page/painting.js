@@ -45,17 +45,24 @@ export function afterFirstFrame(fn) {
   firstFrameWork.push(fn);
 }
 
+// Draws from here on in screen units (640 across the screen), in device pixels on the canvas.
+function screenUnits() {
+  const dpr = window.devicePixelRatio || 1;
+  ctx.setTransform(dpr * place.scale, 0, 0, dpr * place.scale, dpr * place.left, dpr * place.top);
+}
+
 // The screen's background as the window paints it: a soft vertical gradient under a slim navy
 // header band, carried on into the letterbox (navy above, the gradient's ends to the sides and
 // below).
 function background() {
   const dpr = window.devicePixelRatio || 1;
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.fillStyle = '#e3e9f2';
-  ctx.fillRect(0, 0, canvas.width, canvas.height);
-  ctx.setTransform(dpr * place.scale, 0, 0, dpr * place.scale, dpr * place.left, dpr * place.top);
+  screenUnits();
   const left = -place.left / place.scale - 1;
   const width = canvas.width / dpr / place.scale + 2;
+  // Each pixel is filled once (filling them is most of a frame's rasterising on a slow phone):
+  // the bands and the header reach across the letterbox's sides; below them, the gradient's end.
+  ctx.fillStyle = '#e3e9f2';
+  ctx.fillRect(left, SCREEN_H, width, canvas.height / dpr / place.scale);
   const top = [0xf4, 0xf7, 0xfb];
   const bottom = [0xe3, 0xe9, 0xf2];
   const bands = 18;
@@ -97,10 +104,13 @@ export function paintText(font, x, y, align, color, text) {
   textOp(font, x, y, align, color, text);
 }
 
-// Loads `src` once; each of `entries` becomes ready (and rasterised) or missing with it, and the
-// frame is painted again.
-function loadImage(src, entries) {
+// Loads `file`; each of `entries` becomes ready (and rasterised) or missing with it, and the
+// frame is painted again, unless every entry is only wanted ahead of its first paint.
+function loadImage(file, entries) {
   const img = new Image();
+  const repaintFor = () => {
+    if (entries.some((entry) => !entry.ahead)) repaint();
+  };
   img.onload = () => {
     for (const entry of entries) {
       if (!entry.w) {
@@ -110,14 +120,14 @@ function loadImage(src, entries) {
       entry.ready = true;
       raster(entry);
     }
-    repaint();
+    repaintFor();
   };
   img.onerror = () => {
     for (const entry of entries) entry.missing = true;
-    repaint();
+    repaintFor();
   };
-  img.src = 'images/' + src;
-  return img;
+  img.src = 'images/' + file;
+  for (const entry of entries) entry.img = img;
 }
 
 // The first screen's images come in one SVG document, the sheet (laid out by
@@ -126,18 +136,20 @@ function loadImage(src, entries) {
 export function loadSheet(table) {
   const entries = Object.entries(table.parts).map(([key, [x, y, w, h]]) =>
     (images[key] = { img: null, ready: false, missing: false, x, y, w, h }));
-  const img = loadImage(table.file, entries);
-  for (const entry of entries) entry.img = img;
+  loadImage(table.file, entries);
 }
 
-// An entry's image is the part (x, y, w, h) of img, the whole of it outside the sheet.
-export function image(name, frame) {
+// An entry's image is the part (x, y, w, h) of img, the whole of it outside the sheet. Loaded
+// `ahead` (a picture the app says it may draw next), it is rasterised as it comes, with no
+// paint; the paint that needs it then only copies its pixels.
+export function image(name, frame, ahead = false) {
   const key = name + ':' + frame;
   let entry = images[key];
   if (!entry) {
     const file = imageFile(assets.images, name, frame);
-    entry = images[key] = { img: null, ready: false, missing: !file, x: 0, y: 0, w: 0, h: 0 };
-    if (file) entry.img = loadImage(file, [entry]);
+    entry = images[key] = { img: null, ready: false, missing: !file, x: 0, y: 0, w: 0, h: 0,
+                            ahead };
+    if (file) loadImage(file, [entry]);
   }
   return entry;
 }
@@ -175,8 +187,16 @@ function imageOp(name, frame, x, y) {
     ctx.fillRect(x - 96, y - 31, 192, 62);
     drawText(true, 16, '#9c104c', x, y, false, /^[A-Za-z0-9_-]{1,64}$/.test(name) ? name : '?');
   } else if (entry.ready) {
-    ctx.drawImage(raster(entry), x - entry.w / 2, y - entry.h / 2, entry.w, entry.h);
+    // Copied pixel for pixel, at a whole device pixel: a copy through the screen's scale costs
+    // a slow phone several times as much to rasterise.
+    const dpr = window.devicePixelRatio || 1;
+    const k = place.scale * dpr;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(raster(entry), Math.round(dpr * place.left + k * (x - entry.w / 2)),
+                  Math.round(dpr * place.top + k * (y - entry.h / 2)));
+    screenUnits();
   } else {
+    entry.ahead = false;  // a paint waits for it now
     drawn = false;
   }
   const label = assets.labels[name + ':' + frame];
