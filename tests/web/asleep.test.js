@@ -60,7 +60,7 @@ describe('the page asleep between frames', () => {
     await app.press(320, 850);  // Continue: the main menu again
   });
 
-  it('catches up ten minutes hidden in a rest, the rest over on time', async (t) => {
+  it('catches up ten minutes hidden in a rest, the rest over on time', async () => {
     await app.tap(320, 640);  // Training: the fitness test
     await app.dialogOpen('number-dialog');
     await page.keyboard.type('40');
@@ -80,12 +80,6 @@ describe('the page asleep between frames', () => {
     await page.waitForFunction(() => document.hidden);
     const cdp = await page.target().createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
-    await page.evaluate(() => {
-      window.longTasks = [];
-      new PerformanceObserver((list) => {
-        for (const e of list.getEntries()) window.longTasks.push(e.duration);
-      }).observe({ type: 'longtask' });
-    });
     const counted = await page.evaluate(() => {
       window.clockSkew += 10 * 60 * 1000;  // ten minutes hidden
       return Module._vantor_web_frames_ran();
@@ -93,10 +87,7 @@ describe('the page asleep between frames', () => {
     await page.bringToFront();
     await other.close();
     await page.waitForFunction(() => /^Set/.test(document.title), { timeout: 20000 });
-    await sleep(1000);
-    const longTasks = await page.evaluate(() => window.longTasks);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    t.diagnostic('tasks of 50 ms or more at 6x throttling: ' + JSON.stringify(longTasks));
     assert.ok(await page.evaluate(() => Module._vantor_web_frames_ran()) > counted);
     // The set's picture was not fetched again, and is drawn.
     assert.strictEqual(await picture(), 1);
