@@ -81,14 +81,14 @@ async function appPage(browser, origin, rest, clock = false) {
   return page;
 }
 
-// Hides `page` behind another tab for a moment, slows the CPU six times, moves the app's clock
+// Hides `page` behind another tab for HIDDEN_MS (2000 unless the environment says), slows the CPU six times, moves the app's clock
 // on ten minutes and shows the page again; the Long Tasks from then until `shown` holds and a
 // second more, in ms.
 async function hiddenAndBack(browser, page, shown) {
   const other = await browser.newPage();
   await other.bringToFront();
   await page.waitForFunction(() => document.hidden);
-  await new Promise((r) => setTimeout(r, 2000));
+  await new Promise((r) => setTimeout(r, Number(process.env.HIDDEN_MS || 2000)));
   const cdp = await page.target().createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
   await page.evaluate(() => {
