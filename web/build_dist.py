@@ -89,21 +89,35 @@ def labels(tool, path):
     return json.loads(shown.stdout)
 
 
-def first_screen(sim):
-    """The images of the app's first screen, as "name:frame", from the wasm simulator's draw
-    list of the first frame: the page loads them while the wasm is still on its way."""
+def first_frame(sim):
+    """The app's first frame on an empty data folder, from the wasm simulator's draw list: its
+    draws as the page paints them (["text", font, x, y, align, colour, text] with align 0 centre
+    and 1 left, colour 0 black and 1 white; ["image", name, frame, x, y]). The page loads its
+    images while the wasm is still on its way, and paints it before the app runs."""
     if not sim:
         return []
     with tempfile.TemporaryDirectory() as data:
         shown = subprocess.run(["node", "--no-experimental-fetch", sim, "--data-dir", data,
                                 "--seed", "1"], input="frames 1\nshow\n", capture_output=True,
                                text=True, check=True).stdout
-    out = []
+    draws = []
     for line in shown.splitlines():
-        fields = line.split(" ")
+        fields = line.split(" ", 6)
         if fields[0] == "image" and len(fields) == 5:
-            out.append("%s:%s" % (fields[1], fields[2]))
-    return out
+            draws.append(["image", fields[1], int(fields[2]), float(fields[3]), float(fields[4])])
+        elif fields[0] == "text" and len(fields) == 7:
+            # The simulator quotes a text as JSON would, but leaves tabs and other controls raw.
+            text = json.loads(fields[6], strict=False)
+            draws.append(["text", int(fields[1]), float(fields[2]), float(fields[3]),
+                          1 if fields[4] == "left" else 0, 1 if fields[5] == "white" else 0, text])
+        elif fields[0] not in ("end",) and not fields[0].startswith("@"):
+            sys.exit("the simulator drew what the page cannot paint: " + line)
+    return draws
+
+
+def first_screen(draws):
+    """The images of the first frame, as "name:frame"."""
+    return ["%s:%s" % (d[1], d[2]) for d in draws if d[0] == "image"]
 
 
 def image_file(images, name, frame):
@@ -241,11 +255,13 @@ def main():
     for woff2, ttf in FACES.items():
         subset_font(os.path.join(FONT_DIR, ttf), os.path.join(out, "fonts", woff2), text)
 
-    first = first_screen(args.sim)
+    draws = first_frame(args.sim)
+    first = first_screen(draws)
     table = {"images": images,
              "labels": labels(args.labels_tool, os.path.join(src, "assets", "labels.tsv")),
              "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
-             "first": first}
+             "first": first,
+             "firstFrame": draws}
     sheet = first_screen_sheet(image_dir, images, first,
                                os.path.join(out, "images", SHEET_FILE))
     if sheet:

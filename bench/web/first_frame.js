@@ -6,6 +6,9 @@
 // profile (nothing cached), floor and app alternating round by round:
 //   - plain: the machine as it is;
 //   - slow phone: 4x CPU throttling and slow 4G (150 ms round trip, 1.6 Mbit/s down).
+// The app's first frame on screen is its first picture where the page painted it before the
+// wasm was ready (the app's first frame as the build recorded it), else the app's own first
+// frame; the app's own is printed too (from then on it answers presses).
 // Prints medians with the spread (lowest – highest), the ratio (goal: within 2x), where the
 // app's time goes (its marks), and the bytes of the first visit on the wire, compressed (what
 // the server sent until the offline copy is installed; goal: within 250 KB).
@@ -20,8 +23,8 @@ const SLOW = {
   cpu: 4,
   network: { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 },
 };
-const MARKS = ['vantor-page', 'vantor-wasm', 'vantor-boot', 'vantor-data', 'vantor-start',
-               'vantor-first-paint', 'vantor-first-frame'];
+const MARKS = ['vantor-page', 'vantor-first-picture', 'vantor-wasm', 'vantor-boot', 'vantor-data',
+               'vantor-start', 'vantor-first-paint', 'vantor-first-frame'];
 
 async function measure(url, probe, slow, wantMarks) {
   const browser = await puppeteer.launch(launchArgs(freshDir('ff')));
@@ -37,6 +40,7 @@ async function measure(url, probe, slow, wantMarks) {
     await page.goto(url, { waitUntil: 'domcontentloaded' });
     await page.waitForFunction(probe, { timeout: 60000, polling: 50 });
     const at = await page.evaluate(probe);
+    const picture = wantMarks ? await page.evaluate(() => VantorPage.firstPicture) : undefined;
     const marks = wantMarks ? await page.evaluate(() => Object.fromEntries(
       performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]))) : {};
     if (wantMarks) {
@@ -44,7 +48,7 @@ async function measure(url, probe, slow, wantMarks) {
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
                                  { timeout: 120000, polling: 200 });
     }
-    return { at, marks };
+    return { at, picture, marks };
   } finally {
     await browser.close();
   }
@@ -71,14 +75,15 @@ const fmt = (xs) => median(xs).toFixed(0) + ' ms (' + Math.min(...xs).toFixed(0)
   const bytes = { app: [], floor: [] };
   try {
     for (const [condition, slow] of [['plain', null], ['slow phone', SLOW]]) {
-      const r = results[condition] = { floor: [], app: [], marks: [] };
+      const r = results[condition] = { floor: [], app: [], own: [], marks: [] };
       for (let i = 0; i < rounds; i++) {
         sent.floor.length = 0;
         r.floor.push((await measure(floorUrl, () => window.firstFrame, slow, false)).at);
         bytes.floor.push(sent.floor.reduce((n, x) => n + x.bytes, 0));
         sent.app.length = 0;
         const m = await measure(appUrl, () => window.VantorPage && VantorPage.firstFrame, slow, true);
-        r.app.push(m.at);
+        r.app.push(Math.min(m.at, m.picture || Infinity));
+        r.own.push(m.at);
         r.marks.push(m.marks);
         bytes.app.push(sent.app.reduce((n, x) => n + x.bytes, 0));
       }
@@ -96,6 +101,7 @@ const fmt = (xs) => median(xs).toFixed(0) + ' ms (' + Math.min(...xs).toFixed(0)
     console.log('  ' + condition + ':');
     console.log('    floor (one HTML, one font, one canvas text): ' + fmt(r.floor));
     console.log('    the app (main menu, every image):            ' + fmt(r.app));
+    console.log('    the app\'s own first frame (presses answered): ' + fmt(r.own));
     console.log('    ratio: ' + ratio.toFixed(2) + (ratio <= 2 ? ' (within 2x)' : ' (OVER 2x)'));
     console.log('    the app\'s marks (median ms from navigation): ' + MARKS.map((k) =>
       k.replace('vantor-', '') + ' ' + median(r.marks.map((m) => m[k] || NaN)).toFixed(0)).join(', '));

@@ -317,6 +317,40 @@ describe('the first load', () => {
   });
 });
 
+// On a slow link the page paints the app's first frame, as the build recorded it, before the
+// wasm has come; the app's own first frame then paints exactly the same draws.
+describe('the first picture', () => {
+  it('is the app\'s first frame, painted before the wasm is ready', async () => {
+    const server = await serve(DIST, 0);
+    const browser = await puppeteer.launch(launchArgs(freshDir('picture')));
+    try {
+      const page = await browser.newPage();
+      await page.setViewport(PHONE);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+      });
+      await page.goto('http://127.0.0.1:' + server.address().port + '/', { waitUntil: 'load' });
+      await new AppPage(page).ready();
+      await page.waitForFunction(() => VantorPage.firstFrame, { timeout: 30000 });
+      const seen = await page.evaluate(() => ({
+        recorded: VantorPage.assets.firstFrame,
+        drawn: VantorPage.firstFrameDraws,
+        pictureBeforeWasm: VantorPage.firstPicture <
+          performance.getEntriesByName('vantor-wasm')[0].startTime,
+      }));
+      assert.ok(seen.recorded.length > 5, JSON.stringify(seen.recorded));
+      assert.deepStrictEqual(seen.drawn, seen.recorded);
+      assert.strictEqual(seen.pictureBeforeWasm, true);
+    } finally {
+      await browser.close();
+      server.closeAllConnections();
+      server.close();
+    }
+  });
+});
+
 describe('the other screens and services in a browser', () => {
   let server;
   let origin;

@@ -113,6 +113,13 @@ const fontsReady = document.fonts && !framed
     .catch(() => {})
   : Promise.resolve();
 painting.afterFirstFrame(overlays.loadAdvertImages);
+// The app's first frame, as the build recorded it, painted while the wasm is still on its way:
+// the main menu, which is what every start shows first (the manifest's shortcut opens another
+// screen, so it waits for the app).
+if (!framed && assets.firstFrame && assets.firstFrame.length &&
+    !new URLSearchParams(location.search).has('start')) {
+  fontsReady.then(() => painting.paintFirstPicture(assets.firstFrame));
+}
 
 // [SECTION] Start: one running copy, the data folder, the fonts, the beat
 
@@ -188,7 +195,7 @@ function resize() {
   access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
   placeDataButton();
-  painting.paintAgain();
+  painting.paintAgainIfCleared();
   repaint();
 }
 

@@ -7,6 +7,7 @@ import { $, mark, page, repaint } from './state.js';
 
 let canvas = null;
 let ctx = null;
+let cleared = false;  // the canvas was sized since it was last painted
 // Where the screen sits in the viewport now (layout()).
 export let place = pageLayout(typeof document !== 'undefined'
   ? document.documentElement.clientWidth || window.innerWidth || 1 : 1,
@@ -14,8 +15,9 @@ export let place = pageLayout(typeof document !== 'undefined'
 const images = {};  // "name:frame" -> { img, ready, missing, x, y, w, h }
 const firstFrameWork = [];
 
-// Takes the page's canvas; called once at boot.
+// Takes the page's canvas: before the app runs, for the first picture, or at boot.
 export function initCanvas() {
+  if (canvas) return;
   canvas = $('screen');
   ctx = canvas.getContext('2d', { alpha: false });
   // The browser may drop the canvas's pixels (GPU reset, memory pressure) and restore the
@@ -31,13 +33,47 @@ export function sizeCanvas() {
   const vw = document.documentElement.clientWidth || window.innerWidth;
   const vh = window.innerHeight;
   const dpr = window.devicePixelRatio || 1;
-  canvas.width = Math.max(1, Math.round(vw * dpr));
-  canvas.height = Math.max(1, Math.round(vh * dpr));
+  const width = Math.max(1, Math.round(vw * dpr));
+  const height = Math.max(1, Math.round(vh * dpr));
+  // A backing store sized again is cleared, even to the size it had: it is sized only when its
+  // size changes.
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    cleared = true;
+  }
   canvas.style.width = vw + 'px';
   canvas.style.height = vh + 'px';
   place = pageLayout(vw, vh);
   page.place = place;
   return place;
+}
+
+// The first picture, before the app runs: the app's first frame as the build recorded it
+// (web/build_dist.py: the simulator's draws of frame 1 on an empty data folder), painted by the
+// same code as the app's frames once the fonts and every image of it are in, unless the app has
+// painted by then. The app's own first frame paints the same picture over it.
+let recorded = null;
+
+export function paintFirstPicture(draws) {
+  recorded = draws;
+  paintRecorded();
+}
+
+function paintRecorded() {
+  if (!recorded || page.paintCount) {
+    recorded = null;
+    return;
+  }
+  const entries = recorded.filter((d) => d[0] === 'image').map((d) => image(d[1], d[2]));
+  if (entries.some((entry) => !entry.ready && !entry.missing)) return;  // at the next image
+  initCanvas();
+  sizeCanvas();
+  page.lastPaint = recorded.slice();
+  page.firstPicture = performance.now();
+  mark('vantor-first-picture');
+  recorded = null;
+  paintAgain();
 }
 
 // `fn` runs once, when the first frame with every image drawn is done.
@@ -78,6 +114,7 @@ function background() {
 }
 
 export function paintBegin() {
+  cleared = false;
   page.paintCount = (page.paintCount || 0) + 1;
   if (page.paintCount === 1) mark('vantor-first-paint');
   page.lastPaint = [];
@@ -110,6 +147,7 @@ function loadImage(file, entries) {
   const img = new Image();
   const repaintFor = () => {
     if (entries.some((entry) => !entry.ahead)) repaint();
+    paintRecorded();
   };
   img.onload = () => {
     for (const entry of entries) {
@@ -208,12 +246,18 @@ function imageOp(name, frame, x, y) {
 // (which clears it) or its context restored, the picture is back in the same task instead of
 // the canvas showing black until the app's next frame.
 export function paintAgain() {
+  cleared = false;
   if (!ctx || !page.lastPaint) return;
   background();
   for (const op of page.lastPaint) {
     if (op[0] === 'text') textOp(...op.slice(1));
     else imageOp(...op.slice(1));
   }
+}
+
+// The last frame painted again if sizing the canvas cleared it.
+export function paintAgainIfCleared() {
+  if (cleared) paintAgain();
 }
 
 // A restored context starts blank, and so may the rasters' own canvases: each is made again.
@@ -227,6 +271,7 @@ export function paintEnd() {
   page.waitingForImages = false;
   if (complete && !page.firstFrame) {
     page.firstFrame = performance.now();
+    page.firstFrameDraws = page.lastPaint.slice();  // for the checks: the first picture's twin
     mark('vantor-first-frame');
     for (const fn of firstFrameWork.splice(0)) fn();
   }
