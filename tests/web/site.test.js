@@ -10,7 +10,7 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const { serve } = require('../../web/serve.js');
-const { DIST, WEB, ROOT, NODE_FLAGS, freshDir, run } = require('./support');
+const { DIST, WEB, ROOT, NODE_FLAGS, freshDir, run, runSim } = require('./support');
 
 test('the site\'s label table is read by the window\'s rules, from the one parser', () => {
   const labels = (file) => {
@@ -29,6 +29,28 @@ test('the site\'s label table is read by the window\'s rules, from the one parse
   const own = labels(path.join(ROOT, 'assets', 'labels.tsv'));
   assert.ok(Object.keys(own).length > 10);
   assert.deepStrictEqual(table.labels, own);
+});
+
+// The page paints the site's recorded first frame before the app runs: it must be what the app
+// draws first on every start, a first visit's or one with a year of history.
+test('the site\'s first picture is the app\'s first frame with or without a history', () => {
+  const page = fs.readFileSync(path.join(DIST, 'page', 'assets.js'), 'utf8');
+  const recorded = JSON.parse(/const ASSETS = (\{.*\});/.exec(page)[1]).firstFrame;
+  const drawn = (files) => {
+    const dir = freshDir('first-frame');
+    for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
+    const r = runSim('wasm', 'frames 1\nshow\n', ['--data-dir', dir, '--clock', '2027-06-01T18:00:00']);
+    assert.strictEqual(r.status, 0, r.stderr);
+    return r.stdout.split('\n').filter((line) => /^(text|image) /.test(line));
+  };
+  const asRecorded = recorded.map((d) => (d[0] === 'image'
+    ? ['image', d[1], d[2], d[3], d[4]].join(' ')
+    : ['text', d[1], d[2], d[3], d[4] ? 'left' : 'center', d[5] ? 'white' : 'black',
+       JSON.stringify(d[6])].join(' ')));
+  const history = fs.readFileSync(path.join(ROOT, 'tests', 'data', 'backup', 'phone.ini'), 'utf8');
+  assert.ok(recorded.length > 5);
+  assert.deepStrictEqual(drawn({}), asRecorded);
+  assert.deepStrictEqual(drawn({ 'savedata.ini': history }), asRecorded);
 });
 
 function listFiles(dir, sub = '') {
