@@ -13,6 +13,7 @@
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "save/json.hpp"
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
@@ -47,25 +48,14 @@ std::string saveText() {
     return readText(std::filesystem::path(kDataDir) / std::string(vantor::save::kFileName));
 }
 
-// A JSON string: our own sentences, with any quote, backslash or control character escaped.
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
+// What a call below hands the page, as JSON text kept alive until the next call.
+const char* answerJson(const vantor::json::Json& value) {
+    gAnswer = vantor::json::dump(value);
+    return gAnswer.c_str();
 }
 
-std::string outcomeJson(const vantor::RestoreOutcome& o) {
-    return "{\"days\":" + vantor::numberText(o.days) + ",\"total\":" + vantor::numberText(o.total) +
-           "}";
+vantor::json::Json outcomeJson(const vantor::RestoreOutcome& o) {
+    return {{"days", o.days}, {"total", o.total}};
 }
 
 }  // namespace
@@ -152,10 +142,7 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
     const std::string text = saveText();
     const vantor::save::CheckedSave now = vantor::save::checkSaveFile(text);
-    gAnswer = "{\"days\":" + vantor::numberText(now.days) +
-              ",\"total\":" + vantor::numberText(now.total) +
-              ",\"saved\":" + (text.empty() ? "false" : "true") + "}";
-    return gAnswer.c_str();
+    return answerJson({{"days", now.days}, {"total", now.total}, {"saved", !text.empty()}});
 }
 
 // Checks the file the page put at kOffered: {"refusal":"why"} for one that is no backup, else
@@ -163,19 +150,14 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_data_summary() {
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_offer() {
     const std::string offered = readText(kOffered);
     const vantor::save::CheckedSave backup = vantor::save::checkSaveFile(offered);
-    if (!backup.passed()) {
-        gAnswer = "{\"refusal\":" + jsonString(backup.refusal) + "}";
-        return gAnswer.c_str();
-    }
+    if (!backup.passed()) return answerJson({{"refusal", backup.refusal}});
     const std::string current = saveText();
-    gAnswer =
-        "{\"replace\":" +
-        outcomeJson(
-            vantor::restoreOutcome(current, offered, backup, vantor::RestoreMode::Replace)) +
-        ",\"merge\":" +
-        outcomeJson(vantor::restoreOutcome(current, offered, backup, vantor::RestoreMode::Merge)) +
-        "}";
-    return gAnswer.c_str();
+    using vantor::RestoreMode;
+    return answerJson(
+        {{"replace",
+          outcomeJson(vantor::restoreOutcome(current, offered, backup, RestoreMode::Replace))},
+         {"merge",
+          outcomeJson(vantor::restoreOutcome(current, offered, backup, RestoreMode::Merge))}});
 }
 
 // Restores the offered file (merge: 1 merges it in, 0 replaces), the current save file kept

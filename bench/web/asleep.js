@@ -68,12 +68,7 @@ async function appPage(browser, origin, rest, clock = false) {
   await app.tapElement('#interstitial-close');
   await app.waitFrames(20);
   if (rest) {
-    await app.tap(320, 640);  // Training: the fitness test's number dialog
-    await app.dialogOpen('number-dialog');
-    await page.keyboard.type('40');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.getElementById('number-dialog').open);
-    await app.waitFrames(20);
+    await app.placeByFitnessTest(40);
     await app.press(320, 750);  // Start Today: set 1
     await app.press(320, 850);  // Done: the rest, a minute or more
   }

@@ -46,6 +46,15 @@ struct Device {
                                 fileOnly());
     }
     int sync() { return syncCommand(dir.path(), out, err, fileOnly()); }
+    // Syncing set up as the window finds it: the folder and user in sync.ini, the password in
+    // its file, and no sync made.
+    bool writeSyncSettings(const WebDavServer& server) {
+        sync::Settings settings;
+        settings.folder = server.folderUrl();
+        settings.user = WebDavServer::kUser;
+        return sync::writeSettings(dir.path(), settings) &&
+               sync::PasswordFile(dir.path()).write(kPassword);
+    }
     // Trains offline: one more day logged, as the app would.
     void train(const std::string& date, int pushUps) {
         IniStore store(dir.path());
@@ -232,11 +241,7 @@ TEST(WebDav, TheWindowSyncsBesideItsFramesAndKeepsADaySavedMeanwhile) {
     WebDavServer server;
     server.place(saveWith({{"1/3/2026", 10}}));
     Device device({{"2/3/2026", 12}});
-    sync::Settings settings;
-    settings.folder = server.folderUrl();
-    settings.user = WebDavServer::kUser;
-    ASSERT_TRUE(sync::writeSettings(device.dir.path(), settings));
-    ASSERT_TRUE(sync::PasswordFile(device.dir.path()).write(kPassword));
+    ASSERT_TRUE(device.writeSyncSettings(server));
 
     IniStore store(device.dir.path());
     int outcomes = 0;
@@ -304,11 +309,7 @@ TEST(WebDav, TheWindowSyncsAtStart) {
     WebDavServer server;
     server.place(saveWith({{"1/3/2026", 10}}));
     Device device({{"2/3/2026", 12}});
-    sync::Settings settings;
-    settings.folder = server.folderUrl();
-    settings.user = WebDavServer::kUser;
-    ASSERT_TRUE(sync::writeSettings(device.dir.path(), settings));
-    ASSERT_TRUE(sync::PasswordFile(device.dir.path()).write(kPassword));
+    ASSERT_TRUE(device.writeSyncSettings(server));
     const std::string dir = device.dir.path().string();
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -37,6 +37,15 @@ async function open(viewport) {
   return { server, origin, browser, page, app, problems, close };
 }
 
+// The same, with the house advert of the start closed by Escape.
+async function openPastAdvert(viewport) {
+  const s = await open(viewport);
+  await s.app.dialogOpen('interstitial');
+  await s.page.keyboard.press('Escape');
+  await s.page.waitForFunction(() => !document.getElementById('interstitial').open);
+  return s;
+}
+
 async function axe(page, where) {
   const loaded = await page.evaluate(() => typeof window.axe !== 'undefined');
   if (!loaded) await page.addScriptTag({ content: AXE });
@@ -242,12 +251,7 @@ describe('a first training day by screen-reader names alone', () => {
 
 describe('one tap is one press', () => {
   let s;
-  before(async () => {
-    s = await open(PHONE);
-    await s.app.dialogOpen('interstitial');
-    await s.page.keyboard.press('Escape');
-    await s.page.waitForFunction(() => !document.getElementById('interstitial').open);
-  });
+  before(async () => { s = await openPastAdvert(PHONE); });
   after(async () => { if (s) await s.close(); });
 
   const grid = (y0, y1, xs = [40, 180, 320, 460, 600]) => {
@@ -333,12 +337,7 @@ describe('one tap is one press', () => {
 
 describe('the number field in the page', () => {
   let s;
-  before(async () => {
-    s = await open(PHONE);
-    await s.app.dialogOpen('interstitial');
-    await s.page.keyboard.press('Escape');
-    await s.page.waitForFunction(() => !document.getElementById('interstitial').open);
-  });
+  before(async () => { s = await openPastAdvert(PHONE); });
   after(async () => { if (s) await s.close(); });
 
   // The window's table: typed into the emptied field, then Enter; the answer or the hint, and
@@ -379,12 +378,7 @@ describe('the number field in the page', () => {
 
 describe('pinch-zoom', () => {
   let s;
-  before(async () => {
-    s = await open(PHONE);
-    await s.app.dialogOpen('interstitial');
-    await s.page.keyboard.press('Escape');
-    await s.page.waitForFunction(() => !document.getElementById('interstitial').open);
-  });
+  before(async () => { s = await openPastAdvert(PHONE); });
   after(async () => { if (s) await s.close(); });
 
   it('is allowed, leaves the screen where it lies and presses where the finger is', async () => {

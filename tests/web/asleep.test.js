@@ -61,12 +61,7 @@ describe('the page asleep between frames', () => {
   });
 
   it('catches up ten minutes hidden in a rest, the rest over on time', async () => {
-    await app.tap(320, 640);  // Training: the fitness test
-    await app.dialogOpen('number-dialog');
-    await page.keyboard.type('40');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.getElementById('number-dialog').open);
-    await app.waitFrames(20);
+    await app.placeByFitnessTest(40);
     await app.press(320, 750);  // Start Today: set 1
     await app.press(320, 850);  // Done: the rest
     await page.waitForFunction(() => /^Rest/.test(document.title), { timeout: 10000 });

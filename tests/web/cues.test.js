@@ -80,20 +80,9 @@ async function overview(context, origin, refuse) {
   await page.goto(origin + '/', { waitUntil: 'load' });
   const app = new AppPage(page);
   await app.ready();
-  await closeInterstitial(app);
-  await app.tap(320, 640);  // Training: the fitness test
-  await app.dialogOpen('number-dialog');
-  await page.keyboard.type('25');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.getElementById('number-dialog').open);
-  await app.waitFrames(20);
+  await app.closeInterstitial();
+  await app.placeByFitnessTest(25);
   return { page, app, problems };
-}
-
-async function closeInterstitial(app) {
-  await app.dialogOpen('interstitial');
-  await app.page.click('#interstitial-close');
-  await app.page.waitForFunction(() => !document.getElementById('interstitial').open);
 }
 
 // Start Today, then Done: the rest begins in the frame that takes the tap. The page's clock when
@@ -164,7 +153,7 @@ describe('rest cues in a browser', () => {
       await s.app.synced();
       await s.page.reload({ waitUntil: 'load' });
       await s.app.ready();
-      await closeInterstitial(s.app);
+      await s.app.closeInterstitial();
       const stillOff = await (await openSwitch(s.page)).evaluate((b) => !b.checked);
       await s.page.keyboard.press('Escape');
       await s.app.press(320, 640);  // Training

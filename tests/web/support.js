@@ -137,6 +137,17 @@ class AppPage {
     await this.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
   }
 
+  // From the main menu of a first start: Training opens the fitness test, `repetitions` typed
+  // and Enter place the person, and the training overview that follows has armed.
+  async placeByFitnessTest(repetitions) {
+    await this.tap(320, 640);  // Training: the fitness test
+    await this.dialogOpen('number-dialog');
+    await this.page.keyboard.type(String(repetitions));
+    await this.page.keyboard.press('Enter');
+    await this.page.waitForFunction(() => !document.getElementById('number-dialog').open);
+    await this.waitFrames(20);
+  }
+
   // Taps and waits for the screen the tap opens to be armed (20 frames).
   async press(x, y) {
     await this.tap(x, y);
