@@ -291,6 +291,10 @@ std::optional<std::string> IniStore::text() const {
     return doc_.serialize();
 }
 
+const IniDocument* IniStore::document() const {
+    return inAccess_ && !unknown_ ? &doc_ : nullptr;
+}
+
 bool IniStore::replaceText(std::string_view text) {
     if (!inAccess_ || unknown_) return false;
     doc_ = IniDocument::parse(text);

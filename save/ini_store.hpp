@@ -76,6 +76,9 @@ class IniStore {
     // outside an access or while the file could not be read for a passing reason. The sync
     // takes the local history from here.
     std::optional<std::string> text() const;
+    // The document of the open access, for reads the keys' readers cannot make (whether a key
+    // is there at all); null outside an access or while the file could not be read.
+    const IniDocument* document() const;
     // Replaces the whole document of the open access with the one `text` holds; stored at
     // close like any write (crash-safe, kept and retried when it fails). False, and nothing
     // changes, outside an access or while the file could not be read.
