@@ -213,7 +213,7 @@ void SdlBackend::handle(const SDL_Event& event) {
                   static_cast<double>(event.tfinger.y) * kScreenHeight);
             break;
         case SDL_KEYDOWN:
-            if (!overlays_.key(event.key.keysym.sym))
+            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
         default:
@@ -487,19 +487,7 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
 // them stands out from any button and the navy one from the background (tests/sdl hold both to
 // 3:1).
 void SdlBackend::drawFocusRing(const Rect& ring) {
-    const auto frame = [this](const Rect& r, double width, SDL_Color colour) {
-        const double w = r.x1 - r.x0;
-        const double h = r.y1 - r.y0;
-        renderer_->fill(r.x0, r.y0, w, width, colour);
-        renderer_->fill(r.x0, r.y1 - width, w, width, colour);
-        renderer_->fill(r.x0, r.y0 + width, width, h - 2 * width, colour);
-        renderer_->fill(r.x1 - width, r.y0 + width, width, h - 2 * width, colour);
-    };
-    const Rect outer{ring.x0 + 1, ring.y0 + 1, ring.x1 - 1, ring.y1 - 1};
-    frame(outer, kFocusOuterWidth, kFocusOuter);
-    const double in = 1 + kFocusOuterWidth;
-    frame(Rect{ring.x0 + in, ring.y0 + in, ring.x1 - in, ring.y1 - in}, kFocusInnerWidth,
-          kFocusInner);
+    sdl::drawFocusRing(*renderer_, Box{ring.x0, ring.y0, ring.x1 - ring.x0, ring.y1 - ring.y0});
 }
 
 void SdlBackend::waitNextFrame() {

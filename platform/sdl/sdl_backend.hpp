@@ -85,12 +85,6 @@ class FrameRecorder final : public Renderer {
     DrawList fresh_;  // the frame's draws once it differs
 };
 
-// The keyboard focus ring's colours and widths in screen units.
-inline constexpr SDL_Color kFocusOuter{0x1d, 0x2b, 0x4f, 255};
-inline constexpr SDL_Color kFocusInner{0xff, 0xff, 0xff, 255};
-inline constexpr double kFocusOuterWidth = 4;
-inline constexpr double kFocusInnerWidth = 2;
-
 class SdlBackend {
   public:
     static constexpr int kFramesPerSecond = 30;

@@ -109,12 +109,13 @@ class BackendTest : public ::testing::Test {
     void pressAt(double x, double y) {
         finger(static_cast<float>(x / kScreenWidth), static_cast<float>(y / kScreenHeight));
     }
-    void key(SDL_Keycode sym) {
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = SDL_GetWindowID(backend().window());
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
 
@@ -688,6 +689,82 @@ TEST_F(BackendTest, ConsentDecidesTheLoginStatus) {
     pressAt(card->allowButton().cx(), card->allowButton().cy());
     EXPECT_TRUE(pressesIn(poll()).empty());
     EXPECT_EQ(social.loginStatus().text, "AUTHORISED");
+}
+
+// Every overlay says what it shows as parts, and the keyboard moves over those that take the
+// focus: it starts on the first (the number field in the question), Tab and Shift+Tab go round,
+// Enter presses the focused button as a tap at its middle, and the field types only while it
+// has the focus.
+TEST_F(BackendTest, TheKeyboardMovesOverAnOverlaysParts) {
+    using Kind = OverlayPart::Kind;
+    const auto names = [](const std::vector<OverlayPart>& parts, Kind kind) {
+        std::vector<std::string> out;
+        for (const OverlayPart& p : parts)
+            if (p.kind == kind) out.push_back(p.name);
+        return out;
+    };
+    Dialogs& dialogs = backend().platform().dialogs;
+    const int asked = dialogs.askInteger("How many?\r\n\r\nTotal:", 10);
+    paint();
+    auto* dialog = dynamic_cast<IntegerDialog*>(backend().overlays().front());
+    ASSERT_NE(dialog, nullptr);
+    std::vector<OverlayPart> parts = dialog->parts();
+    EXPECT_EQ(names(parts, Kind::Text), std::vector<std::string>{"How many?"});
+    EXPECT_EQ(names(parts, Kind::Button),
+              (std::vector<std::string>{"One less", "One more", "Cancel", "OK"}));
+    ASSERT_EQ(names(parts, Kind::Field), std::vector<std::string>{"Total:"});
+    EXPECT_EQ(dialog->focused(), IntegerDialog::kField);
+    for (const OverlayPart& p : parts) EXPECT_GT(p.box.w, 0) << p.name;
+
+    key(SDLK_7);
+    key(SDLK_TAB);  // One more
+    key(SDLK_RETURN);
+    key(SDLK_5);  // a button has the focus: no typing
+    poll();
+    EXPECT_EQ(dialog->digits(), "8");
+    key(SDLK_TAB, KMOD_LSHIFT);  // back to the field
+    key(SDLK_2);
+    key(SDLK_TAB);
+    key(SDLK_TAB);
+    key(SDLK_TAB);  // One more, Cancel, OK
+    poll();
+    EXPECT_EQ(dialog->focused(), "OK");
+    paint();
+    EXPECT_TRUE(answersIn(poll()).empty());
+    key(SDLK_SPACE);
+    std::vector<DialogAnswer> answers = answersIn(poll());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, asked);
+    EXPECT_EQ(answers[0].value, 82);
+
+    // The consent card starts on Don't Allow, the safe answer; Tab goes to Allow.
+    Social& social = backend().platform().social;
+    social.init();
+    social.login({"publish_stream"});
+    paint();
+    auto* card = dynamic_cast<ConsentOverlay*>(backend().overlays().front());
+    ASSERT_NE(card, nullptr);
+    parts = card->parts();
+    EXPECT_EQ(names(parts, Kind::Heading),
+              std::vector<std::string>{std::string(ConsentOverlay::kAsking)});
+    EXPECT_EQ(names(parts, Kind::Text),
+              (std::vector<std::string>{std::string(ConsentOverlay::kAsks), "publish_stream"}));
+    EXPECT_EQ(card->focused(), "Don't Allow");
+    key(SDLK_TAB);
+    key(SDLK_RETURN);
+    poll();
+    EXPECT_EQ(social.loginStatus().text, "AUTHORISED");
+
+    // The message box and the advert: the one button has the focus at once.
+    dialogs.messageBox("Posted.");
+    paint();
+    auto* box = dynamic_cast<MessageBoxOverlay*>(backend().overlays().front());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(names(box->parts(), Kind::Text), std::vector<std::string>{"Posted."});
+    EXPECT_EQ(box->focused(), "OK");
+    key(SDLK_RETURN);
+    poll();
+    EXPECT_FALSE(backend().overlays().isOpen());
 }
 
 TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
