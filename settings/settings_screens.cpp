@@ -78,7 +78,9 @@ Footer footer(FooterActions a) {
 }
 
 // The reset confirmation, obj_reset_control. Both buttons restart the app rather than switch
-// room, so every screen after it starts from launch and reads the save file afresh. The press
+// room, so every screen after it starts from launch and reads the save file afresh. The file
+// Reset Everything deletes is kept aside first as a copy (save/kept_copies.hpp), for the person
+// to restore or delete for good from the data dialog. The press
 // that opened the confirmation, and any within its arming delay, only clicks.
 class ResetConfirmation : public Screen {
   public:
@@ -88,7 +90,8 @@ class ResetConfirmation : public Screen {
                           .mainMenu = [this] { engine().restart(); },
                           .reset =
                               [this] {
-                                  store().deleteFile(save::kFileName);
+                                  store().deleteKeepingCopy(save::kFileName,
+                                                            save::KeptKind::BeforeReset);
                                   state().nextworkout = platform().clock.now();
                                   engine().restart();
                               }})) {

@@ -215,6 +215,9 @@ case "$1" in
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--merge"
     grep -q '7 training days, 200 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
+    kept=$(ls "$d/desk" | grep -E '^savedata\.ini\.before-merge-[0-9]{8}T[0-9]{6}$') ||
+      fail "no before-merge copy: $(ls -A "$d/desk")"
+    cmp -s "$d/desk/$kept" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "kept copy differs"
     "$VANTOR_APP" --data-dir "$d/phone" --merge "$VANTOR_TEST_DATA/csv/savedata.ini" \
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--merge the other way"
