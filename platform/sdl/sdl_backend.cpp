@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "app/engine.hpp"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::uint64_t kReminderCheckMs = 1000;
 constexpr std::string_view kWindowTitleDash = " - ";
+constexpr double kKeyRepeatCheckMs = 30;
+constexpr int kForeignSliceMs = 50;
 
 }  // namespace
 
@@ -103,6 +106,7 @@ bool SdlBackend::start() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kMinWindowW, kMinWindowH);
+    display_ = displayConnection(window_);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (sdlRenderer_ == nullptr) {
@@ -388,6 +392,57 @@ SdlBackend::FileStamp SdlBackend::saveStamp() const {
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
+void SdlBackend::addWaitSource(WaitSource& source) {
+    if (std::find(waitSources_.begin(), waitSources_.end(), &source) == waitSources_.end())
+        waitSources_.push_back(&source);
+}
+
+void SdlBackend::removeWaitSource(WaitSource& source) {
+    std::erase(waitSources_, &source);
+}
+
+void SdlBackend::sleep(double ms) {
+    // What SDL has already read is taken first (drawing a frame reads the display's replies,
+    // and the events that came with them), and what was drawn is sent: then the connection
+    // holds nothing for the program but what is still to come over it.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) ms = 0;
+    pollFds_.clear();
+    sourceFds_.clear();
+    if (display_.kind == DisplayConnection::Kind::Descriptor)
+        pollFds_.push_back(pollfd{display_.fd, POLLIN, 0});
+    for (WaitSource* source : waitSources_) {
+        sourceFds_.push_back(pollFds_.size());
+        const int most = source->prepare(pollFds_);
+        if (most >= 0) ms = std::min(ms, static_cast<double>(most));
+    }
+    // A held key repeats by SDL's clock on some displays: it is pumped within the repeat's
+    // delay (30 ms is within any desktop's) while a key is down.
+    if (display_.repeatsKeysItself && ms > kKeyRepeatCheckMs) {
+        int keys = 0;
+        const Uint8* down = SDL_GetKeyboardState(&keys);
+        if (std::any_of(down, down + keys, [](Uint8 k) { return k != 0; })) ms = kKeyRepeatCheckMs;
+    }
+    const int timeout = ms <= 0 ? 0 : static_cast<int>(std::ceil(std::min(ms, 60'000.0)));
+    if (display_.kind == DisplayConnection::Kind::SdlWait && timeout > 0) {
+        // A display only SDL can wait on: SDL sleeps on it, and the sources are looked at
+        // between its sleeps, at most kForeignSliceMs apart while they have descriptors.
+        const bool sources = pollFds_.size() > 0;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, sources ? std::min(timeout, kForeignSliceMs) : timeout))
+            handle(event);
+        if (sources) (void)::poll(pollFds_.data(), pollFds_.size(), 0);
+    } else if (!pollFds_.empty() || timeout > 0) {
+        // Interrupted by a signal, it simply wakes early.
+        (void)::poll(pollFds_.data(), pollFds_.size(), timeout);
+    }
+    for (std::size_t i = 0; i < waitSources_.size(); ++i) {
+        const std::size_t first = sourceFds_[i];
+        const std::size_t end = i + 1 < sourceFds_.size() ? sourceFds_[i + 1] : pollFds_.size();
+        waitSources_[i]->dispatch(std::span<const pollfd>(pollFds_.data() + first, end - first));
+    }
+}
+
 bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake) {
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t nowTicks = SDL_GetTicks64();
@@ -404,12 +459,7 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
         waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
                                       static_cast<double>(nowTicks - lastLookOutside_));
     if (!queued_.empty()) waitMs = 0;
-    if (longestWaitMs_ > 0) waitMs = std::min(waitMs, static_cast<double>(longestWaitMs_));
-
-    SDL_Event event;
-    if (waitMs > 0 &&
-        SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(std::min(waitMs, 60'000.0)))) != 0)
-        handle(event);
+    sleep(waitMs);
     ++wakes_;
     sound_->idle();
 
