@@ -410,7 +410,8 @@ void IniStore::deleteFile(std::string_view fileName) {
     }
 }
 
-void IniStore::deleteKeepingCopy(std::string_view fileName, save::KeptKind kind) {
+void IniStore::deleteKeepingCopy(std::string_view fileName, save::KeptKind kind,
+                                 std::string_view stamp) {
     if (!isPlainFileName(fileName)) {
         report("refused to delete a file name that is not a plain name");
         return;
@@ -419,7 +420,7 @@ void IniStore::deleteKeepingCopy(std::string_view fileName, save::KeptKind kind)
         reportFor(fileName, "not deleted: no copy of it could be kept aside (" + why + ")", 0);
     };
     if (fileName == fileName_ && pendingText_) {
-        const save::Kept kept = save::keepCopy(folder_, kind, *pendingText_, ops_);
+        const save::Kept kept = save::keepCopy(folder_, kind, *pendingText_, ops_, stamp);
         if (kept.path.empty()) return notKept(kept.status.message());
         deleteFile(fileName);
         return;
@@ -437,12 +438,12 @@ void IniStore::deleteKeepingCopy(std::string_view fileName, save::KeptKind kind)
             break;
     }
     if (found.target == path) {
-        const save::Kept kept = save::moveAsCopy(folder_, path, kind, ops_);
+        const save::Kept kept = save::moveAsCopy(folder_, path, kind, ops_, stamp);
         if (kept.path.empty()) return notKept(kept.status.message());
         forget(fileName);
         return;
     }
-    const save::Kept kept = save::keepCopy(folder_, kind, found.text, ops_);
+    const save::Kept kept = save::keepCopy(folder_, kind, found.text, ops_, stamp);
     if (kept.path.empty()) return notKept(kept.status.message());
     deleteFile(fileName);
 }

@@ -90,10 +90,11 @@ class IniStore {
     // Removes the file; a missing file is no error. Writes still pending for it are dropped.
     void deleteFile(std::string_view fileName);
     // Removes the file as deleteFile() does, first keeping what it holds aside as a copy of `kind`
-    // (save/kept_copies.hpp): the document a failed save still holds when there is one (it is
-    // what every screen shows), else the file, moved aside (a link's file is copied and the link
-    // removed). Nothing is removed when no copy could be kept; that is reported.
-    void deleteKeepingCopy(std::string_view fileName, save::KeptKind kind);
+    // (save/kept_copies.hpp) stamped `stamp`: the document a failed save still holds when there
+    // is one (it is what every screen shows), else the file, moved aside (a link's file is copied
+    // and the link removed). Nothing is removed when no copy could be kept; that is reported.
+    void deleteKeepingCopy(std::string_view fileName, save::KeptKind kind,
+                           std::string_view stamp = {});
 
     // Whether writes wait for a save that failed.
     bool pending() const { return pendingText_.has_value(); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "program/datetime.hpp"
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
 
@@ -27,10 +28,12 @@ bool allDigits(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string baseName(const std::filesystem::path& folder, KeptKind kind, const files::Ops& ops) {
+std::string baseName(const std::filesystem::path& folder, KeptKind kind, const files::Ops& ops,
+                     std::string_view stamp) {
     const files::System sys(ops);
     return (folder / std::string(kFileName)).string() + "." + std::string(keptKindName(kind)) +
-           "-" + files::localStamp(sys.nowNs() / 1'000'000'000);
+           "-" +
+           (stamp.empty() ? files::localStamp(sys.nowNs() / 1'000'000'000) : std::string(stamp));
 }
 
 std::string plural(double n, std::string_view one, std::string_view many) {
@@ -162,10 +165,18 @@ std::vector<KeptCopy> listKeptCopies(const std::filesystem::path& folder) {
     return copies;
 }
 
+std::string keptStampAt(double dateTime) {
+    const program::CivilDateTime t = program::toCivil(dateTime);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    return stamp;
+}
+
 Kept keepCopy(const std::filesystem::path& folder, KeptKind kind, std::string_view text,
-              const files::Ops& ops) {
+              const files::Ops& ops, std::string_view stamp) {
     Kept kept;
-    std::filesystem::path name = files::freeName(baseName(folder, kind, ops));
+    std::filesystem::path name = files::freeName(baseName(folder, kind, ops, stamp));
     if (name.empty()) {
         kept.status = files::Status::failure("cannot name the kept copy", EEXIST);
         return kept;
@@ -177,9 +188,10 @@ Kept keepCopy(const std::filesystem::path& folder, KeptKind kind, std::string_vi
 }
 
 Kept moveAsCopy(const std::filesystem::path& folder, const std::filesystem::path& file,
-                KeptKind kind, const files::Ops& ops) {
+                KeptKind kind, const files::Ops& ops, std::string_view stamp) {
     Kept kept;
-    const files::SetAside moved = files::moveToFreeName(file, baseName(folder, kind, ops), ops);
+    const files::SetAside moved =
+        files::moveToFreeName(file, baseName(folder, kind, ops, stamp), ops);
     kept.status = moved.status;
     if (moved.moved) kept.path = moved.to;
     return kept;

@@ -53,15 +53,21 @@ struct Kept {
     explicit operator bool() const { return !path.empty() && status.ok; }
 };
 
-// Writes `text` crash-safely as a new copy of `kind` in `folder`, named by the clock of `ops`,
-// into a free name. `path` is empty when it could not be written (`status` says why).
-Kept keepCopy(const std::filesystem::path& folder, KeptKind kind, std::string_view text,
-              const files::Ops& ops = {});
+// The stamp of a copy kept at the app's local date-time `dateTime` (program/datetime.hpp): what
+// a screen, which reads the app's clock, names its copy by, so that a scripted run names it the
+// same every time.
+std::string keptStampAt(double dateTime);
 
-// Moves the regular file at `file` (in `folder`) aside as a copy of `kind`: a rename, which
-// needs no room on the disk. `path` is empty when it was not moved.
+// Writes `text` crash-safely as a new copy of `kind` in `folder`, into a free name stamped
+// `stamp` ("YYYYMMDDTHHMMSS"; when empty, the local time of the clock of `ops`). `path` is empty
+// when it could not be written (`status` says why).
+Kept keepCopy(const std::filesystem::path& folder, KeptKind kind, std::string_view text,
+              const files::Ops& ops = {}, std::string_view stamp = {});
+
+// Moves the regular file at `file` (in `folder`) aside as a copy of `kind`, stamped as by
+// keepCopy(): a rename, which needs no room on the disk. `path` is empty when it was not moved.
 Kept moveAsCopy(const std::filesystem::path& folder, const std::filesystem::path& file,
-                KeptKind kind, const files::Ops& ops = {});
+                KeptKind kind, const files::Ops& ops = {}, std::string_view stamp = {});
 
 // The text of the copy named `name`, for a restore. Any name that is no kept copy's is refused
 // (ReadOutcome::Missing), so a name from outside cannot reach another file.

@@ -90,9 +90,11 @@ class ResetConfirmation : public Screen {
                           .mainMenu = [this] { engine().restart(); },
                           .reset =
                               [this] {
+                                  const double now = platform().clock.now();
                                   store().deleteKeepingCopy(save::kFileName,
-                                                            save::KeptKind::BeforeReset);
-                                  state().nextworkout = platform().clock.now();
+                                                            save::KeptKind::BeforeReset,
+                                                            save::keptStampAt(now));
+                                  state().nextworkout = now;
                                   engine().restart();
                               }})) {
         setButtons({&footer_.reset, &footer_.mainMenu});

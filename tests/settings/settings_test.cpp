@@ -286,6 +286,8 @@ TEST(ResetConfirmation, ConfirmsOnlyOnceArmed) {
     const std::vector<save::KeptCopy> kept = save::listKeptCopies(folder);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].kind, save::KeptKind::BeforeReset);
+    // Named by the app's clock, so a scripted run names it alike every time.
+    EXPECT_EQ(kept[0].stamp, "20260305T073001");
     EXPECT_EQ(test::readFile(folder / kept[0].name), codeFile("232"));
 }
 
