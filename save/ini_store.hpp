@@ -75,6 +75,13 @@ class IniStore {
     // outside an access or while the file could not be read for a passing reason. The sync
     // takes the local history from here.
     std::optional<std::string> text() const;
+    // The document of the open access as it reads now, writes not yet stored included; null
+    // outside an access or while the file could not be read for a passing reason. Valid until
+    // the next call on the store. For readers that derive much from the whole file at once.
+    const IniDocument* document() const { return inAccess_ && !unknown_ ? &doc_ : nullptr; }
+    // Counts the changes of the document: while it stays the same, what was derived from
+    // document() still holds.
+    std::uint64_t documentChanges() const { return documentChanges_; }
     // Replaces the whole document of the open access with the one `text` holds; stored at
     // close like any write (crash-safe, kept and retried when it fails). False, and nothing
     // changes, outside an access or while the file could not be read.
@@ -159,6 +166,7 @@ class IniStore {
     Saving saving_ = Saving::Working;
     bool inAccess_ = false;
     bool dirty_ = false;
+    std::uint64_t documentChanges_ = 0;
 };
 
 }  // namespace vantor
