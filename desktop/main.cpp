@@ -1,20 +1,24 @@
 // Vantor Chest Workout in a desktop window: reads the command line, then either exports the
-// training-day log, sets up, runs or stops the sync, or wires the SDL backend to the app and runs
-// the loop, in which the sync runs by itself when it is set up.
+// training-day log or the next reminder, sets up, runs or stops the sync, or wires the SDL backend
+// to the app and runs the loop, in which the sync runs by itself when it is set up.
 #define SDL_MAIN_HANDLED
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <memory>
 
 #include "app/engine.hpp"
+#include "app/local_clock.hpp"
 #include "files/files.hpp"
 #include "platform/net/desktop_sync.hpp"
 #include "platform/sdl/sdl_atspi.hpp"
+#include "platform/sdl/sdl_atspi_wait.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
+#include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
 #include "shell/frame_beat.hpp"
 #include "sync/history.hpp"
@@ -24,9 +28,10 @@ int main(int argc, char** argv) {
     vantor::AppCommand command;
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
 
-    const bool task = !command.exportCsv.empty() || !command.backup.empty() ||
-                      !command.restore.empty() || !command.merge.empty() ||
-                      !command.syncTo.empty() || command.sync || command.syncStop;
+    const bool task = !command.exportCsv.empty() || !command.exportCalendar.empty() ||
+                      !command.backup.empty() || !command.restore.empty() ||
+                      !command.merge.empty() || !command.syncTo.empty() || command.sync ||
+                      command.syncStop;
     if (task) {
         std::string error;
         const std::filesystem::path folder = vantor::files::dataFolder(command.dataDir, error);
@@ -47,6 +52,10 @@ int main(int argc, char** argv) {
         if (!command.merge.empty())
             return vantor::restoreSaveFile(folder, command.merge, vantor::RestoreMode::Merge,
                                            std::cout, std::cerr);
+        if (!command.exportCalendar.empty())
+            return vantor::exportCalendar(folder, command.exportCalendar, vantor::localNow(),
+                                          std::time(nullptr), vantor::systemSecondsOf, std::cout,
+                                          std::cerr);
         return vantor::exportTrainingLog(folder, command.exportCsv, std::cout, std::cerr);
     }
 
@@ -58,9 +67,12 @@ int main(int argc, char** argv) {
     backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
     // Screen readers on the desktop read the screens over AT-SPI where the session has it; a
     // button's action comes in as a tap at its centre.
+    // The bridge answers the bus in GLib's main context, whose descriptors the window's sleep
+    // watches with the display's: a question wakes the window at once, and nothing else of it.
     vantor::sdl::AccessBridge access;
+    vantor::sdl::GlibWait glib;
     if (access.start([&backend](double x, double y) { backend.tap(x, y); }))
-        backend.setLongestWait(50);  // the bus's questions wait at most that long
+        backend.addWaitSource(glib);
     if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
@@ -85,7 +97,6 @@ int main(int argc, char** argv) {
     vantor::runByTheClock(
         backend, app,
         [&] {
-            access.pump();  // what a screen reader asked, answered at every wake
             if (sync)
                 sync->tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                                .count());
@@ -94,12 +105,11 @@ int main(int argc, char** argv) {
         [&] {
             backend.showFocus(app.focusRing());
             backend.setTitle(app.screenTitle());
-            if (access.running()) {
+            if (access.running())
                 access.show(app.describe(), vantor::windowTitle(app.screenTitle()),
                             app.focusRing());
-                access.pump();
-            }
         });
+    backend.removeWaitSource(glib);
     sync.reset();  // a request in flight ends; what it had not installed is synced next time
     app.quit();
     return 0;
