@@ -58,8 +58,7 @@ void Window::startLate() {
             Platform& platform = backend_.platform();
             platform.log.line("sync: " + outcome.line);
             if (outcome.local) app_->engine().invalidate();
-            if (!sync::isPassing(outcome.result) && outcome.result != sync::Result::InStep &&
-                outcome.result != sync::Result::Synced)
+            if (sync::waitsForPerson(outcome.result))
                 platform.notices.notice("Vantor Chest Workout", outcome.line);
         });
     }
