@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     if (access.start([&backend](double x, double y) { backend.tap(x, y); }))
         backend.setLongestWait(50);  // the bus's questions wait at most that long
     if (command.restCues) app.setRestCues(*command.restCues);
+    // Before the backend's first look at the reminders, which goes by the switch.
+    if (command.reminders) app.setReminders(*command.reminders);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
     std::unique_ptr<vantor::net::BackgroundSync> sync;
