@@ -11,6 +11,7 @@
 #include "files/files.hpp"
 #include "platform/net/desktop_sync.hpp"
 #include "platform/sdl/sdl_atspi.hpp"
+#include "platform/sdl/sdl_atspi_wait.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
@@ -58,9 +59,12 @@ int main(int argc, char** argv) {
     backend.setFocusKeys([&app](vantor::FocusKey key) { return app.key(key); });
     // Screen readers on the desktop read the screens over AT-SPI where the session has it; a
     // button's action comes in as a tap at its centre.
+    // The bridge answers the bus in GLib's main context, whose descriptors the window's sleep
+    // watches with the display's: a question wakes the window at once, and nothing else of it.
     vantor::sdl::AccessBridge access;
+    vantor::sdl::GlibWait glib;
     if (access.start([&backend](double x, double y) { backend.tap(x, y); }))
-        backend.setLongestWait(50);  // the bus's questions wait at most that long
+        backend.addWaitSource(glib);
     if (command.restCues) app.setRestCues(*command.restCues);
     // Before the backend's first look at the reminders, which goes by the switch.
     if (command.reminders) app.setReminders(*command.reminders);
@@ -89,7 +93,6 @@ int main(int argc, char** argv) {
     vantor::runByTheClock(
         backend, app,
         [&] {
-            access.pump();  // what a screen reader asked, answered at every wake
             if (sync)
                 sync->tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                                .count());
@@ -98,12 +101,11 @@ int main(int argc, char** argv) {
         [&] {
             backend.showFocus(app.focusRing());
             backend.setTitle(app.screenTitle());
-            if (access.running()) {
+            if (access.running())
                 access.show(app.describe(), vantor::windowTitle(app.screenTitle()),
                             app.focusRing());
-                access.pump();
-            }
         });
+    backend.removeWaitSource(glib);
     sync.reset();  // a request in flight ends; what it had not installed is synced next time
     app.quit();
     return 0;

@@ -510,26 +510,39 @@ std::string localStamp(std::int64_t unixSeconds) {
     return stamp.data();
 }
 
-SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
+std::filesystem::path freeName(const std::string& base) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    }
+    return {};
+}
+
+SetAside moveToFreeName(const std::filesystem::path& path, const std::string& base,
+                        const Ops& ops) {
     ++gChanges;
     const System sys(ops);
-    const std::string base =
-        path.string() + std::string(kAsideMark) + localStamp(sys.nowNs() / 1'000'000'000);
     SetAside result;
-    for (int n = 1; n < 1000; ++n) {
-        result.to = n == 1 ? base : base + "-" + std::to_string(n);
-        struct stat st {};
-        if (::lstat(result.to.c_str(), &st) == 0) continue;  // taken: never overwritten
-        if (sys.rename(path.c_str(), result.to.c_str()) != 0) {
-            result.status = Status::failure("cannot move it aside", errno);
-            return result;
-        }
-        result.moved = true;
-        result.status = syncFolder(folderOf(path), ops);
+    result.to = freeName(base);
+    if (result.to.empty()) {
+        result.status = Status::failure("cannot move it aside", EEXIST);
         return result;
     }
-    result.status = Status::failure("cannot move it aside", EEXIST);
+    if (sys.rename(path.c_str(), result.to.c_str()) != 0) {
+        result.status = Status::failure("cannot move it aside", errno);
+        return result;
+    }
+    result.moved = true;
+    result.status = syncFolder(folderOf(path), ops);
     return result;
+}
+
+SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
+    const System sys(ops);
+    return moveToFreeName(
+        path, path.string() + std::string(kAsideMark) + localStamp(sys.nowNs() / 1'000'000'000),
+        ops);
 }
 
 // [SECTION] The data folder's lock

@@ -156,6 +156,16 @@ struct SetAside {
 };
 SetAside setAside(const std::filesystem::path& path, const Ops& ops = {});
 
+// The first of `base`, "<base>-2", "<base>-3", ... "<base>-999" at which nothing stands (not even
+// a link to nothing); empty when all are taken. The caller holds the folder, so that the name is
+// still free when it is used.
+std::filesystem::path freeName(const std::string& base);
+
+// Moves what stands at `path` to freeName(`base`), in the same folder, never over anything;
+// `moved` as for setAside().
+SetAside moveToFreeName(const std::filesystem::path& path, const std::string& base,
+                        const Ops& ops = {});
+
 // "YYYYMMDDTHHMMSS", the local time of a moment in seconds since 1970 (UTC), right for every
 // moment a 64-bit count holds in every build, also where time_t has 32 bits.
 std::string localStamp(std::int64_t unixSeconds);

@@ -361,6 +361,15 @@ const std::string* IniDocument::findString(std::string_view section, std::string
     return value->quoted ? &value->decoded : &value->stored;
 }
 
+bool IniDocument::contains(std::string_view section, std::string_view key) const {
+    return find(section, key) != nullptr;
+}
+
+std::size_t IniDocument::keyCount(std::string_view section) const {
+    const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
+    return s == kAbsent ? 0 : sections_[s].entries.size();
+}
+
 bool IniDocument::setReal(std::string_view section, std::string_view key, double value) {
     if (!isStorableSection(section) || !isStorableKey(key)) return false;
     Value& v = valueFor(sectionFor(section), key);

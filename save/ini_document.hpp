@@ -54,6 +54,10 @@ class IniDocument {
     // reads back as no real).
     const double* findReal(std::string_view section, std::string_view key) const;
     const std::string* findString(std::string_view section, std::string_view key) const;
+    // Whether the key is there, whatever its value reads as.
+    bool contains(std::string_view section, std::string_view key) const;
+    // How many keys the section holds (0 when it is missing).
+    std::size_t keyCount(std::string_view section) const;
 
     // Sets a value, creating section and key at the end as needed. False, and nothing changes,
     // when a name cannot be written so that it reads back (see the isStorable functions).

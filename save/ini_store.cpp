@@ -291,6 +291,10 @@ std::optional<std::string> IniStore::text() const {
     return doc_.serialize();
 }
 
+const IniDocument* IniStore::document() const {
+    return inAccess_ && !unknown_ ? &doc_ : nullptr;
+}
+
 bool IniStore::replaceText(std::string_view text) {
     if (!inAccess_ || unknown_) return false;
     doc_ = IniDocument::parse(text);
@@ -380,27 +384,68 @@ bool IniStore::save(std::string text, bool quietIfUnchanged) {
     return replaced.status.ok;
 }
 
+void IniStore::forget(std::string_view fileName) {
+    if (fileName != fileName_) return;
+    // Reads of an access still open on this file see it empty from now on, and what waited to be
+    // saved is gone with it.
+    doc_.clear();
+    dirty_ = false;
+    cached_ = false;
+    unknown_ = false;
+    blocked_ = false;
+    pendingText_.reset();
+}
+
 void IniStore::deleteFile(std::string_view fileName) {
     if (!isPlainFileName(fileName)) {
         report("refused to delete a file name that is not a plain name");
         return;
     }
-    if (fileName == fileName_) {
-        // Reads of an access still open on this file see it empty from now on, and what waited
-        // to be saved is gone with it.
-        doc_.clear();
-        dirty_ = false;
-        cached_ = false;
-        unknown_ = false;
-        blocked_ = false;
-        pendingText_.reset();
-    }
+    forget(fileName);
     const files::Removed removed = files::removeFile(folder_ / std::string(fileName), ops_);
     if (!removed.removed && !removed.status) {
         reportFor(fileName, "not deleted", removed.status.error);
     } else if (!removed.status) {
         reportFor(fileName, "deleted, but " + removed.status.message(), 0);
     }
+}
+
+void IniStore::deleteKeepingCopy(std::string_view fileName, save::KeptKind kind,
+                                 std::string_view stamp) {
+    if (!isPlainFileName(fileName)) {
+        report("refused to delete a file name that is not a plain name");
+        return;
+    }
+    const auto notKept = [&](const std::string& why) {
+        reportFor(fileName, "not deleted: no copy of it could be kept aside (" + why + ")", 0);
+    };
+    if (fileName == fileName_ && pendingText_) {
+        const save::Kept kept = save::keepCopy(folder_, kind, *pendingText_, ops_, stamp);
+        if (kept.path.empty()) return notKept(kept.status.message());
+        deleteFile(fileName);
+        return;
+    }
+    const std::filesystem::path path = folder_ / std::string(fileName);
+    const files::Found found = files::find(path, kMaxFileBytes, ops_);
+    switch (found.state) {
+        case files::Found::State::Missing:
+        case files::Found::State::Unusable:  // nothing of ours to keep
+            deleteFile(fileName);
+            return;
+        case files::Found::State::Transient:
+            return notKept("it could not be read: " + found.why);
+        case files::Found::State::Read:
+            break;
+    }
+    if (found.target == path) {
+        const save::Kept kept = save::moveAsCopy(folder_, path, kind, ops_, stamp);
+        if (kept.path.empty()) return notKept(kept.status.message());
+        forget(fileName);
+        return;
+    }
+    const save::Kept kept = save::keepCopy(folder_, kind, found.text, ops_, stamp);
+    if (kept.path.empty()) return notKept(kept.status.message());
+    deleteFile(fileName);
 }
 
 }  // namespace vantor

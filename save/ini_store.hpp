@@ -42,6 +42,7 @@
 
 #include "files/files.hpp"
 #include "save/ini_document.hpp"
+#include "save/kept_copies.hpp"
 
 namespace vantor {
 
@@ -75,6 +76,9 @@ class IniStore {
     // outside an access or while the file could not be read for a passing reason. The sync
     // takes the local history from here.
     std::optional<std::string> text() const;
+    // The document of the open access, for reads the keys' readers cannot make (whether a key
+    // is there at all); null outside an access or while the file could not be read.
+    const IniDocument* document() const;
     // Replaces the whole document of the open access with the one `text` holds; stored at
     // close like any write (crash-safe, kept and retried when it fails). False, and nothing
     // changes, outside an access or while the file could not be read.
@@ -85,6 +89,12 @@ class IniStore {
     bool close();
     // Removes the file; a missing file is no error. Writes still pending for it are dropped.
     void deleteFile(std::string_view fileName);
+    // Removes the file as deleteFile() does, first keeping what it holds aside as a copy of `kind`
+    // (save/kept_copies.hpp) stamped `stamp`: the document a failed save still holds when there
+    // is one (it is what every screen shows), else the file, moved aside (a link's file is copied
+    // and the link removed). Nothing is removed when no copy could be kept; that is reported.
+    void deleteKeepingCopy(std::string_view fileName, save::KeptKind kind,
+                           std::string_view stamp = {});
 
     // Whether writes wait for a save that failed.
     bool pending() const { return pendingText_.has_value(); }
@@ -137,6 +147,8 @@ class IniStore {
     bool settledAt(std::int64_t nowNs) const;
     bool save(std::string text, bool quietIfUnchanged);
     void changeSaving(Saving saving);
+    // Drops the parsed copy and the pending writes of `fileName` when it is the file in use.
+    void forget(std::string_view fileName);
 
     std::filesystem::path folder_;
     ErrorSink onError_;

@@ -181,7 +181,11 @@ IniDocument merge(const IniDocument& a, const IniDocument& b) {
     const std::vector<LoggedDay> log = mergedLog(aLeads ? logA : logB, aLeads ? logB : logA);
 
     IniDocument merged = IniDocument::parse(withoutLog(lead));
-    const double total = sumOf(log) + std::max(outsideLog(a, logA), outsideLog(b, logB));
+    // Never beyond what the save-file check takes, and never an infinity or NaN: files read
+    // before the check had bounds may hold days of any size.
+    double total = sumOf(log) + std::max(outsideLog(a, logA), outsideLog(b, logB));
+    if (!(total <= kMaxTotal)) total = kMaxTotal;
+    if (!(total >= 0)) total = 0;
     if (total != 0 || merged.findReal(kSave1, kTotal) || other.findReal(kSave1, kTotal))
         setIfChanged(merged, kTotal, total);
     const double days = static_cast<double>(log.size());

@@ -1,10 +1,13 @@
 #include "save/save_check.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "base/real_text.hpp"
+#include "program/datetime.hpp"
 #include "program/workout.hpp"
+#include "save/merge.hpp"
 #include "save/save_file.hpp"
 
 namespace vantor::save {
@@ -21,6 +24,13 @@ bool isDayCount(double value) {
            value <= static_cast<double>(IniDocument::kMaxParsedEntries);
 }
 
+// "Nextworkout" from the first moment of the first year to the last of the last.
+bool isNextworkout(double value) {
+    static const double first = program::toDateTime({kFirstNextworkoutYear, 1, 1, 0, 0, 0});
+    static const double last = program::toDateTime({kLastNextworkoutYear + 1, 1, 1, 0, 0, 0});
+    return value >= first && value < last;
+}
+
 }  // namespace
 
 CheckedSave checkSaveFile(std::string_view text) {
@@ -32,12 +42,28 @@ CheckedSave checkSaveFile(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return refuse("it holds binary data");
     checked.document = IniDocument::parse(text);
     const IniDocument& doc = checked.document;
-    // Reals only: a document never reads a NaN or an infinity as one.
+    // A key that is there must read as a number: a document reads no NaN, infinity or other
+    // text as a real, and a reader would take its default in its place.
+    const std::pair<std::string_view, const char*> numbers[] = {
+        {kProgress, "progress code"},
+        {kTotal, "push-up total"},
+        {kDay, "count of training days"},
+        {kNextworkout, "next training date"},
+        {kFirsttime, "fitness test's mark"}};
+    for (const auto& [key, words] : numbers) {
+        if (doc.contains(kSave1, key) && !doc.findReal(kSave1, key))
+            return refuse(std::string("its ") + words + " is not a number");
+    }
     const double* progress = doc.findReal(kSave1, kProgress);
     const double* total = doc.findReal(kSave1, kTotal);
     const double* day = doc.findReal(kSave1, kDay);
     if (!progress) {
-        if (!total && !day && !doc.findReal(kSave1, kFirsttime))
+        const bool anySave = total || day || doc.findReal(kSave1, kFirsttime) ||
+                             doc.findReal(kSave1, kNextworkout) || doc.keyCount(kDate) > 0 ||
+                             doc.keyCount(kDailytotal) > 0;
+        // A history just reset holds its generation and nothing else.
+        if (!anySave && doc.findString(kSync, kGeneration)) return checked;
+        if (!anySave)
             return refuse(text.empty() ? "it is empty" : "it holds no saved training of this app");
         return refuse("it has no progress code");
     }
@@ -46,16 +72,52 @@ CheckedSave checkSaveFile(std::string_view text) {
     if (day && !isDayCount(*day))
         return refuse("its count of training days is not a whole number the app can hold");
     if (total && *total < 0) return refuse("its push-up total is below zero");
+    if (total && *total > kMaxTotal)
+        return refuse("its push-up total " + said(*total) + " is more than anyone can do");
+    if (const double* next = doc.findReal(kSave1, kNextworkout); next && !isNextworkout(*next))
+        return refuse("its next training date is not between the years " +
+                      std::to_string(kFirstNextworkoutYear) + " and " +
+                      std::to_string(kLastNextworkoutYear));
     const double days = day ? *day : 0;
     if (days > 0 && !total) return refuse("it has training days but no push-up total");
     for (double n = 0; n < days; ++n) {
         const std::string key = logKey(n);
-        if (!doc.findString(kDate, key) || !doc.findReal(kDailytotal, key))
+        const double* pushUps = doc.findReal(kDailytotal, key);
+        if (!doc.findString(kDate, key) || !pushUps)
             return refuse("its training-day log lacks day " + said(n + 1));
+        if (*pushUps < 0 || *pushUps > kMaxDailyPushUps)
+            return refuse("day " + said(n + 1) + " of its training-day log has " + said(*pushUps) +
+                          " push-ups, which no one does in a day");
     }
+    // Keys 0 … Day−1 and no others: a day beyond the count would be dropped by every reader.
+    if (doc.keyCount(kDate) != static_cast<std::size_t>(days) ||
+        doc.keyCount(kDailytotal) != static_cast<std::size_t>(days))
+        return refuse("its count of training days does not match its training-day log");
     checked.days = days;
     checked.total = total ? *total : 0;
     return checked;
+}
+
+std::optional<std::string> repairTotal(IniStore& store) {
+    store.open(kFileName);
+    const IniDocument* doc = store.document();
+    std::optional<std::string> line;
+    if (doc != nullptr && doc->contains(kSave1, kTotal)) {
+        const double* total = doc->findReal(kSave1, kTotal);
+        if (!total) {
+            double sum = 0;
+            for (const LoggedDay& day : readLog(*doc))
+                sum += std::clamp(day.pushUps, 0.0, kMaxDailyPushUps);
+            sum = std::min(sum, kMaxTotal);
+            store.writeReal(kSave1, kTotal, sum);
+            line =
+                "the save file's push-up total was no number a person can have; it is now the "
+                "sum of its training days, " +
+                said(sum);
+        }
+    }
+    store.close();
+    return line;
 }
 
 }  // namespace vantor::save

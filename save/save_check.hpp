@@ -5,10 +5,12 @@
 // holds no "Day", and before the first set no "Total".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "save/ini_document.hpp"
+#include "save/ini_store.hpp"
 
 namespace vantor::save {
 
@@ -23,10 +25,22 @@ struct CheckedSave {
     bool passed() const { return refusal.empty(); }
 };
 
-// A save file of this app has no NUL byte and a "save1" section with a "Progress" that is a
-// code of the program (program::isValidCode). Its "Day", when there, is a whole number of days
-// from 0 up to what a document can hold, and each day 0 … Day−1 has its "Date" text and its
-// "Dailytotal"; its "Total", when there, is at least 0, and is there when Day is above 0.
+// A save file of this app has no NUL byte and every number in "save1" reads as one (no NaN,
+// infinity or other text), within what a person can do (save/save_file.hpp): a total from 0 to
+// kMaxTotal, each day's push-ups from 0 to kMaxDailyPushUps, a next training date within the
+// years kFirstNextworkoutYear to kLastNextworkoutYear. It has and a "save1" section with a
+// "Progress" that is a code of the program (program::isValidCode). Its "Day", when there, is a
+// whole number of days from 0 up to what a document can hold, each day 0 … Day−1 has its "Date"
+// text and its "Dailytotal", and the log holds no other key; its "Total" is there when Day is above
+// 0. A history just reset, which holds its generation alone (save::kSync), is a save file of no
+// days.
 CheckedSave checkSaveFile(std::string_view text);
+
+// The device's own save file with a "Total" that is no number (an infinity or NaN that an
+// earlier version's merge wrote), which every reader would take as 0 and the next set would
+// write over: its total is made the sum of its logged days. Gives the line to log when it
+// repaired the file, nothing when there was nothing to repair. A number, however large, is the
+// person's own and stays.
+std::optional<std::string> repairTotal(IniStore& store);
 
 }  // namespace vantor::save

@@ -19,6 +19,18 @@ inline constexpr std::string_view kTotal = "Total";
 inline constexpr std::string_view kDay = "Day";
 inline constexpr std::string_view kNextworkout = "Nextworkout";  // default: now, at the read
 
+// What the sync keeps in the save file, in a section of its own that no screen reads: the
+// history's generation (sync/generation.hpp) and what tells its training days apart.
+inline constexpr std::string_view kSync = "Sync";
+inline constexpr std::string_view kGeneration = "Generation";
+
+// What a person can have done: the bounds every file that comes in (the server's, a backup) is
+// held to, the same on every device.
+inline constexpr double kMaxDailyPushUps = 10000;
+inline constexpr double kMaxTotal = 1e9;
+inline constexpr int kFirstNextworkoutYear = 1900;  // "Nextworkout" lies in these years
+inline constexpr int kLastNextworkoutYear = 2200;
+
 inline constexpr double kFirsttimeDefault = 1;
 inline constexpr double kProgressDefault = 111;
 inline constexpr double kTotalDefault = 0;

@@ -11,6 +11,7 @@
 #include "record/record_pages.hpp"
 #include "save/ini_store.hpp"
 #include "save/preferences.hpp"
+#include "save/save_check.hpp"
 #include "services/services.hpp"
 #include "settings/settings_screens.hpp"
 #include "training/training_screens.hpp"
@@ -128,6 +129,7 @@ App::App(Platform& platform, EngineTrace* trace) : impl_(std::make_unique<Impl>(
 App::~App() = default;
 
 void App::launch() {
+    if (const auto repaired = save::repairTotal(impl_->store)) impl_->platform.log.line(*repaired);
     impl_->engine.launch();
     impl_->engine.create(kAdvertisingName);
 }

@@ -29,9 +29,10 @@ struct SyncInFlight {
 std::unique_ptr<SyncInFlight> gSync;
 std::string gReply;  // the last reply, read by the page at once
 
-// Members in byte order of their names, as the page has always been given them.
+// Members in byte order of their names, as the page has always been given them; written by the
+// app's one writer, which never throws on a byte that is not UTF-8 (a save file may hold one).
 const char* reply(const vantor::json::Json& value) {
-    gReply = vantor::json::sortedKeys(value).dump();
+    gReply = vantor::json::dump(vantor::json::sortedKeys(value));
     return gReply.c_str();
 }
 

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <variant>
+
+#include "sync/address.hpp"
 
 namespace vantor::net {
 
@@ -74,6 +77,12 @@ bool isHeaderSafe(std::string_view value) {
     return value.find_first_of("\r\n") == std::string_view::npos;
 }
 
+bool isLoopbackUrl(const std::string& url) {
+    const auto address = sync::checkFolderAddress(url);
+    const auto* checked = std::get_if<sync::FolderAddress>(&address);
+    return checked != nullptr && checked->loopback;
+}
+
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* stop = static_cast<const std::atomic<bool>*>(user);
     return stop != nullptr && stop->load() ? 1 : 0;
@@ -111,6 +120,9 @@ sync::Response CurlTransport::send(const sync::Request& request) {
     char error[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    // This machine is reached straight: a proxy named in the environment (http_proxy,
+    // ALL_PROXY) would see the credentials of a plain-http loopback folder.
+    if (isLoopbackUrl(request.url)) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

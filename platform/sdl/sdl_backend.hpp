@@ -8,8 +8,10 @@
 //       backend.endFrame(batch.drew);
 //   }
 //
-// Between the frames due the window sleeps in SDL_WaitEventTimeout: an idle screen wakes for
-// the window's events and once a second for the reminders, no more (shell/frame_beat.hpp).
+// Between the frames due the window sleeps in one poll(2) on the display's connection and on the
+// wait sources added (the accessibility bridge's GLib context): an idle screen wakes for the
+// window's events, for what those sources bring and once a second for the reminders, no more
+// (shell/frame_beat.hpp).
 // A frame's draws are recorded and painted at endFrame(), with the ads banner, the keyboard's
 // focus ring and the overlay showing on top. A frame that would paint exactly what the window
 // already shows is skipped, so an idle screen costs almost nothing.
@@ -33,11 +35,13 @@
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
+#include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "platform/sdl/sdl_services.hpp"
 #include "platform/sdl/sdl_social.hpp"
+#include "platform/sdl/sdl_wait.hpp"
 
 namespace vantor::sdl {
 
@@ -81,12 +85,6 @@ class FrameRecorder final : public Renderer {
     DrawList fresh_;  // the frame's draws once it differs
 };
 
-// The keyboard focus ring's colours and widths in screen units.
-inline constexpr SDL_Color kFocusOuter{0x1d, 0x2b, 0x4f, 255};
-inline constexpr SDL_Color kFocusInner{0xff, 0xff, 0xff, 255};
-inline constexpr double kFocusOuterWidth = 4;
-inline constexpr double kFocusInnerWidth = 2;
-
 class SdlBackend {
   public:
     static constexpr int kFramesPerSecond = 30;
@@ -120,10 +118,10 @@ class SdlBackend {
         bool serviceAnswered = false;  // the interstitial turned ready (Engine::wake)
         bool outsideChanged = false;   // the save file changed while watched (Engine::invalidate)
     };
-    // Sleeps until an event arrives, frame `due` is made (Engine::kNever: none), or something
-    // of the backend's own is due: the once-a-second look at the reminders and, while
-    // `watchOutside`, at the save file; the interstitial turning ready. Then takes the events
-    // (pollInputs). False once the user has closed the window.
+    // Sleeps until an event arrives (from the display or a wait source), frame `due` is made
+    // (Engine::kNever: none), or something of the backend's own is due: the once-a-second look
+    // at the reminders and, while `watchOutside`, at the save file; the interstitial turning
+    // ready. Then takes the events (pollInputs). False once the user has closed the window.
     bool wait(long due, bool watchOutside, InputEvents& out, Wake& wake);
     // Frames the clock has made since start(), 30 a second, the first at once.
     long framesMade() const;
@@ -139,9 +137,10 @@ class SdlBackend {
     // A press at (x, y) in screen units, as a tap there: what a screen reader's action on a
     // button stands for.
     void tap(double x, double y) { press(x, y); }
-    // The longest the loop sleeps between wakes (0: as long as nothing is due), for what must be
-    // answered soon though it comes in outside SDL (a screen reader's questions over AT-SPI).
-    void setLongestWait(std::uint64_t ms) { longestWaitMs_ = ms; }
+    // Events from outside SDL that wait() sleeps on besides the display's (a screen reader's
+    // questions over AT-SPI): `source` is asked and told at every wait until it is removed.
+    void addWaitSource(WaitSource& source);
+    void removeWaitSource(WaitSource& source);
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
@@ -172,6 +171,8 @@ class SdlBackend {
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
     void setWindowIcon();
+    // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
+    void sleep(double ms);
 
     SdlOptions options_;
     bool sdlInit_ = false;
@@ -207,7 +208,10 @@ class SdlBackend {
 
     InputEvents queued_;
     FocusKeys focusKeys_;
-    std::uint64_t longestWaitMs_ = 0;
+    DisplayConnection display_;
+    std::vector<WaitSource*> waitSources_;
+    std::vector<pollfd> pollFds_;         // the last sleep's descriptors, the display's first
+    std::vector<std::size_t> sourceFds_;  // where each source's descriptors begin in pollFds_
     std::optional<Rect> focus_;
     std::optional<Rect> shownFocus_;
     std::string title_ = "Vantor Chest Workout";

@@ -92,34 +92,122 @@ bool isEnter(SDL_Keycode key) {
 void OverlayQueue::open(std::unique_ptr<Overlay> overlay) {
     if (overlay == nullptr) return;
     queue_.push_back(std::move(overlay));
+    serials_.push_back(++opened_);
     ++changes_;
+    settleFocus();
 }
 
 void OverlayQueue::finish(Overlay* done) {
     // The overlay's own handler may have opened others; they wait behind it.
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [done](const auto& o) { return o.get() == done; });
-    if (it != queue_.end()) queue_.erase(it);
+    if (it == queue_.end()) return;
+    serials_.erase(serials_.begin() + (it - queue_.begin()));
+    queue_.erase(it);
+    settleFocus();
+}
+
+void OverlayQueue::settleFocus() {
+    Overlay* showing = front();
+    if (showing == nullptr) return;
+    const std::vector<OverlayPart> parts = showing->parts();
+    const auto takes = [&](const std::string& key) {
+        return std::any_of(parts.begin(), parts.end(),
+                           [&](const OverlayPart& p) { return p.focusable() && p.key() == key; });
+    };
+    if (!showing->focused_.empty() && takes(showing->focused_)) return;
+    const std::string first = showing->firstFocus();
+    if (!first.empty() && takes(first)) {
+        showing->focused_ = first;
+        return;
+    }
+    const auto it = std::find_if(parts.begin(), parts.end(),
+                                 [](const OverlayPart& p) { return p.focusable(); });
+    showing->focused_ = it != parts.end() ? it->key() : std::string();
+}
+
+std::optional<OverlayPart> OverlayQueue::focusedPart() const {
+    const Overlay* showing = front();
+    if (showing == nullptr || showing->focused_.empty()) return std::nullopt;
+    for (OverlayPart& p : showing->parts())
+        if (p.focusable() && p.key() == showing->focused_) return std::move(p);
+    return std::nullopt;
 }
 
 bool OverlayQueue::press(double x, double y) {
     Overlay* showing = front();
     if (showing == nullptr) return false;
     ++changes_;
+    // A press into a field puts the keyboard there; a button pressed leaves the focus where it
+    // was (the number field keeps it while its − and + are pressed).
+    for (const OverlayPart& p : showing->parts())
+        if (p.kind == OverlayPart::Kind::Field && p.box.contains(x, y)) showing->focused_ = p.key();
     if (showing->press(x, y)) finish(showing);
+    settleFocus();
     return true;
 }
 
-bool OverlayQueue::key(SDL_Keycode key) {
+bool OverlayQueue::key(SDL_Keycode key, std::uint16_t modifiers) {
     Overlay* showing = front();
     if (showing == nullptr) return false;
     ++changes_;
+    settleFocus();
+    if (key == SDLK_TAB) {
+        std::vector<std::string> stops;
+        for (const OverlayPart& p : showing->parts())
+            if (p.focusable()) stops.push_back(p.key());
+        if (stops.empty()) return true;
+        const auto at = std::find(stops.begin(), stops.end(), showing->focused_);
+        const std::size_t i = at == stops.end() ? 0 : static_cast<std::size_t>(at - stops.begin());
+        const std::size_t n = stops.size();
+        const bool back = (modifiers & KMOD_SHIFT) != 0;
+        showing->focused_ = stops[at == stops.end() ? (back ? n - 1 : 0)
+                                  : back            ? (i + n - 1) % n
+                                                    : (i + 1) % n];
+        return true;
+    }
+    const std::optional<OverlayPart> focused = focusedPart();
+    const bool pressKey =
+        key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2 || key == SDLK_SPACE;
+    if (focused && pressKey &&
+        (focused->kind == OverlayPart::Kind::Button ||
+         focused->kind == OverlayPart::Kind::Switch)) {
+        // A press at its middle, as a tap there: the overlay decides, greyed or not.
+        if (showing->press(focused->box.cx(), focused->box.cy())) finish(showing);
+        settleFocus();
+        return true;
+    }
     if (showing->key(key)) finish(showing);
+    settleFocus();
     return true;
 }
 
 void OverlayQueue::draw(SdlRenderer& renderer) {
-    if (Overlay* showing = front()) showing->draw(renderer);
+    Overlay* showing = front();
+    if (showing == nullptr) return;
+    showing->draw(renderer);
+    // The boxes are those just laid out.
+    if (const std::optional<OverlayPart> focused = focusedPart())
+        if (focused->box.w > 0) drawFocusRing(renderer, focused->box);
+}
+
+void drawFocusRing(SdlRenderer& r, const Box& box) {
+    const auto frame = [&r](double x0, double y0, double x1, double y1, double width,
+                            SDL_Color colour) {
+        const double w = x1 - x0;
+        const double h = y1 - y0;
+        r.fill(x0, y0, w, width, colour);
+        r.fill(x0, y1 - width, w, width, colour);
+        r.fill(x0, y0 + width, width, h - 2 * width, colour);
+        r.fill(x1 - width, y0 + width, width, h - 2 * width, colour);
+    };
+    const double x0 = box.x;
+    const double y0 = box.y;
+    const double x1 = box.x + box.w;
+    const double y1 = box.y + box.h;
+    frame(x0 + 1, y0 + 1, x1 - 1, y1 - 1, kFocusOuterWidth, kFocusOuter);
+    const double in = 1 + kFocusOuterWidth;
+    frame(x0 + in, y0 + in, x1 - in, y1 - in, kFocusInnerWidth, kFocusInner);
 }
 
 // [SECTION] Integer dialog
@@ -144,11 +232,13 @@ void IntegerDialog::draw(SdlRenderer& r) {
     dim(r);
     card(r, whole);
     const double below = paragraph(r, promptStyle, lines, whole.y + kPad);
+    promptBox_ = Box{kCardX + kPad, whole.y + kPad, kTextW, below - whole.y - kPad};
 
     const double rowY = below + 28;
     minus_ = Box{70, rowY, 100, 100};
     plus_ = Box{470, rowY, 100, 100};
-    const Box field{190, rowY, 260, 100};
+    field_ = Box{190, rowY, 260, 100};
+    const Box& field = field_;
     button(r, minus_, "\xe2\x88\x92", kSecondary, 56);  // U+2212 minus sign
     button(r, plus_, "+", kSecondary, 56);
     r.shape(roundRectSvg(field.w, field.h, 16, "#ffffff", "#1d2b4f", 3), field.w, field.h,
@@ -164,6 +254,7 @@ void IntegerDialog::draw(SdlRenderer& r) {
         r.fill(field.cx() + w / 2 + 4, field.cy() - 30, 3, 60, kNavy);  // the caret
     }
 
+    hintBox_ = Box{kCardX + kPad, rowY + 100 + 12, kTextW, hintText.empty() ? 0 : hintH - 12};
     if (!hintText.empty()) {
         r.styledText(hintStyle, kCardX + kCardW / 2, rowY + 100 + 12 + r.lineSkip(hintStyle) / 2,
                      Align::Center, hintText);
@@ -216,6 +307,56 @@ bool IntegerDialog::cancel() {
     return true;
 }
 
+namespace {
+
+// A prompt ends in the line that names what is typed ("Total push ups completed:"): that line
+// is the field's label, the words before it the question's text.
+std::pair<std::string, std::string> questionAndLabel(std::string_view prompt) {
+    const auto trimmed = [](std::string_view t) {
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n'))
+            t.remove_suffix(1);
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\r' || t.front() == '\n'))
+            t.remove_prefix(1);
+        return t;
+    };
+    const std::string_view whole = trimmed(prompt);
+    const std::size_t cut = whole.find_last_of('\n');
+    if (cut == std::string_view::npos) return {"", std::string(whole)};
+    return {std::string(trimmed(whole.substr(0, cut))), std::string(trimmed(whole.substr(cut)))};
+}
+
+OverlayPart part(OverlayPart::Kind kind, std::string name, const Box& box) {
+    OverlayPart p;
+    p.kind = kind;
+    p.name = std::move(name);
+    p.box = box;
+    return p;
+}
+
+}  // namespace
+
+std::vector<OverlayPart> IntegerDialog::parts() const {
+    using Kind = OverlayPart::Kind;
+    auto [question, label] = questionAndLabel(prompt_);
+    std::vector<OverlayPart> out;
+    if (!question.empty()) out.push_back(part(Kind::Text, question, promptBox_));
+    out.push_back(part(Kind::Button, "One less", minus_));
+    OverlayPart field = part(Kind::Field, std::move(label), field_);
+    field.id = kField;
+    field.value = digits_;
+    field.caret = digits_.size();
+    field.description = question;
+    out.push_back(std::move(field));
+    out.push_back(part(Kind::Button, "One more", plus_));
+    if (const std::string_view h = hint(); !h.empty())
+        out.push_back(part(Kind::Text, std::string(h), hintBox_));
+    out.push_back(part(Kind::Button, "Cancel", cancel_));
+    OverlayPart ok = part(Kind::Button, "OK", ok_);
+    ok.acts = !digits_.empty();
+    out.push_back(std::move(ok));
+    return out;
+}
+
 bool IntegerDialog::press(double x, double y) {
     if (ok_.contains(x, y)) return confirm();
     if (cancel_.contains(x, y)) return cancel();
@@ -225,6 +366,9 @@ bool IntegerDialog::press(double x, double y) {
 }
 
 bool IntegerDialog::key(SDL_Keycode key) {
+    if (key == SDLK_ESCAPE) return cancel();
+    // The rest are the field's keys: they type while it has the focus.
+    if (focused() != kField) return false;
     if (key >= SDLK_SPACE && key < SDLK_DELETE) {
         // A printable key: SDL names those by their unshifted character.
         type(static_cast<char>(key));
@@ -249,8 +393,6 @@ bool IntegerDialog::key(SDL_Keycode key) {
         step(+1);
     } else if (isEnter(key)) {
         return confirm();
-    } else if (key == SDLK_ESCAPE) {
-        return cancel();
     }
     return false;
 }
@@ -266,8 +408,14 @@ void MessageBoxOverlay::draw(SdlRenderer& r) {
     dim(r);
     card(r, whole);
     const double below = paragraph(r, style, lines, whole.y + kPad);
+    textBox_ = Box{kCardX + kPad, whole.y + kPad, kTextW, textH};
     ok_ = Box{200, below + 36, 240, kButtonH};
     button(r, ok_, "OK", kPrimary);
+}
+
+std::vector<OverlayPart> MessageBoxOverlay::parts() const {
+    return {part(OverlayPart::Kind::Text, text_, textBox_),
+            part(OverlayPart::Kind::Button, "OK", ok_)};
 }
 
 bool MessageBoxOverlay::press(double x, double y) {
@@ -287,8 +435,7 @@ void ConsentOverlay::draw(SdlRenderer& r) {
     const TextStyle titleStyle{true, 28, kNavy};
     const TextStyle askStyle{false, 22, kGrey};
     const TextStyle itemStyle{false, 24, kNavy};
-    const std::vector<std::string> title =
-        r.wrap(titleStyle, "Vantor Chest Workout would like to post to your timeline", kTextW);
+    const std::vector<std::string> title = r.wrap(titleStyle, std::string(kAsking), kTextW);
     std::vector<std::string> items;
     for (const std::string& p : permissions_) {
         for (std::string& l : r.wrap(itemStyle, "\xe2\x80\xa2 " + p, kTextW))
@@ -301,13 +448,33 @@ void ConsentOverlay::draw(SdlRenderer& r) {
     const Box whole{kCardX, cardTop(height), kCardW, height};
     dim(r);
     card(r, whole);
-    double y = paragraph(r, titleStyle, title, whole.y + kPad) + 24;
-    y = paragraph(r, askStyle, {"It asks for these permissions:"}, y) + 8;
-    y = paragraph(r, itemStyle, items, y) + 40;
+    const auto spanning = [](double top, double bottom) {
+        return Box{kCardX + kPad, top, kTextW, bottom - top};
+    };
+    double y = paragraph(r, titleStyle, title, whole.y + kPad);
+    titleBox_ = spanning(whole.y + kPad, y);
+    y += 24;
+    const double ask = y;
+    y = paragraph(r, askStyle, {std::string(kAsks)}, y);
+    askBox_ = spanning(ask, y);
+    y += 8;
+    const double list = y;
+    y = paragraph(r, itemStyle, items, y);
+    itemsBox_ = spanning(list, y);
+    y += 40;
     deny_ = Box{70, y, 240, kButtonH};
     allow_ = Box{330, y, 240, kButtonH};
     button(r, deny_, "Don't Allow", kSecondary);
     button(r, allow_, "Allow", kPrimary);
+}
+
+std::vector<OverlayPart> ConsentOverlay::parts() const {
+    using Kind = OverlayPart::Kind;
+    std::string list;
+    for (const std::string& p : permissions_) list += (list.empty() ? "" : ", ") + p;
+    return {part(Kind::Heading, std::string(kAsking), titleBox_),
+            part(Kind::Text, std::string(kAsks), askBox_), part(Kind::Text, list, itemsBox_),
+            part(Kind::Button, "Don't Allow", deny_), part(Kind::Button, "Allow", allow_)};
 }
 
 bool ConsentOverlay::press(double x, double y) {
@@ -338,6 +505,15 @@ void InterstitialOverlay::draw(SdlRenderer& r) {
         "<line x1=\"51\" y1=\"25\" x2=\"25\" y2=\"51\" stroke=\"#1d2b4f\" stroke-width=\"7\" "
         "stroke-linecap=\"round\"/></svg>";
     r.shape(closeSvg, 76, 76, kCloseX, kCloseY);
+}
+
+std::vector<OverlayPart> InterstitialOverlay::parts() const {
+    // The picture is 560 x 800, centred on the screen.
+    return {part(OverlayPart::Kind::Button, "Close advert",
+                 Box{kCloseX - kCloseRadius, kCloseY - kCloseRadius, 2 * kCloseRadius,
+                     2 * kCloseRadius}),
+            part(OverlayPart::Kind::Picture, std::string(kWords),
+                 Box{kScreenWidth / 2.0 - 280, kScreenHeight / 2.0 - 400, 560, 800})};
 }
 
 bool InterstitialOverlay::press(double x, double y) {

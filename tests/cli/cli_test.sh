@@ -223,6 +223,9 @@ case "$1" in
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--merge"
     grep -q '7 training days, 200 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
+    kept=$(ls "$d/desk" | grep -E '^savedata\.ini\.before-merge-[0-9]{8}T[0-9]{6}$') ||
+      fail "no before-merge copy: $(ls -A "$d/desk")"
+    cmp -s "$d/desk/$kept" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "kept copy differs"
     "$VANTOR_APP" --data-dir "$d/phone" --merge "$VANTOR_TEST_DATA/csv/savedata.ini" \
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--merge the other way"
@@ -282,6 +285,17 @@ case "$1" in
     grep -q 'already running' "$d/err" && [ "$(wc -l <"$d/err")" -eq 1 ] || fail "$(cat "$d/err")"
     cmp -s "$d/data/savedata.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "changed under the app"
     unchanged "a restore while the app runs"
+    ;;
+  # The window with no display to open on says so in one line and ends with status 1 (it
+  # neither runs unseen nor keeps the data folder's lock: a second start says the same).
+  app_cli.no_display_exits_1)
+    for start in 1 2; do
+      env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+        timeout 20 "$VANTOR_APP" --data-dir "$d/data" </dev/null >"$d/out" 2>"$d/err"
+      expect_status 1 $? "start $start with no display"
+      [ "$(wc -l <"$d/err")" -eq 1 ] && grep -q '^vantor: no display found' "$d/err" ||
+        fail "start $start: $(cat "$d/err")"
+    done
     ;;
   *)
     fail "no case $1"

@@ -154,6 +154,14 @@ TEST(SaveMerge, KeepsWhatOnlyTheLeadingFileHolds) {
     EXPECT_EQ(*merged.findString("extra", "Note"), "kept");
 }
 
+TEST(SaveMerge, NeverWritesATotalBeyondTheBoundsOrNoNumber) {
+    // Files from before the check had bounds: days so large that their sum is infinite.
+    const IniDocument huge = written({211, 1e308, 10, {{"1/3/2026", 1e308}}});
+    const IniDocument other = written({211, 1e308, 10, {{"2/3/2026", 1e308}}});
+    const double total = real(merge(huge, other), "Total");
+    EXPECT_EQ(total, vantor::save::kMaxTotal);
+}
+
 TEST(SaveMerge, AFileBeforeItsFirstTrainingDayKeepsItsSettings) {
     // After the fitness test (or a level chosen in the settings) the file has no "Day" and no
     // "Total"; merged with an empty history it keeps what it holds.

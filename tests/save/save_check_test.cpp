@@ -23,6 +23,12 @@ const std::string kTwoDays =
     "[save1]\nFirsttime=0\nProgress=211\nTotal=42\nDay=2\n[Date]\n0=\"1/3/2026\"\n"
     "1=\"3/3/2026\"\n[Dailytotal]\n0=20\n1=22\n";
 
+// A save file of one day with `pushUps` that day and `total` in all.
+std::string kOneDay(const std::string& pushUps, const std::string& total = "25") {
+    return "[save1]\nProgress=111\nTotal=" + total + "\nDay=1\n[Date]\n0=\"1/3/2026\"\n" +
+           "[Dailytotal]\n0=" + pushUps + "\n";
+}
+
 TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
     const std::string noDay = "its count of training days is not a whole number the app can hold";
     const CheckCase cases[] = {
@@ -73,6 +79,30 @@ TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
          "its training-day log lacks day 1"},
         {"a day without its date", "[save1]\nProgress=111\nTotal=25\nDay=1\n[Dailytotal]\n0=25\n",
          "its training-day log lacks day 1"},
+        // Numbers no person can have: each would spread to every device through the merge.
+        {"a day of 1e308 push-ups", kOneDay("1e308"),
+         "day 1 of its training-day log has 1e+308 push-ups, which no one does in a day"},
+        {"a day of -5 push-ups", kOneDay("-5"),
+         "day 1 of its training-day log has -5 push-ups, which no one does in a day"},
+        {"a day of push-ups that is no number", kOneDay("inf"), "its training-day log lacks day 1"},
+        {"the most push-ups in a day", kOneDay("10000", "10000"), "", 1, 10000},
+        {"a total of infinity", "[save1]\nProgress=211\nTotal=inf\n",
+         "its push-up total is not a number"},
+        {"a total beyond a billion", "[save1]\nProgress=211\nTotal=1000000001\n",
+         "its push-up total 1000000001 is more than anyone can do"},
+        {"a day count of nan", "[save1]\nProgress=211\nDay=nan\n",
+         "its count of training days is not a number"},
+        {"a progress code of text", "[save1]\nProgress=abc\n", "its progress code is not a number"},
+        {"a next training date in the year 2300", "[save1]\nProgress=211\nNextworkout=1e300\n",
+         "its next training date is not between the years 1900 and 2200"},
+        {"a next training date before 1900", "[save1]\nProgress=211\nNextworkout=-10\n",
+         "its next training date is not between the years 1900 and 2200"},
+        {"a day beyond the count",
+         "[save1]\nProgress=111\nTotal=25\nDay=1\n[Date]\n0=\"1/3/2026\"\n1=\"2/3/2026\"\n"
+         "[Dailytotal]\n0=25\n1=20\n",
+         "its count of training days does not match its training-day log"},
+        // After a reset, the folder's file holds the new history's generation and nothing else.
+        {"a history just reset", "[Sync]\nGeneration=\"k3j9\"\n", "", 0, 0},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +112,32 @@ TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
         if (!checked.passed()) continue;
         EXPECT_EQ(checked.days, c.days);
         EXPECT_EQ(checked.total, c.total);
+    }
+}
+
+// The device's own file, where an earlier merge wrote a total no reader takes, gets back the
+// sum of its days, once; a number is left as it is.
+TEST(SaveFileRepair, GivesATotalThatIsNoNumberTheSumOfItsDays) {
+    const struct {
+        const char* total;
+        bool repaired;
+        double after;
+    } cases[] = {{"inf", true, 42},   {"nan", true, 42}, {"-inf", true, 42},
+                 {"2e9", false, 2e9}, {"50", false, 50}, {"0", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        vantor::test::TempDir dir("repair");
+        vantor::test::writeFile(dir.path() / "savedata.ini",
+                                "[save1]\nProgress=211\nTotal=" + std::string(c.total) +
+                                    "\nDay=2\n[Date]\n0=\"1/3/2026\"\n1=\"3/3/2026\"\n"
+                                    "[Dailytotal]\n0=20\n1=22\n");
+        vantor::IniStore store(dir.path());
+        const auto line = vantor::save::repairTotal(store);
+        EXPECT_EQ(line.has_value(), c.repaired);
+        store.open("savedata.ini");
+        EXPECT_EQ(store.readReal("save1", "Total", -1), c.after);
+        store.close();
+        EXPECT_FALSE(vantor::save::repairTotal(store)) << "repaired once";
     }
 }
 

@@ -2,6 +2,7 @@
 // data folder, how presses map to screen units, and overlays taking presses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +15,16 @@
 #include "app/engine.hpp"
 #include "app/state.hpp"
 #include "build_settings.hpp"
+#include "platform/sdl/sdl_atspi_wait.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/frame_beat.hpp"
 #include "test_support.hpp"
+
+#if __has_include(<glib.h>)
+#include <glib.h>
+#define VANTOR_TEST_GLIB 1
+#endif
 
 namespace vantor::sdl {
 namespace {
@@ -102,12 +109,13 @@ class BackendTest : public ::testing::Test {
     void pressAt(double x, double y) {
         finger(static_cast<float>(x / kScreenWidth), static_cast<float>(y / kScreenHeight));
     }
-    void key(SDL_Keycode sym) {
+    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = SDL_GetWindowID(backend().window());
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
 
@@ -364,6 +372,97 @@ TEST_F(BackendTest, SeesTheSaveFileChangedWhileWatchingIt) {
     EXPECT_FALSE(waitUntilChanged(false));
 }
 
+// A source of events outside SDL (a pipe here, GLib's context in the app) sleeps in the same
+// wait as the display: what comes on its descriptor wakes the window, and a press its dispatch
+// makes (a screen reader's action) is among that wait's inputs.
+class PipeSource final : public WaitSource {
+  public:
+    PipeSource(SdlBackend& backend) : backend_(backend) { EXPECT_EQ(::pipe(fds_), 0); }
+    ~PipeSource() override {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    void send() { EXPECT_EQ(::write(fds_[1], "x", 1), 1); }
+    int prepare(std::vector<pollfd>& fds) override {
+        ++prepared;
+        fds.push_back(pollfd{fds_[0], POLLIN, 0});
+        return most;
+    }
+    void dispatch(std::span<const pollfd> fds) override {
+        ASSERT_EQ(fds.size(), 1u);
+        if ((fds[0].revents & POLLIN) == 0) return;
+        char c;
+        EXPECT_EQ(::read(fds_[0], &c, 1), 1);
+        ++heard;
+        backend_.tap(100, 200);
+    }
+    int prepared = 0;
+    int heard = 0;
+    int most = -1;
+
+  private:
+    SdlBackend& backend_;
+    int fds_[2] = {-1, -1};
+};
+
+TEST_F(BackendTest, AWaitSourceWakesTheSleepAndItsPressComesIn) {
+    InputEvents inputs;
+    SdlBackend::Wake wake;
+    backend().wait(0, false, inputs, wake);  // the window's first events
+    inputs.clear();
+    PipeSource source(backend());
+    backend().addWaitSource(source);
+    // Written while the window sleeps: nothing else is due for a second.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.send();
+    });
+    while (source.heard == 0 && source.prepared < 3)
+        backend().wait(Engine::kNever, false, inputs, wake);
+    writer.join();
+    EXPECT_EQ(source.heard, 1);
+    EXPECT_EQ(source.prepared, 1);  // the first sleep ended with it
+    ASSERT_EQ(pressesIn(inputs).size(), 1u);
+    EXPECT_EQ(pressesIn(inputs)[0].x, 100);
+
+    // A source that has something ready now does not let the window sleep.
+    source.most = 0;
+    const auto before = std::chrono::steady_clock::now();
+    backend().wait(Engine::kNever, false, inputs, wake);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    backend().removeWaitSource(source);
+    source.send();
+    backend().wait(0, false, inputs, wake);
+    EXPECT_EQ(source.prepared, 2);  // removed: no longer asked
+}
+
+#ifdef VANTOR_TEST_GLIB
+// GLib's main context in the window's wait: its timeouts end the sleep when they fall due and
+// its sources are dispatched there, on the window's thread.
+TEST_F(BackendTest, GlibSourcesAreDispatchedInTheWindowsSleep) {
+    InputEvents inputs;
+    SdlBackend::Wake wake;
+    backend().wait(0, false, inputs, wake);  // the window's first events
+    GlibWait glib;
+    backend().addWaitSource(glib);
+    int fired = 0;
+    g_timeout_add(
+        40,
+        [](gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_REMOVE;
+        },
+        &fired);
+    const std::uint64_t wakes = backend().wakes();
+    while (fired == 0 && backend().wakes() - wakes < 5)
+        backend().wait(Engine::kNever, false, inputs, wake);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(backend().wakes() - wakes, 1u);  // nothing else woke it
+    backend().removeWaitSource(glib);
+    g_source_remove_by_user_data(&fired);  // when it never fired
+}
+#endif
+
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
     const auto home = test::freshDir("sdl-home");
     const char* oldHome = std::getenv("HOME");
@@ -590,6 +689,82 @@ TEST_F(BackendTest, ConsentDecidesTheLoginStatus) {
     pressAt(card->allowButton().cx(), card->allowButton().cy());
     EXPECT_TRUE(pressesIn(poll()).empty());
     EXPECT_EQ(social.loginStatus().text, "AUTHORISED");
+}
+
+// Every overlay says what it shows as parts, and the keyboard moves over those that take the
+// focus: it starts on the first (the number field in the question), Tab and Shift+Tab go round,
+// Enter presses the focused button as a tap at its middle, and the field types only while it
+// has the focus.
+TEST_F(BackendTest, TheKeyboardMovesOverAnOverlaysParts) {
+    using Kind = OverlayPart::Kind;
+    const auto names = [](const std::vector<OverlayPart>& parts, Kind kind) {
+        std::vector<std::string> out;
+        for (const OverlayPart& p : parts)
+            if (p.kind == kind) out.push_back(p.name);
+        return out;
+    };
+    Dialogs& dialogs = backend().platform().dialogs;
+    const int asked = dialogs.askInteger("How many?\r\n\r\nTotal:", 10);
+    paint();
+    auto* dialog = dynamic_cast<IntegerDialog*>(backend().overlays().front());
+    ASSERT_NE(dialog, nullptr);
+    std::vector<OverlayPart> parts = dialog->parts();
+    EXPECT_EQ(names(parts, Kind::Text), std::vector<std::string>{"How many?"});
+    EXPECT_EQ(names(parts, Kind::Button),
+              (std::vector<std::string>{"One less", "One more", "Cancel", "OK"}));
+    ASSERT_EQ(names(parts, Kind::Field), std::vector<std::string>{"Total:"});
+    EXPECT_EQ(dialog->focused(), IntegerDialog::kField);
+    for (const OverlayPart& p : parts) EXPECT_GT(p.box.w, 0) << p.name;
+
+    key(SDLK_7);
+    key(SDLK_TAB);  // One more
+    key(SDLK_RETURN);
+    key(SDLK_5);  // a button has the focus: no typing
+    poll();
+    EXPECT_EQ(dialog->digits(), "8");
+    key(SDLK_TAB, KMOD_LSHIFT);  // back to the field
+    key(SDLK_2);
+    key(SDLK_TAB);
+    key(SDLK_TAB);
+    key(SDLK_TAB);  // One more, Cancel, OK
+    poll();
+    EXPECT_EQ(dialog->focused(), "OK");
+    paint();
+    EXPECT_TRUE(answersIn(poll()).empty());
+    key(SDLK_SPACE);
+    std::vector<DialogAnswer> answers = answersIn(poll());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, asked);
+    EXPECT_EQ(answers[0].value, 82);
+
+    // The consent card starts on Don't Allow, the safe answer; Tab goes to Allow.
+    Social& social = backend().platform().social;
+    social.init();
+    social.login({"publish_stream"});
+    paint();
+    auto* card = dynamic_cast<ConsentOverlay*>(backend().overlays().front());
+    ASSERT_NE(card, nullptr);
+    parts = card->parts();
+    EXPECT_EQ(names(parts, Kind::Heading),
+              std::vector<std::string>{std::string(ConsentOverlay::kAsking)});
+    EXPECT_EQ(names(parts, Kind::Text),
+              (std::vector<std::string>{std::string(ConsentOverlay::kAsks), "publish_stream"}));
+    EXPECT_EQ(card->focused(), "Don't Allow");
+    key(SDLK_TAB);
+    key(SDLK_RETURN);
+    poll();
+    EXPECT_EQ(social.loginStatus().text, "AUTHORISED");
+
+    // The message box and the advert: the one button has the focus at once.
+    dialogs.messageBox("Posted.");
+    paint();
+    auto* box = dynamic_cast<MessageBoxOverlay*>(backend().overlays().front());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(names(box->parts(), Kind::Text), std::vector<std::string>{"Posted."});
+    EXPECT_EQ(box->focused(), "OK");
+    key(SDLK_RETURN);
+    poll();
+    EXPECT_FALSE(backend().overlays().isOpen());
 }
 
 TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {

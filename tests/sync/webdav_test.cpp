@@ -160,6 +160,23 @@ TEST(WebDav, TwoSyncsRacingOnOneETagConverge) {
     EXPECT_EQ(historyOf(*second.outcome().local), all);
 }
 
+// A proxy named in the environment is for the world outside: a folder on this machine is
+// reached straight, so the proxy never sees its plain-http credentials.
+TEST(WebDav, ALoopbackFolderIsNeverReachedThroughAProxy) {
+    WebDavServer server;
+    Device device({{"2/3/2026", 12}});
+    // A proxy that is not there: any request sent through it fails.
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"})
+        ::setenv(name, "http://127.0.0.1:9", 1);
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
+    const int status = device.setUp(server);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"})
+        ::unsetenv(name);
+    EXPECT_EQ(status, 0) << device.err.str();
+    EXPECT_EQ(historyOf(test::readFile(server.file())), historyOf(device.text()));
+}
+
 TEST(WebDav, AServerStoppedInTheMiddleLeavesBothSidesAsTheyWere) {
     WebDavServer server;
     const std::string onServer = saveWith({{"1/3/2026", 10}});
