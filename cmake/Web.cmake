@@ -75,7 +75,9 @@ vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, no
   Years/LocalClockTest.GivesTheLocalDateAndTime/UTC0_0001*
   Years/LocalClockTest.GivesTheLocalDateAndTime/XYZ*
   Years/LocalClockTest.GivesTheLocalDateAndTime/CET*
-  LocalClock.LogsTheLastDayOfYear9999AsItIs)
+  LocalClock.LogsTheLastDayOfYear9999AsItIs
+  Zones/SystemSecondsTest.IsWhenTheLocalClockShowsIt/XYZ*
+  Zones/SystemSecondsTest.IsWhenTheLocalClockShowsIt/CET*)
 vantor_web_skip(test_save "32-bit time_t: no file time after 2038 can be given"
   StoreTest.FileTimesFarInTheFutureAreTimesLikeAnyOther)
 

@@ -1,13 +1,15 @@
 // Vantor Chest Workout in a desktop window: reads the command line, then either exports the
-// training-day log, sets up, runs or stops the sync, or wires the SDL backend to the app and runs
-// the loop, in which the sync runs by itself when it is set up.
+// training-day log or the next reminder, sets up, runs or stops the sync, or wires the SDL backend
+// to the app and runs the loop, in which the sync runs by itself when it is set up.
 #define SDL_MAIN_HANDLED
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <memory>
 
 #include "app/engine.hpp"
+#include "app/local_clock.hpp"
 #include "files/files.hpp"
 #include "platform/net/desktop_sync.hpp"
 #include "platform/sdl/sdl_atspi.hpp"
@@ -16,6 +18,7 @@
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
+#include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
 #include "shell/frame_beat.hpp"
 #include "sync/history.hpp"
@@ -25,9 +28,10 @@ int main(int argc, char** argv) {
     vantor::AppCommand command;
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
 
-    const bool task = !command.exportCsv.empty() || !command.backup.empty() ||
-                      !command.restore.empty() || !command.merge.empty() ||
-                      !command.syncTo.empty() || command.sync || command.syncStop;
+    const bool task = !command.exportCsv.empty() || !command.exportCalendar.empty() ||
+                      !command.backup.empty() || !command.restore.empty() ||
+                      !command.merge.empty() || !command.syncTo.empty() || command.sync ||
+                      command.syncStop;
     if (task) {
         std::string error;
         const std::filesystem::path folder = vantor::files::dataFolder(command.dataDir, error);
@@ -48,6 +52,10 @@ int main(int argc, char** argv) {
         if (!command.merge.empty())
             return vantor::restoreSaveFile(folder, command.merge, vantor::RestoreMode::Merge,
                                            std::cout, std::cerr);
+        if (!command.exportCalendar.empty())
+            return vantor::exportCalendar(folder, command.exportCalendar, vantor::localNow(),
+                                          std::time(nullptr), vantor::systemSecondsOf, std::cout,
+                                          std::cerr);
         return vantor::exportTrainingLog(folder, command.exportCsv, std::cout, std::cerr);
     }
 

@@ -26,6 +26,8 @@ packages=(
   xdotool libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon python3-pyatspi
   # the window's notification check: a stand-in notification service on a private session bus
   dbus python3-dbus python3-gi
+  # the reminders' checks: the calendar event read back, the clock moved days on
+  python3-icalendar faketime
 )
 
 missing=()
