@@ -183,7 +183,7 @@ function(vantor_web_targets)
     -Oz --js-library ${vantor_web_library}
     -sENVIRONMENT=web -sFILESYSTEM=1 -sINITIAL_MEMORY=16777216
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8
     -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
     -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0
     # emscripten's small allocator: 2 KB less brotli than dlmalloc, for an app that allocates

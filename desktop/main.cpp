@@ -87,9 +87,7 @@ int main(int argc, char** argv) {
         auto onOutcome = [&app, &platform](const vantor::sync::Outcome& outcome) {
             platform.log.line("sync: " + outcome.line);
             if (outcome.local) app.engine().invalidate();
-            if (!vantor::sync::isPassing(outcome.result) &&
-                outcome.result != vantor::sync::Result::InStep &&
-                outcome.result != vantor::sync::Result::Synced)
+            if (vantor::sync::waitsForPerson(outcome.result))
                 platform.notices.notice("Vantor Chest Workout", outcome.line);
         };
         sync = std::make_unique<vantor::net::BackgroundSync>(
