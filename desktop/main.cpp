@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     vantor::sdl::SdlOptions options;
     options.dataDir = command.dataDir;
     vantor::desktop::Window window(std::move(options));
-    if (!window.start(command.restCues)) return 1;
+    if (!window.start({command.restCues, command.reminders})) return 1;
     window.run();
     window.quit();
     return 0;

@@ -16,11 +16,13 @@ Window::~Window() {
     quit();
 }
 
-bool Window::start(std::optional<bool> restCues) {
+bool Window::start(const Switches& switches) {
     if (!backend_.start()) return false;
     app_.emplace(backend_.platform());
     backend_.setFocusKeys([this](FocusKey key) { return app_->key(key); });
-    if (restCues) app_->setRestCues(*restCues);
+    if (switches.restCues) app_->setRestCues(*switches.restCues);
+    // Before the backend's first look at the reminders, which goes by the switch.
+    if (switches.reminders) app_->setReminders(*switches.reminders);
     app_->launch();
     return true;
 }

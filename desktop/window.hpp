@@ -22,9 +22,14 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Opens the window and launches the app (with `restCues` switched first, when given);
-    // false when the backend cannot start (it said why).
-    bool start(std::optional<bool> restCues = std::nullopt);
+    // The person's switches given on the command line, set before the launch.
+    struct Switches {
+        std::optional<bool> restCues;
+        std::optional<bool> reminders;
+    };
+    // Opens the window and launches the app (with `switches` set first); false when the backend
+    // cannot start (it said why).
+    bool start(const Switches& switches = {});
     // Runs until the window is closed or `keepOn` (asked before every sleep, and before the
     // late services start after the first present) says no.
     void run(const std::function<bool()>& keepOn = {});
