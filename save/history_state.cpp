@@ -1,7 +1,7 @@
 #include "save/history_state.hpp"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "save/save_file.hpp"
 
@@ -100,7 +100,8 @@ Generation beginGeneration(const std::filesystem::path& folder, double moment,
     Generation next;
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     hash = mixed(hash, state.generation.id);
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(moment);
+    std::uint64_t bits = 0;  // libc++ 13 has no std::bit_cast
+    std::memcpy(&bits, &moment, sizeof bits);
     hash = mixed(hash, std::string_view(reinterpret_cast<const char*>(&bits), sizeof bits));
     hash = mixed(hash, state.device);
     hash = mixed(hash, replacedText);
