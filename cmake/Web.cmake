@@ -40,7 +40,11 @@ vantor_web_skip(test_hardening "a child process that drops root's privileges nee
   Kinds/HostileKind.NothingUnreadIsWrittenOverAndTheDayGoesWhereItCan/unreadable)
 vantor_web_skip(test_files
   "emscripten's flock() pretends to lock and never finds a folder busy; in the browser the page's Web Lock keeps one copy running"
-  FilesTest.ASecondCopyFindsTheFolderBusyAndTouchesNothing)
+  FilesTest.ASecondCopyFindsTheFolderBusyAndTouchesNothing
+  FilesTest.AFileLockExcludesAnotherHolderAndCanBeSeenWithoutTakingIt)
+vantor_web_skip(test_platform_shared
+  "the file locks only pretend in the browser, where the page's Web Lock keeps one copy running"
+  ReminderTest.AChangeWaitsWhileAnotherHoldsTheLock)
 vantor_web_skip(test_files
   "no FIFO can be made: under node mkfifo() makes a regular file, and the browser's file system has none"
   FilesTest.SetAsideKeepsEveryKindUnderAFreshDatedName
