@@ -166,8 +166,9 @@ bool SdlBackend::start() {
     platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
-    notifier_->fireDue();
-    lastReminderCheck_ = SDL_GetTicks64();
+    // The first look at the reminders (those that fell due while the app was closed) comes with
+    // the first inputs, after the app has applied the command line's switches.
+    lastReminderCheck_ = SDL_GetTicks64() - kReminderCheckMs;
     nextFrame_ = SDL_GetPerformanceCounter();
     beatStart_ = nextFrame_;
     return true;
