@@ -150,6 +150,24 @@ std::string cellWords(const CalendarCell& cell) {
     return out;
 }
 
+std::string weekWords(const CalendarPage& page, int week) {
+    std::string trained, marks;
+    for (int d = 0; d < 7; ++d) {
+        const std::size_t at = static_cast<std::size_t>(week) * 7 + static_cast<std::size_t>(d);
+        if (at >= page.cells.size()) break;
+        const CalendarCell& c = page.cells[at];
+        if (c.trainings > 0) {
+            if (!trained.empty()) trained += ", ";
+            trained += std::string(kWeekdays[d]) + " " + pushUps(c.pushUps);
+            if (c.trainings > 1) trained += " in " + trainingDays(c.trainings);
+        }
+        if (c.today) marks += std::string("; today is ") + kWeekdays[d];
+        if (c.next) marks += std::string("; next training day ") + kWeekdays[d];
+    }
+    return "Week of " + dateWords(page.first + week * 7) + ": " +
+           (trained.empty() ? std::string("no training") : trained) + marks;
+}
+
 std::string pageWords(const CalendarPage& page) {
     return spanWords(page.first, page.last).substr(5);  // without "from "
 }

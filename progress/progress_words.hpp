@@ -48,6 +48,10 @@ std::vector<std::string> standingWords(const Standing& standing);
 
 // One calendar square: "Monday 3 March 2025: 84 push-ups, today".
 std::string cellWords(const CalendarCell& cell);
+// One week (column) of a calendar page, for a screen reader that meets the calendar a week at
+// a time: "Week of 3 March 2025: Monday 84 push-ups, Wednesday 90 push-ups; today is Wednesday;
+// next training day Thursday", or "...: no training".
+std::string weekWords(const CalendarPage& page, int week);
 // The dates a calendar page covers: "10 February 2025 to 1 June 2025".
 std::string pageWords(const CalendarPage& page);
 // The calendar's row labels, Monday first: every other day named ("Mon", "", "Wed", ...).

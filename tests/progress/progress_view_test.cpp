@@ -450,6 +450,11 @@ TEST(ProgressWords, SayWhatTheViewHolds) {
     EXPECT_EQ(cell("4/3/2025"), "Tuesday 4 March 2025: no training");
     EXPECT_EQ(cell("12/3/2025"), "Wednesday 12 March 2025: no training, today");
     EXPECT_EQ(cell("13/3/2025"), "Thursday 13 March 2025: to come, next training day");
+    EXPECT_EQ(weekWords(page, 14), "Week of 3 March 2025: Monday 80 push-ups, Wednesday 84 push-ups");
+    EXPECT_EQ(weekWords(page, 15),
+              "Week of 10 March 2025: Monday 1 push-up; today is Wednesday; next training day "
+              "Thursday");
+    EXPECT_EQ(weekWords(page, 0), "Week of 25 November 2024: no training");
     EXPECT_EQ(legendWords(), (std::vector<std::string>{"No training", "Under 30 push-ups",
                                                        "30 to 59", "60 to 99", "100 or more"}));
 }
