@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.hpp"
 
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <sys/stat.h>
 
@@ -101,6 +102,10 @@ bool SdlBackend::start() {
     }
 
     SDL_SetMainReady();
+    // The helpers that rasterise a frame ahead, the notifications' and the sync's threads share
+    // the main thread's malloc arena: by default glibc gives each thread one of its own, 0.3 to
+    // 0.6 MB once touched, for allocations that never contend.
+    mallopt(M_ARENA_MAX, 1);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A frame is a few pre-rasterised textures blitted 1:1, repainted only when it changes, so
     // the software renderer is plenty and spares the GPU driver stack (about 75 MB of libraries
