@@ -3,7 +3,9 @@
 // to the app and runs the loop, in which the sync runs by itself when it is set up.
 #define SDL_MAIN_HANDLED
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -11,10 +13,12 @@
 #include "app/engine.hpp"
 #include "app/local_clock.hpp"
 #include "files/files.hpp"
+#include "platform/linux/spawn.hpp"
 #include "platform/net/desktop_sync.hpp"
 #include "platform/sdl/sdl_atspi.hpp"
 #include "platform/sdl/sdl_atspi_wait.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/sdl/sdl_waiter.hpp"
 #include "shell/app.hpp"
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
@@ -27,6 +31,18 @@
 int main(int argc, char** argv) {
     vantor::AppCommand command;
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
+
+    if (command.waitReminders) {
+        // The waiter is a program of its own that maps nothing of the window's libraries: this
+        // process becomes it, with the same data folder.
+        const std::filesystem::path waiter = vantor::sdl::waiterProgram(vantor::proc::ownFolder());
+        std::vector<std::string> args;
+        if (!command.dataDir.empty()) args = {"--data-dir", command.dataDir.string()};
+        vantor::proc::replaceWith(waiter, args);
+        std::cerr << "vantor: cannot start the reminder waiter " << waiter.string() << ": "
+                  << std::strerror(errno) << '\n';
+        return 1;
+    }
 
     const bool task = !command.exportCsv.empty() || !command.exportCalendar.empty() ||
                       !command.backup.empty() || !command.restore.empty() ||
