@@ -22,6 +22,15 @@ namespace vantor::sdl {
 
 // [SECTION] The notification service
 
+bool sessionBusNamed() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return (bus != nullptr && *bus != '\0') ||
+           (runtime != nullptr && *runtime != '\0' &&
+            std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
+}
+
 #if VANTOR_HAVE_LIBNOTIFY
 namespace {
 
@@ -74,13 +83,7 @@ bool showDesktopNotification(const Reminder& reminder, const std::string& icon,
 #if VANTOR_HAVE_LIBNOTIFY
     // Without a session bus address GLib would try to launch a bus of its own; there is then
     // no notification service to talk to anyway.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    const bool haveBus = (bus != nullptr && *bus != '\0') ||
-                         (runtime != nullptr && *runtime != '\0' &&
-                          std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
-    if (!haveBus) return false;
+    if (!sessionBusNamed()) return false;
     const LibNotify& lib = libnotify();
     if (!lib.ready) return false;
     // The texts come from a file: D-Bus takes only valid UTF-8, and the body may hold markup.

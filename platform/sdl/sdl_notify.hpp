@@ -22,6 +22,10 @@ namespace vantor::sdl {
 
 using shared::Reminder;
 
+// Whether the session names a bus (its address in the environment, or the bus at its usual
+// place in XDG_RUNTIME_DIR): without one nothing that speaks D-Bus is worth starting.
+bool sessionBusNamed();
+
 // Shows a notification through libnotify and waits for the service's answer; false (with
 // `error` saying why, or empty when there is simply no service) when it was not shown. Blocks:
 // called only from a NotificationQueue's thread.
