@@ -76,7 +76,8 @@ double median(std::vector<double> v) {
 
 class Bench {
   public:
-    Bench(const fs::path& dir, std::string text) : dir_(dir), text_(std::move(text)) {
+    Bench(const fs::path& dir, std::string text, int days)
+        : dir_(dir), text_(std::move(text)), days_(days) {
         put();
         vantor::sdl::SdlOptions options;
         options.dataDir = dir_;
@@ -138,14 +139,22 @@ class Bench {
         return ms;
     }
 
-    // What both must do at least: the whole file read and parsed once.
+    // What both must do at least: the whole file read and parsed once, every section's keys
+    // read in (a parse reads a section's keys at the first look into it; both look into the
+    // log's). Its document is kept from one round to the next and emptied first, as the store
+    // keeps its own, so it reuses the memory the last one had as the store does.
     double floor() {
         const auto t0 = Clock::now();
-        const vantor::files::FileRead read =
+        vantor::files::FileRead read =
             vantor::files::readWhole(dir_ / "savedata.ini", std::size_t{64} << 20);
-        const vantor::IniDocument doc = vantor::IniDocument::parse(read.text);
+        floorDoc_.clear();
+        floorDoc_ = vantor::IniDocument::parse(std::move(read.text));
+        std::size_t keys = 0;
+        for (const char* section : {"save1", "Date", "Dailytotal"})
+            floorDoc_.visitSection(
+                section, [&keys](std::string_view, const std::string*, const double*) { ++keys; });
         const double ms = msSince(t0);
-        if (doc.empty()) fail("the floor read nothing");
+        if (keys < 2 * static_cast<std::size_t>(days_)) fail("the floor read too little");
         return ms;
     }
 
@@ -185,9 +194,11 @@ class Bench {
 
     fs::path dir_;
     std::string text_;
+    int days_;
     std::optional<vantor::sdl::SdlBackend> backend_;
     std::optional<vantor::App> app_;
     vantor::progress::ProgressSource source_;
+    vantor::IniDocument floorDoc_;
 };
 
 }  // namespace
@@ -202,7 +213,7 @@ int main() {
     const std::string text = saveFile(days);
     std::vector<double> record, view, floor, again;
     {
-        Bench bench(dir, text);
+        Bench bench(dir, text, days);
         for (int round = 0; round < rounds; ++round) {
             // Each in turn goes first.
             for (int k = 0; k < 3; ++k) {

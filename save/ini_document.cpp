@@ -457,6 +457,7 @@ std::size_t IniDocument::keyCount(std::string_view section) const {
 void IniDocument::visitSection(std::string_view section, const EntryVisitor& visit) const {
     const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
     if (s == kAbsent) return;
+    readIn(sections_[s]);
     for (const Entry& e : sections_[s].entries) {
         const Value& v = e.value;
         visit(e.key, v.isString ? (v.quoted ? &v.decoded : &v.stored) : nullptr,

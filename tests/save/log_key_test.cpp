@@ -66,10 +66,14 @@ TEST(LogOrdinal, IsLogKeysInverseAndNothingElse) {
 }
 
 TEST(ReadLog, ReadsWhatEachDaysKeysHold) {
-    const vantor::IniDocument doc = vantor::IniDocument::parse(
-        "[save1]\nDay=5\n[Date]\n0=\"1/3/2026\"\n07=\"7/3/2026\"\n2=12\n3=bare text\n"
-        "1=\"first\"\n1=\"last\"\n9=\"past Day\"\n[Dailytotal]\n0=30\n1=abc\n+2=5\n"
-        "3=\"44\"\n4=2.5e1\n5=99\n");
+    const std::string text =
+        ("[save1]\nDay=5\n[Date]\n0=\"1/3/2026\"\n07=\"7/3/2026\"\n2=12\n3=bare text\n"
+         "1=\"first\"\n1=\"last\"\n9=\"past Day\"\n[Dailytotal]\n0=30\n1=abc\n+2=5\n"
+         "3=\"44\"\n4=2.5e1\n5=99\n");
+    // A parse reads a section's keys at the first look into it: the walk looks first.
+    const std::vector<vantor::save::LoggedDay> walked =
+        vantor::save::readLog(vantor::IniDocument::parse(text));
+    const vantor::IniDocument doc = vantor::IniDocument::parse(text);
     std::vector<vantor::save::LoggedDay> looked;
     for (int i = 0; i < 5; ++i) {
         const std::string key = vantor::save::logKey(i);
@@ -77,7 +81,7 @@ TEST(ReadLog, ReadsWhatEachDaysKeysHold) {
         const double* count = doc.findReal("Dailytotal", key);
         looked.push_back({date ? *date : "None", count ? *count : 0});
     }
-    EXPECT_EQ(vantor::save::readLog(doc), looked);
+    EXPECT_EQ(walked, looked);
     EXPECT_EQ(looked[1].date, "last");
     EXPECT_EQ(looked[4].pushUps, 25);
 }
