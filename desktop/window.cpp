@@ -1,7 +1,5 @@
 #include "desktop/window.hpp"
 
-#include <chrono>
-
 #include "app/engine.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_progress.hpp"
@@ -74,22 +72,18 @@ void Window::startLate() {
             if (sync::waitsForPerson(outcome.result))
                 platform.notices.notice("Vantor Chest Workout", outcome.line);
         });
+        backend_.addWaitSource(*sync_);
     }
 }
 
 void Window::run(const std::function<bool()>& keepOn) {
-    const auto started = std::chrono::steady_clock::now();
-    // Frames by the clock, run only when something is due; asleep in between. The syncs look
-    // at their schedule at every wake (at least once a second).
+    // Frames by the clock, run only when something is due; asleep in between, woken also by
+    // the bridge's and the syncs' own wait sources.
     runByTheClock(
         backend_, *app_,
         [&] {
             if (keepOn && !keepOn()) return false;
             if (!lateStarted_ && backend_.framesPainted() > 0) startLate();
-            if (sync_)
-                sync_->tick(
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count());
             return true;
         },
         [&] {
@@ -103,6 +97,7 @@ void Window::run(const std::function<bool()>& keepOn) {
 
 void Window::quit() {
     if (readers_) backend_.removeWaitSource(readers_->waitSource());
+    if (sync_) backend_.removeWaitSource(*sync_);
     sync_.reset();
     readers_.reset();
     if (app_) {
