@@ -262,6 +262,11 @@ IniDocument IniDocument::parse(std::string_view text) {
         text.remove_prefix(kByteOrderMark.size());
     }
     std::size_t entries = 0;
+    const auto tooMany = [] {
+        IniDocument none;
+        none.overEntryLimit_ = true;
+        return none;
+    };
     // The position of the section key lines go to; none before the first header or key line.
     std::uint32_t current = kAbsent;
 
@@ -279,7 +284,7 @@ IniDocument IniDocument::parse(std::string_view text) {
             const std::string_view name = trimmed(line.substr(1, close - 1));
             const std::uint32_t hash = NameIndex::hashOf(name);
             const bool known = doc.findSection(name, hash) != kAbsent;
-            if (!known && ++entries > kMaxParsedEntries) return IniDocument{};
+            if (!known && ++entries > kMaxParsedEntries) return tooMany();
             current = doc.sectionAt(name, hash);
             continue;
         }
@@ -288,7 +293,7 @@ IniDocument IniDocument::parse(std::string_view text) {
         const std::string_view key = trimmed(line.substr(0, equals));
         if (key.empty()) continue;
         if (current == kAbsent) {  // the nameless section, not yet created
-            if (++entries > kMaxParsedEntries) return IniDocument{};
+            if (++entries > kMaxParsedEntries) return tooMany();
             current = doc.sectionAt({}, NameIndex::hashOf({}));
         }
         Section& section = doc.sections_[current];
@@ -297,7 +302,7 @@ IniDocument IniDocument::parse(std::string_view text) {
             key, hash,
             [&section](std::uint32_t i) -> std::string_view { return section.entries[i].key; });
         if (at == kAbsent) {
-            if (++entries > kMaxParsedEntries) return IniDocument{};
+            if (++entries > kMaxParsedEntries) return tooMany();
             at = static_cast<std::uint32_t>(section.entries.size());
             section.index.insert(hash, at);
             section.entries.emplace_back().key.assign(key);
@@ -399,6 +404,7 @@ bool IniDocument::setString(std::string_view section, std::string_view key,
 void IniDocument::clear() {
     sections_.clear();
     index_.clear();
+    overEntryLimit_ = false;
 }
 
 }  // namespace vantor

@@ -38,8 +38,8 @@ namespace vantor {
 // key is appended to the section's text), so logging a day serialises just the lines it adds.
 class IniDocument {
   public:
-    // A file with more sections and keys than this together parses as empty, as a file too
-    // large to read does, and the next close replaces it, so a hostile file cannot exhaust
+    // A file with more sections and keys than this together parses as empty (overEntryLimit()
+    // says so), as a file too large to read does, so a hostile file cannot exhaust
     // memory. Keeping only the first entries would not do: what the app writes would land
     // beyond the limit and be lost at the next launch. The app's own file holds two keys per
     // logged day.
@@ -66,6 +66,9 @@ class IniDocument {
 
     void clear();
     bool empty() const { return sections_.empty(); }
+    // Whether this is the empty document of a text that held more than kMaxParsedEntries
+    // sections and keys.
+    bool overEntryLimit() const { return overEntryLimit_; }
 
     // A section name holds no CR, LF or "]" and has no blank or tab at either end (it may be
     // empty). A key is not empty, holds no CR, LF or "=", has no blank or tab at either end and
@@ -142,6 +145,7 @@ class IniDocument {
 
     std::vector<Section> sections_;
     NameIndex index_;  // section name -> position in sections_
+    bool overEntryLimit_ = false;
 };
 
 }  // namespace vantor

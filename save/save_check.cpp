@@ -42,6 +42,11 @@ CheckedSave checkSaveFile(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return refuse("it holds binary data");
     checked.document = IniDocument::parse(text);
     const IniDocument& doc = checked.document;
+    if (doc.overEntryLimit())
+        return refuse("it is too large: it holds more than " +
+                      std::to_string(IniDocument::kMaxParsedEntries) +
+                      " sections and keys, the most a save file may hold (two keys a training "
+                      "day)");
     // A key that is there must read as a number: a document reads no NaN, infinity or other
     // text as a real, and a reader would take its default in its place.
     const std::pair<std::string_view, const char*> numbers[] = {
@@ -83,8 +88,17 @@ CheckedSave checkSaveFile(std::string_view text) {
     for (double n = 0; n < days; ++n) {
         const std::string key = logKey(n);
         const double* pushUps = doc.findReal(kDailytotal, key);
-        if (!doc.findString(kDate, key) || !pushUps)
+        if (!doc.contains(kDate, key) || !doc.contains(kDailytotal, key))
             return refuse("its training-day log lacks day " + said(n + 1));
+        // There but unreadable: said with the line that holds it, for a person to mend.
+        if (!doc.findString(kDate, key))
+            return refuse("the date of day " + said(n + 1) +
+                          " of its training-day log does not read as " + "text (key " + key +
+                          " of [" + std::string(kDate) + "])");
+        if (!pushUps)
+            return refuse("the push-ups of day " + said(n + 1) +
+                          " of its training-day log are not a number (key " + key + " of [" +
+                          std::string(kDailytotal) + "])");
         if (*pushUps < 0 || *pushUps > kMaxDailyPushUps)
             return refuse("day " + said(n + 1) + " of its training-day log has " + said(*pushUps) +
                           " push-ups, which no one does in a day");
