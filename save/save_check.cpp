@@ -93,8 +93,8 @@ CheckedSave checkSaveFile(std::string_view text) {
         // There but unreadable: said with the line that holds it, for a person to mend.
         if (!doc.findString(kDate, key))
             return refuse("the date of day " + said(n + 1) +
-                          " of its training-day log does not read as " + "text (key " + key +
-                          " of [" + std::string(kDate) + "])");
+                          " of its training-day log does not read as text (key " + key + " of [" +
+                          std::string(kDate) + "])");
         if (!pushUps)
             return refuse("the push-ups of day " + said(n + 1) +
                           " of its training-day log are not a number (key " + key + " of [" +
