@@ -379,6 +379,105 @@ describe('kept storage and one running copy', () => {
   }
 });
 
+// Only the copy that holds the data folder's database writes to it. A tab the browser freezes
+// mid-day on a plain-HTTP LAN name (the heartbeat's guard), taken over by a second tab that
+// trains on, writes nothing when it thaws, though a write-back of its own is queued then: it
+// stops, and the second goes on. And a page whose database another copy has claimed stops at
+// its next write-back, having written nothing.
+describe('the database written by the copy that holds it', () => {
+  let server;
+  let port;
+
+  before(async () => {
+    server = await serve(DIST, 0);
+    port = server.address().port;
+  });
+  after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+
+  const dayTwo = saveText(112, [['5/3/2026', 30], ['7/3/2026', 34]]);  // Day 2, Total 64
+  const dayThree = saveText(113, [['5/3/2026', 30], ['7/3/2026', 34], ['9/3/2026', 14]]);  // 78
+  const storedSave = async (page, origin) =>
+    ((await storedRecords(page, origin))['/data/savedata.ini'] || {}).text;
+
+  it('a frozen tab taken over writes nothing when it thaws, and the other goes on', async () => {
+    const { browser, open, problems } = await freshBrowser(
+      ['--host-resolver-rules=MAP vantor.test 127.0.0.1']);
+    try {
+      const origin = 'http://vantor.test:' + port;
+      const first = await open(origin + '/');
+      const one = await started(first);
+      await putSave(first, dayTwo);
+      await one.synced();
+      // Its own write-back, queued before it freezes: it comes as the tab thaws.
+      await first.evaluate((t) => setTimeout(() => {
+        FS.writeFile('/data/savedata.ini', t);
+        VantorPage.syncData();
+      }, 1000), dayTwo.replace('Progress=112', 'Progress=121'));
+      // A tab in the background, frozen as a phone's browser freezes it.
+      const second = await open(null);
+      await second.bringToFront();
+      await first.waitForFunction(() => document.visibilityState === 'hidden');
+      await one.synced();
+      const frozen = await first.createCDPSession();
+      await frozen.send('Page.setWebLifecycleState', { state: 'frozen' });
+      await second.goto(origin + '/', { waitUntil: 'load' });
+      const two = new AppPage(second);
+      await two.ready();  // taken over once the frozen tab's heartbeat went stale
+      assert.match(await two.saveFile(), /^Day=2$/m);
+      await putSave(second, dayThree);
+      await two.synced();
+      await frozen.send('Page.setWebLifecycleState', { state: 'active' });
+      await first.waitForFunction(() => !document.getElementById('elsewhere').hidden,
+                                  { timeout: 10000 });
+      await new Promise((resolve) => setTimeout(resolve, 2000));  // whatever it had queued
+      // The second runs on: its next save lands too.
+      assert.ok(await second.$eval('#elsewhere', (p) => p.hidden));
+      const later = dayThree.replace('Progress=113', 'Progress=121');
+      await putSave(second, later);
+      await two.synced();
+      assert.strictEqual(await storedSave(await browser.newPage(), origin), later);
+      assert.ok(await second.$eval('#elsewhere', (p) => p.hidden));
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('a page whose database another copy claimed writes nothing and stops', async () => {
+    const { browser, open, logged } = await freshBrowser();
+    try {
+      const origin = 'http://127.0.0.1:' + port;
+      const page = await open(origin + '/');
+      const app = await started(page);
+      await putSave(page, dayTwo);
+      await app.synced();
+      // Another copy's claim, as a tab that took over writes it.
+      const other = await browser.newPage();
+      await other.goto(origin + '/manifest.webmanifest');
+      await other.evaluate(() => new Promise((resolve, reject) => {
+        const req = indexedDB.open('/data');
+        req.onsuccess = () => {
+          const tx = req.result.transaction('FILE_DATA', 'readwrite');
+          tx.objectStore('FILE_DATA').put({ id: 'another-copy', writes: 99 }, 'vantor-holder');
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+      }));
+      await putSave(page, dayThree);
+      await page.waitForFunction(() => !document.getElementById('elsewhere').hidden,
+                                 { timeout: 10000 });
+      assert.strictEqual(await storedSave(other, origin), dayTwo);
+      assert.strictEqual(await page.evaluate(() => VantorPage.syncFailures), 0);
+      assert.ok(logged.some((l) => /another copy of the app took over/.test(l)), logged.join('\n'));
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
 describe('the data dialog by keyboard', () => {
   let server;
   let origin;

@@ -9,7 +9,7 @@ import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './persist.js';
+import { loadFolder, readEarly, syncData, whenTakenOver } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
@@ -134,12 +134,15 @@ function boot(module, FS, IDBFS, dataDir) {
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
   watchPixelRatio();
-  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  // A waiting page reads the folder again when its turn comes: the running one changed it. A
+  // page another copy took over from (the guard's heartbeat, or the database's holder) stops.
+  const stop = () => {
+    app.stopped = true;
+    overlays.elsewhere(true);
+  };
+  whenTakenOver(stop);
   versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
-                                     (on) => overlays.elsewhere(on), () => {
-                                       app.stopped = true;
-                                       overlays.elsewhere(true);
-                                     }));
+                                     (on) => overlays.elsewhere(on), stop));
 }
 
 function start(FS, IDBFS, dataDir, waited) {
