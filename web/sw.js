@@ -24,15 +24,24 @@ async function fetchChecked(path, integrity) {
   return fresh;
 }
 
+// Every file of the build, checked, into the build's cache. What the cache holds already is of
+// this build (it is only ever filled with checked files), so only what it lacks is fetched: a
+// build registered again under another address (its own, sw.js?build=...) while it runs
+// installs at once from its own cache, and the running version's offline copy is never
+// emptied on the way. A cache this install made is dropped again when it fails.
 async function install() {
-  await caches.delete(CACHE);  // what an install of this build that failed left
-  const got = await Promise.all(Object.entries(FILES).map(
-    async ([path, integrity]) => [path, await fetchChecked(path, integrity)]));
+  const had = await caches.has(CACHE);
   const cache = await caches.open(CACHE);
   try {
+    const missing = [];
+    for (const path of Object.keys(FILES)) {
+      if (!(await cache.match(path))) missing.push(path);
+    }
+    const got = await Promise.all(missing.map(
+      async (path) => [path, await fetchChecked(path, FILES[path])]));
     await Promise.all(got.map(([path, response]) => cache.put(path, response)));
   } catch (e) {
-    await caches.delete(CACHE);
+    if (!had) await caches.delete(CACHE);
     throw e;
   }
 }

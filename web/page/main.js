@@ -216,4 +216,6 @@ function watchPixelRatio() {
 
 // [SECTION] Installable and offline
 
-if (!framed) registerWorker(painting.afterFirstFrame);
+// The registration, for the checks: settles once the page registered its worker.
+page.workerRegistered = framed ? Promise.resolve(null)
+  : registerWorker(painting.afterFirstFrame, assets.hash);
