@@ -58,9 +58,25 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
-// The page starting while this version waits asks it to take over (it then loads again from it).
+// The build the host serves now, read from its sw.js past every cache; null when it cannot be
+// had (offline, a host that fails).
+async function hostBuild() {
+  try {
+    const response = await fetch('sw.js', { cache: 'no-store' });
+    const m = response.ok ? /const VERSION = '([^']+)'/.exec(await response.text()) : null;
+    return m ? m[1] : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The page starting while this version waits asks it to take over (it then loads again from
+// it); a page running from this version asks which build the host has (on the port it sends).
 self.addEventListener('message', (event) => {
   if (event.data === 'vantor-take-over') self.skipWaiting();
+  if (event.data === 'vantor-host-build' && event.ports[0]) {
+    event.waitUntil(hostBuild().then((build) => event.ports[0].postMessage(build)));
+  }
 });
 
 self.addEventListener('fetch', (event) => {

@@ -118,6 +118,17 @@ async function started(page) {
   return app;
 }
 
+// A start within a visit that launched already: the advert's picture is in, frames have run
+// past the one that would show it at a launch, and it has not come.
+async function startedWithoutAdvert(page) {
+  const app = new AppPage(page);
+  await app.ready();
+  await page.waitForFunction(() => VantorPage.interstitialPicture() === 1, { timeout: 20000 });
+  await app.waitFrames(30);
+  assert.strictEqual(await page.$eval('#interstitial', (d) => d.open), false, 'the advert came');
+  return app;
+}
+
 // Puts `text` in the data folder of the running app and writes it back.
 async function putSave(page, text) {
   await page.evaluate((t) => {
@@ -176,6 +187,68 @@ describe('write-backs in a browser', () => {
        }
      });
 
+  // A training day under a store that refuses everything ends with a banner that stays: since
+  // when the progress is kept only in this page, below the screen's buttons, with a backup of
+  // the day in it; it goes once saving works again.
+  it('keeps a banner with its backup while saving fails, below the screen\'s buttons', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    const downloads = freshDir('downloads');
+    try {
+      const page = await open(null);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.goto(origin + '/', { waitUntil: 'load' });
+      const app = await started(page);
+      await putSave(page, '[save1]\nFirsttime=0\nProgress=111\n');
+      await app.waitFrames(5);
+      await app.press(320, 640);  // Training
+      await app.press(320, 750);  // Start Today
+      for (let i = 0; i < 5; i++) await app.press(320, 850);  // Done, Continue, Done, Continue, Done
+      await app.press(320, 750);  // Just Right: done for today
+      await noticeSays(page, /could not be saved/);
+      await new Promise((resolve) => setTimeout(resolve, 9000));  // the notice has gone by now
+      const seen = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const banner = document.getElementById('saving-banner');
+        const b = box(banner);
+        const place = VantorPage.place;
+        return {
+          shown: !banner.hidden && b.height > 0,
+          says: document.getElementById('saving-since').textContent,
+          belowButtons: b.top >= place.top + 900 * place.scale - 1,
+          overButtons: [...document.querySelectorAll('#access-buttons > *')].filter((el) => {
+            const r = box(el);
+            return r.width > 0 && r.left < b.right && b.left < r.right && r.top < b.bottom &&
+              b.top < r.bottom;
+          }).map((el) => el.textContent),
+        };
+      });
+      assert.deepStrictEqual({ ...seen, says: undefined },
+                             { shown: true, says: undefined, belowButtons: true, overButtons: [] });
+      assert.match(seen.says, /^Since \d\d:\d\d, your progress is kept only in this page/);
+      assert.match(await page.title(), /^Done for Today/);
+      // Its backup is the day as the page has it.
+      await page.click('#saving-backup');
+      await page.waitForFunction(() => /downloads/.test(document.getElementById('saving-said').textContent));
+      let names = [];
+      for (let i = 0; i < 100 && names.length === 0; i++) {
+        names = fs.readdirSync(downloads).filter((n) => /\.ini$/.test(n));
+        if (names.length === 0) await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.strictEqual(fs.readFileSync(path.join(downloads, names[0]), 'utf8'), await app.saveFile());
+      assert.match(await app.saveFile(), /^Day=1$/m);
+      // Room given back: saved, and the banner goes.
+      await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+      await page.waitForFunction(() => document.getElementById('saving-banner').hidden,
+                                 { timeout: 20000 });
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+  });
+
   // The same training day, with the origin's database dropped under it after its first set: by
   // another tab deleting it (whose delete must not stay blocked), or by the browser clearing the
   // site's storage. Every set of the day lands.
@@ -203,6 +276,8 @@ describe('write-backs in a browser', () => {
         await app.synced();
         await page.reload({ waitUntil: 'load' });
         app = await started(page);
+        // A file the rest of the day leaves alone: it must be in the new database all the same.
+        await page.evaluate(() => FS.writeFile('/data/preferences.json', '{"restCues":false}\n'));
         await app.press(320, 640);  // Training
         await app.press(320, 750);  // Start Today
         await app.press(320, 850);  // Done: the first set goes to the total
@@ -218,7 +293,25 @@ describe('write-backs in a browser', () => {
         const save = (stored['/data/savedata.ini'] || {}).text || '';
         assert.match(save, /^Day=1$/m, JSON.stringify(stored));
         assert.match(save, /\[Dailytotal\]\n0=\d+/);
-        assert.strictEqual(save, await app.saveFile());
+        // Every file of the folder is stored as the app has it, not only those the day changed.
+        const folder = await page.evaluate(() => {
+          const out = {};
+          const walk = (dir) => {
+            for (const name of FS.readdir(dir)) {
+              if (name === '.' || name === '..') continue;
+              const p = dir + '/' + name;
+              if (FS.isDir(FS.stat(p).mode)) walk(p);
+              else out[p] = FS.readFile(p, { encoding: 'utf8' });
+            }
+          };
+          walk('/data');
+          return out;
+        });
+        const storedFiles = Object.fromEntries(Object.entries(stored)
+          .filter(([, v]) => v.text !== null).map(([k, v]) => [k, v.text]));
+        assert.deepStrictEqual(storedFiles, folder);
+        assert.ok('/data/preferences.json' in folder && '/data/reminders.jsonl' in folder,
+                  Object.keys(folder).join(' '));
         assert.deepStrictEqual(problems, []);
       } finally {
         await browser.close();
@@ -251,6 +344,8 @@ describe('write-backs in a browser', () => {
         ['/data/outbox.jsonl', { mode: 0o120777, text: 'elsewhere' }],  // a link
         ['/data/reminders.jsonl', { mode: 0o10600 }],  // a FIFO
         ['/data/notes.txt', { mode: 0o100600 }],  // a file without contents
+        ['/data/preferences.json', { mode: 0o100600, text: '{}' }],
+        ['/data/preferences.json/old', { mode: 0o100600, text: 'below a file' }],
       ]);
       const page = await open(origin + '/', clock2040);
       const app = await started(page);
@@ -279,6 +374,18 @@ describe('write-backs in a browser', () => {
       assert.match(folder[0], /\.unreadable-20400314T\d{6}$/);
       assert.match(stored['/data/savedata.ini'].text, /^0="14\/3\/2040"$/m);
       assert.strictEqual(stored['/data/savedata.ini'].year, 2040);  // the file's stamp
+      // A record below a file is set aside once: the next start leaves its new name alone.
+      const below = keys.filter((k) => k.startsWith('/data/preferences.json/'));
+      assert.deepStrictEqual(below.map((k) => k.replace(/\d{8}T\d{6}/, 'STAMP')),
+                             ['/data/preferences.json/old.unreadable-STAMP']);
+      await page.reload({ waitUntil: 'load' });
+      await started(page);
+      await page.evaluate(() => VantorPage.syncData());
+      await new AppPage(page).synced();
+      const again = Object.keys(await storedRecords(other, origin))
+        .filter((k) => k.startsWith('/data/preferences.json/'));
+      assert.deepStrictEqual(again, below);
+      assert.strictEqual(stored[below[0]].text, 'below a file');
     } finally {
       await browser.close();
     }
@@ -311,10 +418,12 @@ describe('kept storage and one running copy', () => {
         navigator.storage.persisted = () => Promise.resolve(window.granted);
       }));
       const app = await started(page);
-      await putSave(page, '[save1]\nFirsttime=0\nProgress=111\nTotal=9\n');
+      // The days as the app reads them: none in the save section (a "Day" elsewhere is not its
+      // count), then one written with blanks around "=".
+      await putSave(page, '[save1]\nFirsttime=0\nProgress=111\nTotal=9\n[Notes]\nDay=4\n');
       await app.synced();
       assert.strictEqual(await page.evaluate(() => window.persistAsked), 0, 'asked with no day');
-      await putSave(page, saveText(112, [['5/3/2026', 23]]));
+      await putSave(page, saveText(112, [['5/3/2026', 23]]).replace('Day=1', 'Day = 1'));
       await app.synced();
       await page.waitForFunction(() => window.persistAsked === 1);
       await putSave(page, saveText(112, [['5/3/2026', 23], ['7/3/2026', 23]]));
@@ -370,6 +479,7 @@ describe('kept storage and one running copy', () => {
         await second.waitForFunction(() => VantorPage.openElsewhere === false &&
           VantorPage.started && VantorPage.paintCount > 0, { timeout: 15000 });
         assert.ok(await second.$eval('#elsewhere', (p) => p.hidden));
+        await startedWithoutAdvert(second);  // the visit's launch showed it in the first tab
         assert.match(await new AppPage(second).saveFile(), /^1="7\/3\/2026"$/m);
         assert.deepStrictEqual(problems, []);
       } finally {
@@ -567,11 +677,37 @@ describe('the data dialog by keyboard', () => {
     }));
   }
 
-  // Chooses Replace or Merge by keyboard; the app starts again on the result.
+  // Chooses Replace or Merge by keyboard; the app starts again on the result, which the browser
+  // had stored before the page went (the save file of the last write-back that completed by
+  // then, kept across the load, is the one the new start reads; each write-back of the save
+  // file is made to take half a second, so that a load that does not wait for it is seen), and
+  // shows no advert: the start is no launch.
   async function choose(page, id) {
+    await page.evaluate(() => {
+      let completed = '';
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, key) {
+        const request = put.call(this, value, key);
+        if (key === '/data/savedata.ini' && value && value.contents) {
+          const text = new TextDecoder().decode(value.contents);
+          const store = this;
+          const until = Date.now() + 500;
+          const linger = () => {
+            if (Date.now() < until) store.get('-').onsuccess = linger;
+          };
+          linger();
+          this.transaction.addEventListener('complete', () => { completed = text; });
+        }
+        return request;
+      };
+      window.addEventListener('pagehide', () => sessionStorage.setItem('stored-as-it-went', completed));
+    });
     await tabTo(page, id, true);
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.keyboard.press('Enter')]);
-    return started(page);
+    const app = await startedWithoutAdvert(page);
+    assert.strictEqual(await page.evaluate(() => sessionStorage.getItem('stored-as-it-went')),
+                       await app.saveFile(), 'reloaded before the result was stored');
+    return app;
   }
 
   it('saves a backup, and restores it after the site\'s data was cleared', async () => {

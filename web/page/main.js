@@ -4,7 +4,7 @@
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
 import { assets, fontOf, imageFile } from './assets.js';
-import { $, app, mark, page, repaint } from './state.js';
+import { $, CONTINUES, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
@@ -151,7 +151,9 @@ function start(FS, IDBFS, dataDir, waited) {
     mark('vantor-start');
     app.started = true;
     page.started = true;
-    app.module._vantor_web_start();
+    // Only a launch shows the advert: not a page the app loaded again itself, nor one that
+    // waited for another copy to close.
+    app.module._vantor_web_start(waited || takeContinuation() ? 0 : 1);
     // The manifest's shortcut: straight to the training overview.
     if (new URLSearchParams(location.search).get('start') === 'training') {
       app.module._vantor_web_open_training();
@@ -166,6 +168,17 @@ function start(FS, IDBFS, dataDir, waited) {
                                                 () => syncOpened()));
     setUpCues(page.addDataSection);
   });
+}
+
+// Whether the page was loaded again by the app itself (continueVisit); asked once.
+function takeContinuation() {
+  try {
+    const marked = sessionStorage.getItem(CONTINUES) !== null;
+    sessionStorage.removeItem(CONTINUES);
+    return marked;
+  } catch (e) {
+    return false;
+  }
 }
 
 function listen() {

@@ -31,13 +31,13 @@ export function takeWaitingVersion() {
 // the HTTP cache instead of fetching it a second time (and it does not compete with them).
 //
 // The worker is registered under its build's own address (sw.js?build=HASH), and a start that
-// runs from the offline copy first reads which build the host has now, past every cache: the
-// browser's own check of a registered worker asks only whether sw.js changed since its time,
-// which a host that judges files by their times (nginx as it comes) denies after a deploy that
-// kept them (a reproducible build, rsync -a). A new build's address is a worker the browser has
-// never seen: it fetches and installs it whatever the host says of times. Offline, or on a
-// first visit, the page's own build is registered, which changes nothing. Resolves to the
-// registration, or null.
+// runs from the offline copy first asks its worker which build the host has now, read past
+// every cache: the browser's own check of a registered worker asks only whether sw.js changed
+// since its time, which a host that judges files by their times (nginx as it comes) denies
+// after a deploy that kept them (a reproducible build, rsync -a). A new build's address is a
+// worker the browser has never seen: it fetches and installs it whatever the host says of
+// times. Offline, or on a first visit, the page's own build is registered, which changes
+// nothing. Resolves to the registration, or null.
 export function registerWorker(afterFirstFrame, ownBuild) {
   if (!('serviceWorker' in navigator) || location.protocol === 'file:') {
     return Promise.resolve(null);
@@ -55,15 +55,15 @@ export function registerWorker(afterFirstFrame, ownBuild) {
     });
 }
 
-// The build the host serves now, read from its sw.js past every cache; null when it cannot be
-// had (offline, a host that fails).
+// The build the host serves now, as the running worker reads it (web/sw.js); null when it cannot
+// be had (offline, a host that fails, a worker of a version that does not answer).
 function hostBuild() {
-  return fetch('sw.js', { cache: 'no-store', credentials: 'same-origin' })
-    .then((r) => (r.ok ? r.text() : ''))
-    .then((text) => {
-      const m = /const VERSION = '([^']+)'/.exec(text);
-      return m ? m[1] : null;
-    }, () => null);
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (e) => resolve(typeof e.data === 'string' ? e.data : null);
+    navigator.serviceWorker.controller.postMessage('vantor-host-build', [channel.port2]);
+    setTimeout(() => resolve(null), 10000);
+  });
 }
 
 // Settles once every picture of the page that is on its way (the adverts', asked for after the

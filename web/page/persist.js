@@ -56,6 +56,8 @@ let failing = false;
 let retryTimer = 0;
 const listeners = [];   // hear every completed write-back
 const takenOver = [];   // hear that another copy holds the database now
+const savingHeard = []; // hear each change between saving and failing to save
+let failingSince = null; // when the write-backs began to fail, while they fail
 let base = null;        // the holder record this page found as it loaded the folder
 page.syncs = 0;
 page.syncFailures = 0;
@@ -64,6 +66,13 @@ page.syncPending = false;
 // Calls `fn` after every write-back that completed.
 export function afterWriteBack(fn) {
   listeners.push(fn);
+}
+
+// Calls `fn(since)` when write-backs begin to fail (`since`: the moment of the first that
+// failed) and `fn(null)` when one works again.
+export function whenSavingChanges(fn) {
+  savingHeard.push(fn);
+  if (failingSince) fn(failingSince);
 }
 
 // Calls `fn` once when a write-back finds the database held by another copy.
@@ -445,8 +454,10 @@ function succeeded(now) {
   retryTimer = 0;
   if (failing) {
     failing = false;
+    failingSince = null;
     log('saving to the browser storage works again');
     told(true);
+    for (const fn of savingHeard) fn(null);
   }
   for (const fn of listeners) fn();
 }
@@ -457,9 +468,11 @@ function failed(error) {
                (error.message || String(error))) || 'unknown';
   if (!failing) {
     failing = true;
+    failingSince = new Date();
     log('could not save to the browser storage (' + why + '); the data folder is kept and ' +
         'written again');
     told(false);
+    for (const fn of savingHeard) fn(failingSince);
   }
   clearTimeout(retryTimer);
   retryTimer = setTimeout(() => {
