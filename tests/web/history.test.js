@@ -710,6 +710,44 @@ describe('the data dialog by keyboard', () => {
     return app;
   }
 
+  // On a phone the dialog is taller than the screen: its Close stays at the top however far it
+  // is scrolled. The sync's fields left empty are named, not taken for a wrong address.
+  it('keeps Close at the top on a phone, and names the sync fields left empty', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    try {
+      const page = await open(origin + '/');
+      await started(page);
+      await openDialog(page);
+      const closeSeen = (at) => page.evaluate((where) => {
+        const dialog = document.getElementById('data-dialog');
+        dialog.scrollTop = where === 'end' ? dialog.scrollHeight : 0;
+        const r = document.getElementById('data-close').getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return { taller: dialog.scrollHeight > dialog.clientHeight,
+                 atTop: r.top >= 0 && r.bottom <= dialog.getBoundingClientRect().top + 90,
+                 reachable: hit === document.getElementById('data-close') };
+      }, at);
+      for (const at of ['start', 'end']) {
+        assert.deepStrictEqual(await closeSeen(at), { taller: true, atTop: true, reachable: true }, at);
+      }
+      const syncSays = async (address) => {
+        await page.$eval('#sync-url', (el, v) => { el.value = v; }, address);
+        await page.click('#sync-now');
+        await page.waitForFunction(() => /^Give /.test(document.getElementById('sync-status').textContent));
+        return page.$eval('#sync-status', (p) => p.textContent);
+      };
+      assert.strictEqual(await syncSays(''),
+                         'Give the folder\'s address, the user name and the app password.');
+      assert.strictEqual(await syncSays('https://cloud.example/dav/'),
+                         'Give the user name and the app password.');
+      await page.click('#data-close');
+      await page.waitForFunction(() => !document.getElementById('data-dialog').open);
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   it('saves a backup, and restores it after the site\'s data was cleared', async () => {
     const { browser, open, problems } = await freshBrowser();
     try {
