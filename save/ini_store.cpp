@@ -199,10 +199,10 @@ void IniStore::readFile() {
         case files::Found::State::Read:
             break;
     }
-    doc_ = IniDocument::parse(found.text);
+    doc_ = IniDocument::parse(std::move(found.text));
     unknown_ = false;
     if (found.unsteady) return;  // served for this access only
-    if (doc_.overEntryLimit()) {
+    if (doc_.tooLarge()) {
         doc_.clear();
         if (setAsideUnusable("more than " + std::to_string(IniDocument::kMaxParsedEntries) +
                              " sections and keys")) {
@@ -215,7 +215,7 @@ void IniStore::readFile() {
     identity_ = identityOf(found.info);
     cached_ = true;
     settled_ = settledAt(now);
-    if (!settled_) text_ = std::move(found.text);
+    if (!settled_) text_ = doc_.sourceText();
 }
 
 void IniStore::adoptMissing() {

@@ -42,7 +42,7 @@ CheckedSave checkSaveFile(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return refuse("it holds binary data");
     checked.document = IniDocument::parse(text);
     const IniDocument& doc = checked.document;
-    if (doc.overEntryLimit())
+    if (doc.tooLarge())
         return refuse("it is too large: it holds more than " +
                       std::to_string(IniDocument::kMaxParsedEntries) +
                       " sections and keys, the most a save file may hold (two keys a training "
