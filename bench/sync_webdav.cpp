@@ -168,6 +168,11 @@ int main(int argc, char** argv) {
         store.open(vantor::save::kFileName);
         store.close();
         std::vector<double> syncs, floors;
+        // Untimed first rounds: the server's workers and the file's pages warm for both.
+        for (int r = 0; r < 3; ++r) {
+            syncOnce(store, server);
+            floorOnce(server, body);
+        }
         for (int r = 0; r < runs; ++r) {
             // Which goes first alternates, so that neither always follows the other.
             const bool syncFirst = r % 2 == 0;

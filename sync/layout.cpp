@@ -30,6 +30,7 @@ std::size_t nextHeader(std::string_view text, std::size_t from) {
 }
 
 std::optional<Sections> sectionsOf(std::string_view text) {
+    if (text.empty()) return Sections{};
     if (std::memchr(text.data(), '\r', text.size()) != nullptr ||
         std::memchr(text.data(), '\0', text.size()) != nullptr)
         return std::nullopt;
