@@ -208,27 +208,24 @@ class MessageBoxOverlay final : public Overlay {
     Box ok_;
 };
 
-// Asks whether the app may post to the user's timeline with the permissions listed.
+// Asks whether the app may share the user's record, saying in words what Allow does
+// (shared::kConsentQuestion, shared::kConsentExplains).
 class ConsentOverlay final : public Overlay {
   public:
     using Done = std::function<void(bool allowed)>;
-    ConsentOverlay(std::vector<std::string> permissions, Done done);
+    explicit ConsentOverlay(Done done);
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
     std::string_view title() const override { return "Permission to Post"; }
     std::vector<OverlayPart> parts() const override;
-    static constexpr std::string_view kAsking =
-        "Vantor Chest Workout would like to post to your timeline";
-    static constexpr std::string_view kAsks = "It asks for these permissions:";
     const Box& allowButton() const { return allow_; }
     const Box& denyButton() const { return deny_; }
 
   private:
-    std::vector<std::string> permissions_;
     Done done_;
     Box allow_, deny_;
-    Box titleBox_, askBox_, itemsBox_;
+    Box titleBox_, askBox_;
 };
 
 // The full-screen house advert with a round close button at its top right.

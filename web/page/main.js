@@ -16,6 +16,7 @@ import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
+import { fillKeptSection } from './kept_copies.js';
 import * as access from './access.js';
 import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 
@@ -70,6 +71,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  sharePage: services.sharePage,
   addDataSection,
   setUpSync, syncNow, stopSync, syncState,
   restCue, restCuesOn, setRestCues,
@@ -157,6 +159,10 @@ function start(FS, IDBFS, dataDir, waited) {
     setUpDataDialog();
     startBeat();
     startSyncing();
+    // The copies kept aside, listed afresh each time the dialog opens.
+    let keptOpened = () => {};
+    keptOpened = fillKeptSection(addDataSection('kept-section', 'Copies kept aside',
+                                                () => keptOpened()));
     // The sync's part of the Your data dialog.
     let syncOpened = () => {};
     syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
