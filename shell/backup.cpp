@@ -154,8 +154,8 @@ int restoreSaveFile(const std::filesystem::path& folder, const std::filesystem::
         return 1;
     }
     out << "vantor: " << (mode == RestoreMode::Replace ? "restored " : "merged ") << file.string()
-        << ": " << numberText(outcome.days) << " training days, " << numberText(outcome.total)
-        << " push-ups in all";
+        << ": " << countText(outcome.days, "training day", "training days") << ", "
+        << countText(outcome.total, "push-up", "push-ups") << " in all";
     if (!keptAs.empty()) out << "; the save file before it is kept as " << keptAs.string();
     out << '\n';
     return 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "app/engine.hpp"
@@ -25,6 +26,24 @@ constexpr std::uint64_t kReminderCheckMs = 1000;
 constexpr std::string_view kWindowTitleDash = " - ";
 constexpr double kKeyRepeatCheckMs = 30;
 constexpr int kForeignSliceMs = 50;
+
+bool setIn(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The video drivers SDL may try: SDL_VIDEODRIVER's when it is set, else the desktops the
+// session names, X11 before Wayland as SDL's own order has them; empty when there is none.
+// Left to itself SDL falls back to drawing off screen, where the window would run unseen for
+// ever, holding the data folder's lock; and its probe of a Wayland session that is not there
+// prints a line of its own.
+std::string videoDrivers() {
+    if (setIn("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+    std::string drivers;
+    if (setIn("DISPLAY")) drivers = "x11";
+    if (setIn("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
 
 }  // namespace
 
@@ -89,6 +108,14 @@ bool SdlBackend::start() {
     // environment still win over these defaults.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    const std::string drivers = videoDrivers();
+    if (drivers.empty()) {
+        log_.line(
+            "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set; the window "
+            "opens on an X11 or Wayland desktop");
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log_.line(std::string("cannot start SDL: ") + SDL_GetError());
         return false;
@@ -139,8 +166,9 @@ bool SdlBackend::start() {
     platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
-    notifier_->fireDue();
-    lastReminderCheck_ = SDL_GetTicks64();
+    // The first look at the reminders (those that fell due while the app was closed) comes with
+    // the first inputs, after the app has applied the command line's switches.
+    lastReminderCheck_ = SDL_GetTicks64() - kReminderCheckMs;
     nextFrame_ = SDL_GetPerformanceCounter();
     beatStart_ = nextFrame_;
     return true;
