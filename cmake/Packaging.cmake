@@ -136,6 +136,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-# libnotify is opened at run time for the desktop notifications, so no library link names it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4")
+# libnotify is opened at run time for the desktop notifications, and fontconfig where the
+# packaged fonts are missing, so no library link names them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4, libfontconfig1")
 include(CPack)

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "sync/address.hpp"
+#include "sync/generation.hpp"
 
 namespace vantor::sync {
 
@@ -50,10 +51,11 @@ bool waitsForPerson(Result result) {
     return !isInStep(result) && !isPassing(result) && result != Result::NoSafeWrite;
 }
 
-Run::Run(std::string fileUrl, std::string localText, History history)
+Run::Run(std::string fileUrl, std::string localText, History history, save::Generation generation)
     : fileUrl_(std::move(fileUrl)),
       localText_(std::move(localText)),
       history_(std::move(history)),
+      generation_(std::move(generation)),
       serverName_(hostOf(fileUrl_)) {}
 
 bool Run::same(std::string_view a, std::string_view b) const {
@@ -228,8 +230,29 @@ std::optional<Request> Run::afterGet(const Response& response) {
 
     if (server.empty() && localText_.empty())
         return finish(Result::InStep, "In step: there is no history on either side yet.");
-    std::string merged = history_.merge(localText_, server);
-    if (!same(merged, localText_)) outcome_.local = merged;
+    const save::Generation theirs =
+        server.empty() || !history_.generation ? save::Generation{} : history_.generation(server);
+    outcome_.adopted.reset();
+    std::string merged;
+    switch (follows(generation_, theirs)) {
+        case Follows::Server:
+            // Started over on another device: its history comes here whole, and this one is
+            // kept aside.
+            outcome_.local = std::string(server);
+            outcome_.adopted = theirs;
+            return finish(Result::Synced,
+                          "Synced: the folder's history was started over on another device (a "
+                          "reset or a restore) and is here now; the history this device had is "
+                          "kept aside as a copy you can restore.");
+        case Follows::Local:
+            // Started over here: this history replaces the folder's whole.
+            merged = localText_;
+            break;
+        case Follows::Both:
+            merged = history_.merge(localText_, server);
+            if (!same(merged, localText_)) outcome_.local = merged;
+            break;
+    }
     if (same(merged, server)) {
         return finish(outcome_.local ? Result::Synced : Result::InStep,
                       outcome_.local ? "Synced: the folder's training days are here now."

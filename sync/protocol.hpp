@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "save/history_state.hpp"
+
 namespace vantor::sync {
 
 // The history operations the sync needs. `check` gives nothing for a text that is a save file
@@ -44,6 +46,8 @@ struct History {
     std::function<std::string(std::string_view local, std::string_view server)> merge;
     // Whether two save files hold the same history; null: the same bytes.
     std::function<bool(std::string_view a, std::string_view b)> same;
+    // The generation a save file that passed the check holds; null: the first history.
+    std::function<save::Generation(std::string_view text)> generation;
 };
 
 struct Request {
@@ -108,6 +112,9 @@ struct Outcome {
     int reads = 0;   // GETs sent
     // One sentence for the person (never holds a credential).
     std::string line;
+    // The folder's generation had replaced this device's: the local file is to be kept aside
+    // and replaced by `local` whole, and this is the device's generation from now on.
+    std::optional<save::Generation> adopted;
 };
 
 // Whether both sides hold the same history after a sync that ended so.
@@ -134,9 +141,11 @@ class Run {
     // A larger answer is no save file of this app's.
     static constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
-    // `localText` is the local save file as it is now (empty when there is none); it must have
-    // passed history.check.
-    Run(std::string fileUrl, std::string localText, History history);
+    // `localText` is the local save file as it is now (empty when there is none), with its
+    // generation in it (sync/generation.hpp); it must have passed history.check.
+    // `generation` is this device's.
+    Run(std::string fileUrl, std::string localText, History history,
+        save::Generation generation = {});
 
     // The first request: the GET.
     Request first();
@@ -167,6 +176,7 @@ class Run {
     std::string fileUrl_;
     std::string localText_;
     History history_;
+    save::Generation generation_;
     Step pending_ = Step::Get;
     std::string merged_;        // the text of the last PUT
     bool weakTag_ = false;      // the last PUT's If-Match was a weak ETag

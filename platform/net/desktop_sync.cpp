@@ -54,7 +54,8 @@ int syncHeld(const std::filesystem::path& dataFolder, const sync::Settings& sett
     const std::optional<std::string> start = localText(store);
     if (!start) return refuse(err, "the save file could not be read now; nothing was synced");
     const sync::History history = sync::saveFileHistory();
-    sync::Outcome outcome = exchange(settings, login, *start, history, options);
+    sync::Outcome outcome =
+        exchange(settings, login, sync::localSide(dataFolder, *start), history, options);
     if (!sync::install(store, *start, outcome, history)) {
         outcome.result = sync::Result::ServerFault;
         outcome.line = sync::kNotInstalledLine;
@@ -88,7 +89,7 @@ Held hold(const std::filesystem::path& dataFolder) {
 
 }  // namespace
 
-sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::string localText,
+sync::Outcome exchange(const sync::Settings& settings, const Login& login, sync::LocalSide local,
                        const sync::History& history, const SyncOptions& options,
                        const std::atomic<bool>* stop) {
     const auto address = sync::checkFolderAddress(settings.folder);
@@ -98,7 +99,8 @@ sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::
         outcome.line = *why;
         return outcome;
     }
-    sync::Run run(std::get<sync::FolderAddress>(address).fileUrl, std::move(localText), history);
+    sync::Run run(std::get<sync::FolderAddress>(address).fileUrl, std::move(local.text), history,
+                  std::move(local.generation));
     CurlTransport transport(login, options.limits, stop);
     return sync::runSync(run, [&](const sync::Request& r) { return transport.send(r); });
 }
@@ -277,8 +279,8 @@ void BackgroundSync::begin(double now) {
                                   "not be read; nothing was synced. The next sync tries again."
                                 : "The app password is not kept any more; nothing was synced.";
         } else {
-            outcome_ = exchange(settings, {settings.user, *found.password}, text, history_,
-                                options_, &stop_);
+            outcome_ = exchange(settings, {settings.user, *found.password},
+                                sync::localSide(store_.folder(), text), history_, options_, &stop_);
         }
         done_ = true;
     });

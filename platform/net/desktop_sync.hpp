@@ -16,6 +16,7 @@
 #include "platform/net/credentials.hpp"
 #include "platform/net/curl_transport.hpp"
 #include "save/ini_store.hpp"
+#include "sync/generation.hpp"
 #include "sync/protocol.hpp"
 #include "sync/schedule.hpp"
 #include "sync/settings.hpp"
@@ -30,9 +31,9 @@ struct SyncOptions {
     std::string (*stamp)() = nullptr;
 };
 
-// The network part of a sync, on any thread: the protocol run over libcurl from `localText`.
-// `stop`, when set, ends a request in flight.
-sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::string localText,
+// The network part of a sync, on any thread: the protocol run over libcurl from the local
+// side (sync/generation.hpp). `stop`, when set, ends a request in flight.
+sync::Outcome exchange(const sync::Settings& settings, const Login& login, sync::LocalSide local,
                        const sync::History& history, const SyncOptions& options,
                        const std::atomic<bool>* stop = nullptr);
 // Writes the outcome's time and line to sync.ini (when syncing is still set up).
