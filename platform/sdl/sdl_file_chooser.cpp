@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_file_chooser.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -230,7 +232,7 @@ FileChooser::Answer askPortal(const FileChooser::Request& request,
                        request.acceptLabel.c_str());
         GVariant* reply =
             g.callSync(connection, kPortal, kPortalPath, "org.freedesktop.portal.FileChooser",
-                       save ? "SaveFile" : "OpenFile", parameters, G_VARIANT_TYPE("(o)"),
+                       save ? "SaveFile" : "OpenFile", parameters, reinterpret_cast<const GVariantType*>("(o)"),
                        G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &error);
         if (reply == nullptr) {
             answer = failedCall(g, error);
@@ -282,6 +284,21 @@ FileChooser::Answer askPortal(const FileChooser::Request& request,
 #endif  // VANTOR_HAVE_GIO
 
 struct FileChooser::Impl {
+    Impl() {
+        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+    }
+    ~Impl() {
+        for (int fd : wake)
+            if (fd >= 0) ::close(fd);
+    }
+    // The answer is in: the window's wait wakes.
+    void rouse() {
+        if (wake[1] >= 0) {
+            const char byte = 1;
+            (void)!::write(wake[1], &byte, 1);
+        }
+    }
+    int wake[2] = {-1, -1};
     std::mutex mutex;
     std::thread thread;
     std::atomic<bool> cancelled{false};
@@ -312,6 +329,7 @@ void FileChooser::ask(Request request, Done done) {
         Answer a = askPortal(request, impl->cancelled);
         const std::lock_guard<std::mutex> lock(impl->mutex);
         impl->answer = std::move(a);
+        impl->rouse();
     });
 #else
     (void)request;
@@ -340,6 +358,20 @@ bool FileChooser::poll() {
 
 void FileChooser::cancel() {
     impl_->cancelled = true;
+}
+
+int FileChooser::prepare(std::vector<pollfd>& fds) {
+    if (impl_->wake[0] >= 0) fds.push_back({impl_->wake[0], POLLIN, 0});
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->answer ? 0 : -1;
+}
+
+void FileChooser::dispatch(std::span<const pollfd>) {
+    char drained[16];
+    if (impl_->wake[0] >= 0)
+        while (::read(impl_->wake[0], drained, sizeof drained) > 0) {
+        }
+    poll();
 }
 
 }  // namespace vantor::sdl

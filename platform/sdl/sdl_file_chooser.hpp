@@ -14,9 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdl/sdl_wait.hpp"
+
+struct SDL_Window;
+
 namespace vantor::sdl {
 
-class FileChooser {
+// A source of the window's wait: an answer that comes wakes the window, which hands it over.
+class FileChooser final : public WaitSource {
   public:
     enum class Kind { Open, Save };
     struct Request {
@@ -51,10 +56,16 @@ class FileChooser {
     // Closes the open dialog (its answer is Cancelled).
     void cancel();
 
+    int prepare(std::vector<pollfd>& fds) override;
+    void dispatch(std::span<const pollfd> fds) override;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The window as the portal names a dialog's parent: "x11:XID" on X11, else "".
+std::string portalWindowHandle(SDL_Window* window);
 
 // The local path of a "file://" URI, its escapes decoded; empty for any other URI (a file of
 // another host, a URI of another scheme).

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_overlays.hpp"
 
+#include "platform/sdl/sdl_overlay_look.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -156,6 +158,20 @@ bool OverlayQueue::scroll(double units) {
     ++changes_;
     showing->scroll(units);
     return true;
+}
+
+bool OverlayQueue::text(std::string_view typed) {
+    Overlay* showing = front();
+    if (showing == nullptr) return false;
+    ++changes_;
+    if (showing->text(typed)) finish(showing);
+    settleFocus();
+    return true;
+}
+
+void OverlayQueue::changed() {
+    ++changes_;
+    settleFocus();
 }
 
 void OverlayQueue::draw(SdlRenderer& renderer) {

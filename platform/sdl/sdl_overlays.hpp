@@ -87,6 +87,9 @@ class Overlay {
     virtual bool key(SDL_Keycode) { return false; }
     // The mouse wheel turned over it: `units` of screen to scroll, positive towards the end.
     virtual void scroll(double /*units*/) {}
+    // Text typed while the overlay shows (SDL's text input, UTF-8: what the keys make in the
+    // person's layout); true once the overlay is finished.
+    virtual bool text(std::string_view) { return false; }
     // What the window is called while the overlay shows ("Question"), as a screen's title; the
     // dialog's name for a screen reader.
     virtual std::string_view title() const = 0;
@@ -120,6 +123,11 @@ class OverlayQueue {
     bool key(SDL_Keycode key, std::uint16_t modifiers = 0);
     // Hands the mouse wheel to the overlay showing; false when none is.
     bool scroll(double units);
+    // Hands typed text to the overlay showing; false when none is.
+    bool text(std::string_view typed);
+    // What the overlay showing shows changed by itself (an answer that came later): the focus
+    // goes where it now can be, and the next frame paints it.
+    void changed();
     // Draws the overlay showing and the ring round its focused part.
     void draw(SdlRenderer& renderer);
     // The overlay showing, or null.
