@@ -351,6 +351,48 @@ describe('the first picture', () => {
   });
 });
 
+// A tap on the first picture, made before the app runs (its wasm held back here), is kept where
+// it was made and given to the app when it starts: one tap, one press, one click, taken by the
+// main menu as any press within its arming (it opens nothing).
+describe('a tap before the app runs', () => {
+  it('is kept and given to the app as one press when it starts', async () => {
+    const server = await serve(DIST, 0);
+    const browser = await puppeteer.launch(launchArgs(freshDir('early-tap')));
+    try {
+      const page = await browser.newPage();
+      await page.setViewport(PHONE);
+      await page.setRequestInterception(true);
+      const held = [];
+      let holding = true;
+      page.on('request', (r) => {
+        if (holding && r.url().endsWith('/vantor.wasm')) held.push(r);
+        else r.continue();
+      });
+      await page.goto('http://127.0.0.1:' + server.address().port + '/',
+                      { waitUntil: 'domcontentloaded' });
+      await page.waitForFunction(() => window.VantorPage && VantorPage.firstPicture,
+                                 { timeout: 30000 });
+      const place = await page.evaluate(() => VantorPage.place);
+      await page.touchscreen.tap(place.left + 320 * place.scale, place.top + 780 * place.scale);
+      const kept = await page.evaluate(() => ({
+        presses: VantorPage.earlyPresses.map((p) => [Math.round(p.x), Math.round(p.y)]),
+        started: Boolean(VantorPage.started),
+        clicks: VantorPage.clicks,
+      }));
+      assert.deepStrictEqual(kept, { presses: [[320, 780]], started: false, clicks: 0 });
+      holding = false;
+      for (const r of held) r.continue();
+      await new AppPage(page).ready();
+      const after = await page.evaluate(() => ({ clicks: VantorPage.clicks, title: document.title }));
+      assert.deepStrictEqual(after, { clicks: 1, title: 'Vantor Chest Workout' });
+    } finally {
+      await browser.close();
+      server.closeAllConnections();
+      server.close();
+    }
+  });
+});
+
 describe('the other screens and services in a browser', () => {
   let server;
   let origin;
