@@ -97,11 +97,18 @@ async function storageKept() {
   }
 }
 
+// Brings what the dialog shows up to date; the parts that need no answer of the browser's
+// (the summary, the other parts' own) before it shows, the storage's line when the browser has
+// answered.
 async function refresh() {
   const summary = answer('data_summary');
   $('data-summary').textContent = summary.saved
     ? 'Your history: ' + daysAndTotal(summary) + '.'
     : 'Nothing is saved yet: your history starts with your first training.';
+  const last = readLastBackup();
+  $('data-last-backup').textContent = last ? 'Last backup: ' + longDate(last) + '.'
+    : 'No backup saved yet.';
+  for (const fn of openHooks) fn();
   const kept = await storageKept();
   page.storagePersisted = kept;
   const storage = $('data-storage');
@@ -110,10 +117,6 @@ async function refresh() {
     ? 'This browser keeps your history in lasting storage: it is not cleared to make room.'
     : 'This browser may delete your history when it runs short of room, and a private window ' +
       'deletes it when it closes. Save a backup to keep it safe.';
-  const last = readLastBackup();
-  $('data-last-backup').textContent = last ? 'Last backup: ' + longDate(last) + '.'
-    : 'No backup saved yet.';
-  for (const fn of openHooks) fn();
 }
 
 // [SECTION] Backup and CSV
