@@ -210,7 +210,8 @@ int wait(const std::filesystem::path& folder, bool ownFolder, files::FileLock& l
         wake = {};
         // What the buses said while the waiter was busy comes first; else it sleeps.
         if (!session.take(wake)) return kRuns;  // the session ended
-        if (!wake.serviceAppeared && wake.closed.empty() && wake.clicked.empty()) {
+        if (!wake.serviceAppeared && !wake.serviceGone && wake.closed.empty() &&
+            wake.clicked.empty()) {
             for (const int fd : set.wait()) {
                 if (fd == watches.fd()) {
                     for (const wake::Watches::Event& e : watches.take()) {
