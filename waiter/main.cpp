@@ -248,7 +248,6 @@ int main(int argc, char** argv) {
     // Nothing of the program that started this one stays open here (the app's lock above all).
     ::close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGCHLD, SIG_IGN);  // the app it opens is reaped by the system
     const std::optional<Options> options = readOptions(argc, argv);
     if (!options) return kUsage;
     StderrLog log;
@@ -281,5 +280,6 @@ int main(int argc, char** argv) {
     }
     if (ownFolder) startOtherWaiters(folder, proc::ownFolder() / "vantor-waiter", log);
     if (!hasPending(folder)) return kRuns;
+    ::signal(SIGCHLD, SIG_IGN);  // the app a click opens is reaped by the system
     return wait(folder, ownFolder, lock, log);
 }
