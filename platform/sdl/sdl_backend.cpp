@@ -262,6 +262,9 @@ void SdlBackend::handle(const SDL_Event& event) {
                 !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
+        case SDL_TEXTINPUT:
+            overlays_.text(event.text.text);
+            break;
         case SDL_MOUSEWHEEL:
             // A notch away from the person scrolls the overlay back.
             overlays_.scroll(-kWheelStep * event.wheel.preciseY);
