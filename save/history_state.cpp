@@ -58,7 +58,11 @@ Generation readGeneration(const IniDocument& doc, std::string_view section) {
 }
 
 void writeGeneration(IniDocument& doc, std::string_view section, const Generation& generation) {
-    if (generation.id.empty()) return;
+    if (generation.id.empty()) {
+        // The first history: a generation the text held (a restored backup's) no longer holds.
+        if (doc.contains(section, kGeneration)) doc.setString(section, kGeneration, "");
+        return;
+    }
     doc.setString(section, kGeneration, generation.id);
     doc.setReal(section, kBegan, generation.began);
     doc.setString(section, kReplaced, lineOf(generation.replaced));
