@@ -4,9 +4,12 @@
 // the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/engine.hpp"
 #include "app/screen.hpp"
@@ -17,7 +20,9 @@
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
+#include "program/datetime.hpp"
 #include "shell/backup.hpp"
+#include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
 #include "shell/frame_beat.hpp"
 #include "web/running.hpp"
@@ -56,6 +61,15 @@ const char* answerJson(const vantor::json::Json& value) {
 
 vantor::json::Json outcomeJson(const vantor::RestoreOutcome& o) {
     return {{"days", o.days}, {"total", o.total}};
+}
+
+// The page's Date, which knows the device's time zone, for the calendar event's time in UTC.
+std::optional<std::int64_t> pageSystemSecondsOf(double dateTime) {
+    const vantor::program::CivilDateTime c = vantor::program::toCivil(dateTime);
+    const double seconds =
+        vantor_js_system_seconds_of(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace
@@ -187,6 +201,24 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
     gAnswer = vantor::trainingLogCsv(vantor::IniDocument::parse(saveText()));
     return gAnswer.c_str();
+}
+
+// The next reminder as a calendar event (shell/calendar.hpp), made at `stampSeconds` (the system
+// time): {"ics":TEXT,"name":FILE NAME,"fireTime":"YYYY-MM-DDTHH:MM:SS"} (its local time);
+// {"none":true} when no reminder is pending; {"refusal":"why"} when the reminder file cannot be
+// read.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_calendar(double stampSeconds) {
+    std::vector<vantor::shared::Reminder> pending;
+    std::string why;
+    if (!vantor::readPendingReminders(kDataDir, pending, why))
+        return answerJson({{"refusal", why}});
+    const auto event = vantor::nextReminderEvent(pending, vantor_js_local_now(),
+                                                 static_cast<std::int64_t>(std::floor(stampSeconds)),
+                                                 pageSystemSecondsOf);
+    if (!event) return answerJson({{"none", true}});
+    return answerJson({{"ics", event->text},
+                       {"name", vantor::kCalendarFileName},
+                       {"fireTime", vantor::program::isoText(event->reminder.fireTime)}});
 }
 
 // The preference "Rest sounds and vibration": 1 on, 0 off; set, it is kept in the preferences

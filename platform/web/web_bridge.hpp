@@ -13,6 +13,9 @@ void vantor_js_boot(const char* dataDir);
 double vantor_js_local_now();
 // Milliseconds of a monotonic clock.
 double vantor_js_ms();
+// The system time in seconds since 1970-01-01 00:00 UTC at which the page's local clock shows
+// this date and time (month 1 to 12), as the page's Date converts it; NaN when it cannot.
+double vantor_js_system_seconds_of(int year, int month, int day, int hour, int minute, int second);
 
 // One painted frame: begin, the draws in order, end. Font is app Font's number, align 0 centre
 // and 1 left, colour 0 black and 1 white.

@@ -14,6 +14,12 @@ mergeInto(LibraryManager.library, {
   vantor_js_ms: function () {
     return performance.now();
   },
+  vantor_js_system_seconds_of: function (year, month, day, hour, minute, second) {
+    const local = new Date(0);
+    local.setFullYear(year, month - 1, day);  // years below 100 too, which Date(y, ...) moves
+    local.setHours(hour, minute, second, 0);
+    return Math.floor(local.getTime() / 1000);
+  },
   vantor_js_wake: function () {
     VantorPage.wakeSoon();
   },

@@ -11,13 +11,14 @@ import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
-import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
+import { addDataSection, deliver, placeDataButton, say, setUpDataDialog } from './data_dialog.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
 import * as access from './access.js';
 import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
+import { addReminderSection, registerReminderSync } from './remind.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -157,6 +158,11 @@ function start(FS, IDBFS, dataDir, waited) {
     setUpDataDialog();
     startBeat();
     startSyncing();
+    // Reminders with the app closed, where the browser lets the worker be woken; and the
+    // reminders' part of the Your data dialog.
+    registerReminderSync().catch(() => {});
+    services.whenNotificationsAllowed(() => registerReminderSync().catch(() => {}));
+    addReminderSection(addDataSection, deliver, say);
     // The sync's part of the Your data dialog.
     let syncOpened = () => {};
     syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
