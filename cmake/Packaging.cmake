@@ -30,6 +30,9 @@ set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 
 # [SECTION] The app and its assets
 install(TARGETS vantor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The library of late services, private to the app (desktop/services.hpp).
+install(TARGETS vantor_desktop LIBRARY DESTINATION ${VANTOR_LIBRARY_INSTALL_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/labels.tsv DESTINATION ${VANTOR_ASSET_INSTALL_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/images DESTINATION ${VANTOR_ASSET_INSTALL_DIR}
   FILES_MATCHING PATTERN "*.svg")
@@ -133,6 +136,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-# libnotify is opened at run time for the desktop notifications, so no library link names it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4")
+# libnotify is opened at run time for the desktop notifications, and fontconfig where the
+# packaged fonts are missing, so no library link names them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4, libfontconfig1")
 include(CPack)

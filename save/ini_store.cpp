@@ -96,6 +96,7 @@ void IniStore::selectFile(std::string_view fileName) {
     blocked_ = false;
     lastTrouble_.clear();
     doc_.clear();
+    ++documentChanges_;
 }
 
 IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
@@ -132,6 +133,7 @@ bool IniStore::settledAt(std::int64_t nowNs) const {
 
 void IniStore::open(std::string_view fileName) {
     if (inAccess_ && dirty_) {  // an access left without close: drop its writes
+        ++documentChanges_;
         if (pendingText_) {
             doc_ = IniDocument::parse(*pendingText_);
         } else {
@@ -181,6 +183,7 @@ void IniStore::readFile() {
     std::string().swap(text_);
     doc_.clear();
     cached_ = false;
+    ++documentChanges_;
     switch (found.state) {
         case files::Found::State::Missing:
             adoptMissing();
@@ -217,6 +220,7 @@ void IniStore::readFile() {
 
 void IniStore::adoptMissing() {
     doc_.clear();
+    ++documentChanges_;
     identity_ = FileIdentity{};
     cached_ = true;
     settled_ = true;
@@ -273,6 +277,7 @@ void IniStore::writeReal(std::string_view section, std::string_view key, double 
         report("write with a name that cannot be stored ignored");
     } else {
         dirty_ = true;
+        ++documentChanges_;
     }
 }
 
@@ -283,6 +288,7 @@ void IniStore::writeString(std::string_view section, std::string_view key, std::
         report("write with a name that cannot be stored ignored");
     } else {
         dirty_ = true;
+        ++documentChanges_;
     }
 }
 
@@ -299,6 +305,7 @@ bool IniStore::replaceText(std::string_view text) {
     if (!inAccess_ || unknown_) return false;
     doc_ = IniDocument::parse(text);
     dirty_ = true;
+    ++documentChanges_;
     return true;
 }
 
@@ -313,6 +320,7 @@ bool IniStore::close() {
         report("not saved: the file could not be read (" + unknownWhy_ +
                "), so nothing is written over it");
         doc_.clear();
+        ++documentChanges_;
         cached_ = false;
         changeSaving(Saving::Failing);
         return false;
@@ -389,6 +397,7 @@ void IniStore::forget(std::string_view fileName) {
     // Reads of an access still open on this file see it empty from now on, and what waited to be
     // saved is gone with it.
     doc_.clear();
+    ++documentChanges_;
     dirty_ = false;
     cached_ = false;
     unknown_ = false;

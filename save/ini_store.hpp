@@ -79,6 +79,9 @@ class IniStore {
     // The document of the open access, for reads the keys' readers cannot make (whether a key
     // is there at all); null outside an access or while the file could not be read.
     const IniDocument* document() const;
+    // Counts the changes of the document: while it stays the same, what was derived from
+    // document() still holds.
+    std::uint64_t documentChanges() const { return documentChanges_; }
     // Replaces the whole document of the open access with the one `text` holds; stored at
     // close like any write (crash-safe, kept and retried when it fails). False, and nothing
     // changes, outside an access or while the file could not be read.
@@ -171,6 +174,7 @@ class IniStore {
     Saving saving_ = Saving::Working;
     bool inAccess_ = false;
     bool dirty_ = false;
+    std::uint64_t documentChanges_ = 0;
 };
 
 }  // namespace vantor

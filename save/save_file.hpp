@@ -22,7 +22,12 @@ inline constexpr std::string_view kNextworkout = "Nextworkout";  // default: now
 // What the sync keeps in the save file, in a section of its own that no screen reads: the
 // history's generation (sync/generation.hpp) and what tells its training days apart.
 inline constexpr std::string_view kSync = "Sync";
-inline constexpr std::string_view kGeneration = "Generation";
+inline constexpr std::string_view kGeneration = "Generation";  // the generation's id
+inline constexpr std::string_view kBegan = "Began";            // the moment it began
+inline constexpr std::string_view kReplaced = "Replaced";      // the ids it replaced
+// Which device logged each day of the log, in log order, as runs "DEVICE*COUNT" separated by
+// blanks ("-" for a day logged before days were told apart): one line for the whole log.
+inline constexpr std::string_view kDays = "Days";
 
 // What a person can have done: the bounds every file that comes in (the server's, a backup) is
 // held to, the same on every device.

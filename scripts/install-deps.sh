@@ -15,6 +15,8 @@ packages=(
   libfast-float-dev libfmt-dev
   # the sync: libcurl and the Secret Service keyring; its checks run Apache's WebDAV on loopback (the server alone, no service)
   libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils gnome-keyring libsecret-tools
+  # and nginx (its dav module with dav-ext) and lighttpd (mod_webdav), started by the checks alone
+  nginx libnginx-mod-http-dav-ext lighttpd lighttpd-mod-webdav
   # the browser build and its checks
   emscripten esbuild chromium fonttools python3-brotli
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture

@@ -39,6 +39,8 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
     line.flag("--sync-stop", command.syncStop, "Stop syncing, forget the app password and exit");
     line.onOff("--rest-cues", command.restCues,
                "Sounds (and notifications) at the end of each rest: on or off, remembered");
+    line.onOff("--reminders", command.reminders,
+               "The reminder of each training day, two days later: on or off, remembered");
     line.version(appVersionText());
     if (const auto status = line.parse(argc, argv, out, err)) return status;
     const int tasks = !command.exportCsv.empty() + !command.exportCalendar.empty() +

@@ -1,7 +1,8 @@
 // The window app's command line:
 //
 //   vantor [--data-dir DIR] [--export-csv FILE | --export-calendar FILE | --backup FILE |
-//          --restore FILE | --merge FILE] [--rest-cues on|off] [--help] [--version]
+//          --restore FILE | --merge FILE] [--rest-cues on|off] [--reminders on|off] [--help]
+//          [--version]
 //   vantor [--data-dir DIR] --sync-to URL --sync-user NAME   (the app password on standard input)
 //   vantor [--data-dir DIR] --sync | --sync-stop
 //
@@ -15,7 +16,8 @@
 // stops syncing and forgets the app password; none opens a window. The password is never an
 // argument, where every user of the machine could read it. At most one of these eight is given.
 // --rest-cues switches the sounds and notifications at the end of a rest on or off, and the
-// preferences file keeps the choice for later launches.
+// preferences file keeps the choice for later launches; --reminders does the same for the
+// reminders of the training days.
 #pragma once
 
 #include <filesystem>
@@ -37,7 +39,8 @@ struct AppCommand {
     std::string syncUser;
     bool sync = false;
     bool syncStop = false;
-    std::optional<bool> restCues;  // empty: as the preferences file says
+    std::optional<bool> restCues;   // empty: as the preferences file says
+    std::optional<bool> reminders;  // empty: as the preferences file says
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "save/history_state.hpp"
 #include "save/ini_document.hpp"
 #include "save/merge.hpp"
 #include "save/save_check.hpp"
@@ -57,6 +58,9 @@ History saveFileHistory() {
         return save::merge(IniDocument::parse(local), IniDocument::parse(server)).serialize();
     };
     history.same = sameEntries;
+    history.generation = [](std::string_view text) {
+        return save::generationOf(IniDocument::parse(text));
+    };
     return history;
 }
 

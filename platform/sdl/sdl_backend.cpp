@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.hpp"
 
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <sys/stat.h>
 
@@ -101,6 +102,10 @@ bool SdlBackend::start() {
     }
 
     SDL_SetMainReady();
+    // The helpers that rasterise a frame ahead, the notifications' and the sync's threads share
+    // the main thread's malloc arena: by default glibc gives each thread one of its own, 0.3 to
+    // 0.6 MB once touched, for allocations that never contend.
+    mallopt(M_ARENA_MAX, 1);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A frame is a few pre-rasterised textures blitted 1:1, repainted only when it changes, so
     // the software renderer is plenty and spares the GPU driver stack (about 75 MB of libraries
@@ -166,8 +171,9 @@ bool SdlBackend::start() {
     platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
-    notifier_->fireDue();
-    lastReminderCheck_ = SDL_GetTicks64();
+    // The first look at the reminders (those that fell due while the app was closed) comes with
+    // the first inputs, after the app has applied the command line's switches.
+    lastReminderCheck_ = SDL_GetTicks64() - kReminderCheckMs;
     nextFrame_ = SDL_GetPerformanceCounter();
     beatStart_ = nextFrame_;
     return true;

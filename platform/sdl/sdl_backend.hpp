@@ -98,7 +98,7 @@ class SdlBackend {
     // a log line) when that is impossible. A data folder another running copy holds ends it
     // with the one line that says so, before anything is touched. A data folder that cannot be
     // written (read-only) does not: the app runs on what it can read. Reminders that fell due
-    // while the app was closed are shown here.
+    // while the app was closed are shown at the first pollInputs() or wait().
     bool start();
     Platform& platform() { return *platform_; }
 

@@ -136,7 +136,7 @@ class SdlRenderer final : public Renderer {
     };
     struct Face {
         bool tried = false;
-        std::shared_ptr<const std::string> bytes;  // null when the face cannot be had
+        std::optional<std::string_view> bytes;  // empty when the face cannot be had
     };
     struct Svg {
         std::string name;  // the image's name and frame, for the log (a shape has none)
@@ -151,7 +151,7 @@ class SdlRenderer final : public Renderer {
         float rasterScale = 0;
     };
 
-    const std::string* faceBytes(bool bold);
+    const std::string_view* faceBytes(bool bold);
     TTF_Font* font(bool bold, int pixels);
     void dropTexts();
     int pixelsFor(int size) const;

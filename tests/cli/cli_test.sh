@@ -126,20 +126,28 @@ case "$1" in
     [ "$(stat -c %a "$d/new/data")" = 700 ] || fail "mode $(stat -c %a "$d/new/data")"
     [ -z "$(ls -A "$HOME")" ] || fail "touched HOME: $(ls -A "$HOME")"
     ;;
-  # --rest-cues off is kept in the preferences file, not the save file, for the next launches.
+  # --rest-cues and --reminders are kept in the preferences file, not the save file, for the
+  # next launches; turning reminders on again notes since when.
   app_cli.rest_cues_are_remembered)
-    "$VANTOR_APP" --data-dir "$d/data" --rest-cues off 2>"$d/err" &
-    pid=$!
-    i=0
-    while [ ! -s "$d/data/preferences.json" ] && [ $i -lt 100 ]; do
-      sleep 0.1
-      i=$((i + 1))
-    done
-    kill -TERM $pid
-    wait $pid
-    grep -q '"restCues":false' "$d/data/preferences.json" ||
+    run_until_preferences() {
+      before=$(cat "$d/data/preferences.json" 2>/dev/null)
+      "$VANTOR_APP" --data-dir "$d/data" "$@" 2>"$d/err" &
+      pid=$!
+      i=0
+      while [ "$(cat "$d/data/preferences.json" 2>/dev/null)" = "$before" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+      done
+      kill -TERM $pid
+      wait $pid
+    }
+    run_until_preferences --rest-cues off --reminders off
+    grep -q '"reminders":false,"restCues":false' "$d/data/preferences.json" ||
       fail "preferences: $(cat "$d/data/preferences.json" "$d/err")"
     [ ! -e "$d/data/savedata.ini" ] || ! grep -qi cue "$d/data/savedata.ini" || fail "in the save file"
+    run_until_preferences --reminders on
+    grep -q '"reminders":true,"remindersOnSince":[0-9.]*,"restCues":false' \
+      "$d/data/preferences.json" || fail "preferences: $(cat "$d/data/preferences.json" "$d/err")"
     ;;
   # The log of a save file as CSV, to a file and to standard output, and nothing else written.
   app_cli.export_csv)
@@ -183,7 +191,8 @@ case "$1" in
     done
     ;;
   # A backup is the save file as stored; restoring it into a fresh folder gives that file back,
-  # and a restore keeps the file it replaces aside. Nothing lands in the data folder but those.
+  # and a restore keeps the file it replaces aside. Nothing lands in the data folder but those
+  # and the history's new generation (sync-state.ini), which a restore that replaces begins.
   app_cli.backup_and_restore)
     mkdir "$d/data"
     cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/data/"
@@ -195,7 +204,9 @@ case "$1" in
     expect_status 0 $? "--restore into a fresh folder"
     cmp -s "$d/fresh/savedata.ini" "$d/backup.ini" || fail "restored: $(cat "$d/fresh/savedata.ini")"
     grep -q '4 training days, 99 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
-    [ "$(ls -A "$d/fresh")" = savedata.ini ] || fail "fresh folder: $(ls -A "$d/fresh")"
+    [ "$(ls -A "$d/fresh" | tr '\n' ' ')" = "savedata.ini sync-state.ini " ] ||
+      fail "fresh folder: $(ls -A "$d/fresh")"
+    grep -q '^Generation=' "$d/fresh/sync-state.ini" || fail "no generation begun"
     "$VANTOR_APP" --data-dir "$d/fresh" --restore "$VANTOR_TEST_DATA/backup/phone.ini" \
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--restore over a save file"
@@ -204,6 +215,9 @@ case "$1" in
       fail "nothing kept aside: $(ls -A "$d/fresh")"
     cmp -s "$d/fresh/$kept" "$d/backup.ini" || fail "kept copy differs"
     grep -q "kept as .*$kept" "$d/out" || fail "said: $(cat "$d/out")"
+    # Each restore that replaces begins a generation that replaces the one before.
+    grep -q '^Replaced="[a-z0-9]* 0"' "$d/fresh/sync-state.ini" ||
+      fail "not replacing the first: $(cat "$d/fresh/sync-state.ini")"
     ;;
   # Two profiles' histories merged: every day of both once, the later file's progress, and the
   # same result merged the other way round.

@@ -840,6 +840,7 @@ TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {
     };
     backend_.emplace(std::move(options));
     ASSERT_TRUE(backend().start());
+    poll();  // the first look, once the app has applied its command line
     ASSERT_TRUE(backend().notifier().waitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].message, "Missed");

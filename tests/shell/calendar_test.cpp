@@ -37,7 +37,7 @@ const double kStart = at(2026, 3, 7, 7, 30);
 constexpr std::int64_t kStamp = 1772692200;
 
 Reminder reminder(double fireTime, std::string message = "Every push-up counts.") {
-    return Reminder{fireTime, "Time to Workout!", std::move(message), "daily_reward"};
+    return Reminder{fireTime, "Time to Workout!", std::move(message), "daily_reward", {}};
 }
 
 // The event's lines, unfolded.
