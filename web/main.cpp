@@ -16,11 +16,11 @@
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "program/datetime.hpp"
 #include "save/json.hpp"
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
-#include "program/datetime.hpp"
 #include "shell/backup.hpp"
 #include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
@@ -212,9 +212,9 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_calendar(double stampSeconds) {
     std::string why;
     if (!vantor::readPendingReminders(kDataDir, pending, why))
         return answerJson({{"refusal", why}});
-    const auto event = vantor::nextReminderEvent(pending, vantor_js_local_now(),
-                                                 static_cast<std::int64_t>(std::floor(stampSeconds)),
-                                                 pageSystemSecondsOf);
+    const auto event = vantor::nextReminderEvent(
+        pending, vantor_js_local_now(), static_cast<std::int64_t>(std::floor(stampSeconds)),
+        pageSystemSecondsOf);
     if (!event) return answerJson({{"none", true}});
     return answerJson({{"ics", event->text},
                        {"name", vantor::kCalendarFileName},
@@ -230,6 +230,18 @@ EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
 EMSCRIPTEN_KEEPALIVE void vantor_web_set_rest_cues(int on) {
     if (!gRunning) return;
     gRunning->app.setRestCues(on != 0);
+    vantor_js_wake();  // the beat's next task writes it back
+}
+
+// The preference "Reminders": 1 on, 0 off; set, it is kept in the preferences file (written
+// back to IndexedDB at the end of the beat's next task), where the service worker reads it too.
+EMSCRIPTEN_KEEPALIVE int vantor_web_reminders() {
+    return gRunning && gRunning->app.reminders() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_set_reminders(int on) {
+    if (!gRunning) return;
+    gRunning->app.setReminders(on != 0);
     vantor_js_wake();  // the beat's next task writes it back
 }
 

@@ -45,8 +45,10 @@ int vantor_js_interstitial_picture();
 // Opens an http(s) address in a new tab without giving it a way back to this page.
 void vantor_js_open_url(const char* address);
 
-// Notifications: 1 when one was shown. The permission is asked at most once, when asked for.
-int vantor_js_notify(const char* title, const char* message);
+// Notifications: 1 when one was handed to the browser (shown unless the reminder `id` was shown
+// already, by the service worker say: web/page/reminders.js); 0 without leave to notify. The
+// permission is asked at most once, when asked for.
+int vantor_js_notify(const char* title, const char* message, const char* id, const char* data);
 void vantor_js_ask_notification_permission();
 // A one-line notice over the app (saving fails, say).
 void vantor_js_notice(const char* title, const char* message);

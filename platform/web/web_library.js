@@ -65,8 +65,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_open_url: function (address) {
     VantorPage.openUrl(UTF8ToString(address));
   },
-  vantor_js_notify: function (title, message) {
-    return VantorPage.notify(UTF8ToString(title), UTF8ToString(message)) ? 1 : 0;
+  vantor_js_notify: function (title, message, id, data) {
+    return VantorPage.notify(UTF8ToString(title), UTF8ToString(message), UTF8ToString(id),
+                             UTF8ToString(data)) ? 1 : 0;
   },
   vantor_js_ask_notification_permission: function () {
     VantorPage.askNotificationPermission();

@@ -71,10 +71,11 @@ async function openApp(browser, origin) {
   return { page, app, logged, problems };
 }
 
+// Opens the "Your data" dialog and waits for its reminders' part to be brought up to date.
 async function openDialog(page) {
+  const views = await page.evaluate(() => VantorPage.reminderViews || 0);
   await page.click('#your-data');
-  await page.waitForFunction(() => document.getElementById('data-dialog').open);
-  await page.waitForFunction(() => document.getElementById('reminders-reach').textContent !== '');
+  await page.waitForFunction((n) => (VantorPage.reminderViews || 0) > n, { timeout: 10000 }, views);
 }
 
 const dialogSays = (page) => page.evaluate(() => ({
@@ -118,17 +119,20 @@ async function wakeWorker(browser, origin) {
   const target = await browser.waitForTarget(
     (t) => t.type() === 'service_worker' && t.url().startsWith(origin), { timeout: 20000 });
   const worker = await target.worker();
-  // The event's work settles within a second or two; read until it has, or five seconds passed.
-  const shown = () => worker.evaluate(() => self.registration.getNotifications()
-    .then((list) => list.map((n) => ({ title: n.title, body: n.body, data: n.data, tag: n.tag }))));
-  let list = [];
-  for (let i = 0; i < 50 && list.length === 0; i++) {
+  // Every wake's work done (the browser may have woken it by itself too, its clock two days on).
+  const settled = () => worker.evaluate(() => self.reminderWakes.length > 0 &&
+                                        self.reminderWakes.every((w) => w.done));
+  for (let i = 0; i < 200 && !(await settled()); i++) {
     await new Promise((resolve) => setTimeout(resolve, 100));
-    list = await shown();
   }
+  const seen = await worker.evaluate(async () => ({
+    wakes: self.reminderWakes,
+    list: (await self.registration.getNotifications())
+      .map((n) => ({ title: n.title, body: n.body, data: n.data, tag: n.tag })),
+  }));
   const pagesOfTheApp = (await browser.pages()).filter((p) => p.url().startsWith(origin));
   await blank.close();
-  return { list, pagesOfTheApp: pagesOfTheApp.length };
+  return { ...seen, pagesOfTheApp: pagesOfTheApp.length };
 }
 
 // The .ics read by python3-icalendar: its start in UTC, title, description, alarms.
@@ -278,6 +282,8 @@ describe('reminders with the app closed', () => {
     assert.strictEqual(r.woken.pagesOfTheApp, 0, 'no page of the app was open');
     assert.deepStrictEqual(r.woken.list, [{ title: 'Time to Workout!', body: reminder.message,
                                             data: 'daily_reward', tag: 'vantor-reminder' }]);
+    assert.deepStrictEqual(r.woken.wakes.map((w) => w.error), r.woken.wakes.map(() => null));
+    assert.strictEqual(r.woken.wakes.reduce((n, w) => n + w.shown, 0), 1, 'shown by one wake');
     assert.deepStrictEqual(r.shownByTheApp, [], 'the app opened afterwards shows it no second time');
     assert.ok(r.logged.some((l) => l.includes('reminder ' + reminder.id + ' was shown already')),
               r.logged.join('\n'));
@@ -290,6 +296,8 @@ describe('reminders with the app closed', () => {
     assert.ok(r.switchedOff);
     assert.strictEqual(r.pending.length, 1, 'still scheduled');
     assert.deepStrictEqual(r.woken.list, []);
+    assert.deepStrictEqual(r.woken.wakes.map((w) => [w.error, w.shown]),
+                           r.woken.wakes.map(() => [null, 0]));
     assert.deepStrictEqual(r.shownByTheApp, []);
     assert.deepStrictEqual(r.pendingAfter, [], 'dropped, not kept for later');
   });

@@ -22,7 +22,9 @@ test('ids are the line\'s own, or derived from its bytes as the app derives them
     '"data":"daily_reward"}';
   assert.strictEqual(r.derivedId(bytes(old)), 'cc976c30bd511d441');
   assert.strictEqual(r.derivedId(bytes(' \t' + old + '\r')), 'cc976c30bd511d441');
+  // The same as the app's own (tests/shared/reminders_test.cpp).
   assert.strictEqual(r.derivedId(bytes('')), 'ccbf29ce484222325');
+  assert.strictEqual(r.derivedId(bytes(' \ta\r')), 'caf63dc4c8601ec8c');
   const file = r.readReminderFile(bytes([
     line(reminder('r0000000000000001', 46088.5)),
     old + '\r',

@@ -9,7 +9,7 @@
 // dialog's Add to calendar hands the next reminder to the person's own calendar as an .ics
 // event (made by the app's core: shell/calendar.hpp), which calls them back on the minute.
 import { $, app, page } from './state.js';
-import { log } from './services.js';
+import { askNotificationPermission, log } from './services.js';
 import { REMINDER_SYNC, REMINDER_SYNC_MS } from './reminders.js';
 
 // The worker's registration, or null (none yet, or no service workers here).
@@ -69,6 +69,8 @@ export const REACH = {
     'your calendar.',
   blocked: 'On this device, reminders are not shown: this browser does not let the app notify ' +
     '\u2014 add them to your calendar.',
+  off: 'Reminders are off: none is shown, and those that fall due meanwhile are dropped. The ' +
+    'next one is still set at each training day \u2014 add it to your calendar if you wish.',
 };
 
 // [SECTION] Add to calendar
@@ -92,10 +94,17 @@ function nextEvent() {
   return JSON.parse(app.module.UTF8ToString(made));
 }
 
-// The dialog's part: what reaches the person here, and Add to calendar. `deliver` hands a file
-// to the person (the data dialog's: the share sheet, else a download); `say` is the dialog's
-// status line.
+// The dialog's part: the switch, what reaches the person here, and Add to calendar. `deliver`
+// hands a file to the person (the data dialog's: the share sheet, else a download); `say` is the
+// dialog's status line.
 export function addReminderSection(addDataSection, deliver, say) {
+  // The switch: the app's preference, which the worker reads from the stored folder.
+  const label = document.createElement('label');
+  label.className = 'rest-cues-switch';
+  const box = document.createElement('input');
+  box.type = 'checkbox';
+  box.id = 'reminders-switch';
+  label.append(box, ' Reminders');
   const reach = document.createElement('p');
   reach.id = 'reminders-reach';
   const button = document.createElement('button');
@@ -107,7 +116,10 @@ export function addReminderSection(addDataSection, deliver, say) {
   button.setAttribute('aria-describedby', next.id);
   let event = { none: true };
 
+  // Brings the part up to date each time the dialog opens.
   const refresh = async () => {
+    const on = app.module._vantor_web_reminders() === 1;
+    box.checked = on;
     event = nextEvent();
     const none = !event.ics;
     button.textContent = none ? 'Add to calendar: no reminder yet' : 'Add to calendar';
@@ -115,13 +127,22 @@ export function addReminderSection(addDataSection, deliver, say) {
     next.textContent = event.ics ? 'Your next reminder: ' + reminderWhen(event.fireTime) + '.'
       : event.refusal ? 'The reminders could not be read: ' + event.refusal + '.'
         : 'No reminder is pending: each training day you finish sets one for two days later.';
-    // Allowed since the app started (the browser's own settings, say): registered now.
-    if (!page.reminderSync) {
+    // Allowed since the app started (in the browser's own settings, say): registered now.
+    if (on && !page.reminderSync) {
       await Promise.race([registerReminderSync().catch(() => false),
                           new Promise((resolve) => setTimeout(resolve, 2000))]);
     }
-    reach.textContent = REACH[await howRemindersReach()];
+    reach.textContent = on ? REACH[await howRemindersReach()] : REACH.off;
+    page.reminderViews = (page.reminderViews || 0) + 1;
   };
+
+  box.addEventListener('change', () => {
+    if (!app.started) return;
+    app.module._vantor_web_set_reminders(box.checked ? 1 : 0);
+    page.syncData();  // into IndexedDB at once: the worker reads it there, and the tab may close
+    if (box.checked) askNotificationPermission();  // this press may ask for leave to notify
+    refresh().catch(() => {});
+  });
 
   button.addEventListener('click', async () => {
     if (!event.ics) {
@@ -143,5 +164,5 @@ export function addReminderSection(addDataSection, deliver, say) {
   const section = addDataSection('reminders-section', 'Reminders', () => {
     refresh().catch((e) => log('the reminders part could not be shown: ' + e));
   });
-  section.append(reach, button, next);
+  section.append(label, reach, button, next);
 }
