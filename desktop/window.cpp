@@ -4,6 +4,8 @@
 
 #include "app/engine.hpp"
 #include "platform/sdl/sdl_notify.hpp"
+#include "platform/sdl/sdl_progress.hpp"
+#include "progress/progress_words.hpp"
 #include "shell/frame_beat.hpp"
 #include "sync/settings.hpp"
 
@@ -20,11 +22,20 @@ bool Window::start(const Switches& switches) {
     if (!backend_.start()) return false;
     app_.emplace(backend_.platform());
     backend_.setFocusKeys([this](FocusKey key) { return app_->key(key); });
+    backend_.sideButtons().add(
+        {std::string(progress::kTitle), sdl::ProgressOverlay::kKey, [this] { openProgress(); }});
     if (switches.restCues) app_->setRestCues(*switches.restCues);
     // Before the backend's first look at the reminders, which goes by the switch.
     if (switches.reminders) app_->setReminders(*switches.reminders);
     app_->launch();
     return true;
+}
+
+void Window::openProgress() {
+    backend_.overlays().open(
+        std::make_unique<sdl::ProgressOverlay>([this]() -> const progress::ProgressView& {
+            return progress_.view(app_->store(), backend_.platform().clock.now());
+        }));
 }
 
 void Window::startLate() {

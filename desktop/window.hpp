@@ -10,6 +10,7 @@
 
 #include "desktop/services.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "progress/progress_source.hpp"
 #include "shell/app.hpp"
 
 namespace vantor::desktop {
@@ -45,12 +46,16 @@ class Window {
     bool screenReadersUp() const { return readers_ != nullptr; }
     bool syncing() const { return sync_ != nullptr; }
 
+    // Opens the progress view over the screen (its button beside the screen and F3 do).
+    void openProgress();
+
   private:
     void startLate();
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;
     std::optional<App> app_;
+    progress::ProgressSource progress_;  // the progress view, made once per change of the file
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
     std::unique_ptr<WindowSync> sync_;

@@ -83,11 +83,12 @@ Period periodFor(Day first, Day last) {
     return Period::Year;
 }
 
-// A round number at or above `most`: 1, 2, 2.5 or 5 times a power of ten.
+// A round number at or above `most`, close to it: 1, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten.
 double roundTop(double most) {
     if (!(most > 0)) return 10;
     const double power = std::pow(10.0, std::floor(std::log10(most)));
-    for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    for (const double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
         if (step * power >= most) return step * power;
     }
     return 10 * power;
@@ -294,6 +295,9 @@ CalendarPage calendarPage(const ProgressView& view, int page) {
         cell.next = day == view.nextWorkout;
         cell.future = day > view.today;
         out.cells.push_back(cell);
+        const program::CivilDateTime c = program::toCivil(static_cast<double>(day));
+        if (c.day == 1)
+            out.months.push_back({(day - out.first) / kWeek, kShortMonths[c.month - 1]});
     }
     return out;
 }

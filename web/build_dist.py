@@ -34,6 +34,7 @@ FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 FACES = {"dejavu-sans.woff2": "DejaVuSans.ttf", "dejavu-sans-bold.woff2": "DejaVuSans-Bold.ttf"}
 # Where the app's texts, labels and sayings are written.
 TEXT_FOLDERS = ["app", "training", "record", "settings", "services", "shell", "program", "save",
+                "progress",
                 "platform/web", "web", "assets"]
 TEXT_SUFFIXES = (".cpp", ".hpp", ".tsv", ".html", ".txt", ".md")
 

@@ -17,6 +17,8 @@
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
 #include "program/datetime.hpp"
+#include "progress/progress_json.hpp"
+#include "progress/progress_source.hpp"
 #include "save/json.hpp"
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
@@ -42,6 +44,7 @@ struct Running {
 };
 
 std::unique_ptr<Running> gRunning;
+vantor::progress::ProgressSource gProgress;  // the progress view, made once per change
 std::string gAnswer;  // the text the last call below returned, alive until the next
 
 std::string readText(const std::filesystem::path& path) {
@@ -148,6 +151,23 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_interstitial_picture() {
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
     if (gRunning) gRunning->backend.bannerPressed();
+}
+
+// [SECTION] The progress view
+
+// The progress view of the save file as it stands, with its calendar's page `page` (0: the 16
+// weeks to today's), as progress/progress_json.hpp gives it; the model is made again only when
+// the save file changed or the date did.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_progress(int page) {
+    if (!gRunning) return answerJson(nullptr);
+    const vantor::progress::ProgressView& view =
+        gProgress.view(gRunning->app.store(), gRunning->backend.platform().clock.now());
+    return answerJson(vantor::progress::progressJson(view, page));
+}
+
+// How many times the progress view's model was made, for the checks of its once per change.
+EMSCRIPTEN_KEEPALIVE double vantor_web_progress_computed() {
+    return static_cast<double>(gProgress.computed());
 }
 
 // [SECTION] The data dialog

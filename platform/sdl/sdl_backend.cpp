@@ -207,6 +207,9 @@ void SdlBackend::setWindowIcon() {
 // [SECTION] Inputs
 
 void SdlBackend::press(double x, double y) {
+    // The buttons beside the screen may lie in the margin, so they are asked before the clamp;
+    // an overlay showing takes every press.
+    if (!overlays_.isOpen() && side_.press(x, y)) return;
     // Presses in the letterbox bars land on the nearest edge of the screen.
     x = std::clamp(x, 0.0, static_cast<double>(kScreenWidth));
     y = std::clamp(y, 0.0, static_cast<double>(kScreenHeight));
@@ -236,8 +239,13 @@ void SdlBackend::handle(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             // With a logical size set, SDL has already mapped the position to screen units. A
             // touch also arrives as a synthetic mouse event, which would press twice.
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which != SDL_TOUCH_MOUSEID) {
                 press(event.button.x, event.button.y);
+            } else if (event.button.x < 0 || event.button.x > kScreenWidth) {
+                // A touch in the margin: its finger event landed on the screen's edge, which
+                // holds no button; the margin's buttons take the touch from here.
+                if (!overlays_.isOpen()) side_.press(event.button.x, event.button.y);
             }
             break;
         case SDL_FINGERDOWN:
@@ -246,8 +254,13 @@ void SdlBackend::handle(const SDL_Event& event) {
                   static_cast<double>(event.tfinger.y) * kScreenHeight);
             break;
         case SDL_KEYDOWN:
-            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod))
+            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
+                !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
+            break;
+        case SDL_MOUSEWHEEL:
+            // A notch away from the person scrolls the overlay back.
+            overlays_.scroll(-kWheelStep * event.wheel.preciseY);
             break;
         default:
             break;
@@ -398,6 +411,7 @@ void SdlBackend::paint() {
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     if (focus_) drawFocusRing(*focus_);
+    drawSideButtons();
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
@@ -408,6 +422,31 @@ void SdlBackend::paint() {
     shownBanner_ = ads_->bannerShown();
     shownFocus_ = focus_;
     dirty_ = false;
+}
+
+void SdlBackend::drawSideButtons() {
+    if (side_.empty()) return;
+    // The margin at the screen's right, in screen units, as the logical size letterboxes it.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
+    float scale = 1, scaleY = 1;
+    SDL_RenderGetScale(sdlRenderer_, &scale, &scaleY);
+    if (!(scale > 0)) scale = 1;
+    const double wide = outW / static_cast<double>(scale);
+    const double left = (wide - kScreenWidth) / 2;
+    side_.layout(wide - kScreenWidth - left);
+    if (!side_.inMargin()) {
+        side_.draw(*renderer_);
+        return;
+    }
+    // The margin lies outside the logical screen's viewport: for these draws the viewport is
+    // the whole window at the same scale, its origin moved so the screen's units stay put, and
+    // the logical size puts the viewport back after.
+    const SDL_Rect whole{static_cast<int>(left), 0, static_cast<int>(wide - left),
+                         static_cast<int>(outH / scaleY)};
+    SDL_RenderSetViewport(sdlRenderer_, &whole);
+    side_.draw(*renderer_);
+    SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
 }
 
 long SdlBackend::framesMade() const {

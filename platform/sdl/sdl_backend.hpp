@@ -40,6 +40,7 @@
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "platform/sdl/sdl_services.hpp"
+#include "platform/sdl/sdl_side_buttons.hpp"
 #include "platform/sdl/sdl_social.hpp"
 #include "platform/sdl/sdl_wait.hpp"
 
@@ -88,6 +89,8 @@ class FrameRecorder final : public Renderer {
 class SdlBackend {
   public:
     static constexpr int kFramesPerSecond = 30;
+    // Screen units a notch of the mouse wheel scrolls an overlay.
+    static constexpr double kWheelStep = 60;
 
     explicit SdlBackend(SdlOptions options = {});
     ~SdlBackend();
@@ -154,6 +157,8 @@ class SdlBackend {
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
     SdlRenderer& renderer() { return *renderer_; }
     OverlayQueue& overlays() { return overlays_; }
+    // The window's own buttons beside the screen (each a row: name, key, what it opens).
+    SideButtons& sideButtons() { return side_; }
     DesktopSocial& social() { return *social_; }
     WindowAds& ads() { return *ads_; }
     shared::ReminderBook& reminders() { return *reminders_; }
@@ -170,6 +175,7 @@ class SdlBackend {
     void press(double x, double y);
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
+    void drawSideButtons();
     void setWindowIcon();
     // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
     void sleep(double ms);
@@ -187,6 +193,7 @@ class SdlBackend {
     shared::SystemRandom random_;
     ScreenSaverControl power_;
     OverlayQueue overlays_;
+    SideButtons side_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
     std::unique_ptr<WindowCues> cues_;

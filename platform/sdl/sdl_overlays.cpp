@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/sdl/sdl_overlay_look.hpp"
 #include "platform/shared/house_ads.hpp"
 #include "platform/shared/number_field.hpp"
 
@@ -13,58 +14,24 @@ namespace {
 
 // [SECTION] Look
 
-constexpr SDL_Color kNavy{0x1d, 0x2b, 0x4f, 255};
-constexpr SDL_Color kGrey{0x5a, 0x67, 0x80, 255};
-constexpr SDL_Color kWhite{255, 255, 255, 255};
+using look::button;
+using look::card;
+using look::dim;
+using look::kDisabled;
+using look::kGrey;
+using look::kNavy;
+using look::kPrimary;
+using look::kSecondary;
+using look::kWhite;
+using look::roundRectSvg;
+
 constexpr SDL_Color kHintRed{0xa8, 0x1e, 0x1e, 255};  // 7:1 on the white card
-constexpr SDL_Color kDim{0x0c, 0x12, 0x20, 150};
 constexpr double kCardX = 40;
 constexpr double kCardW = 560;
 constexpr double kPad = 36;
 constexpr double kTextW = kCardW - 2 * kPad;
 constexpr double kCardMiddle = 500;  // cards sit above the banner's band
 constexpr double kButtonH = 84;
-
-struct Look {
-    const char* fill;
-    const char* stroke;
-    SDL_Color text;
-};
-constexpr Look kPrimary{"#3b6fd8", "#2a55b0", kWhite};
-constexpr Look kSecondary{"#e8eef8", "#9fb0cc", kNavy};
-constexpr Look kDisabled{"#c3cad6", "#aab4c4", SDL_Color{0x7a, 0x84, 0x96, 255}};
-
-std::string number(double v) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return ec == std::errc() ? std::string(buffer, end) : "0";
-}
-
-std::string roundRectSvg(double w, double h, double radius, const char* fill, const char* stroke,
-                         double strokeWidth) {
-    const double inset = strokeWidth / 2;
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(w) + "\" height=\"" +
-           number(h) + "\" viewBox=\"0 0 " + number(w) + " " + number(h) + "\"><rect x=\"" +
-           number(inset) + "\" y=\"" + number(inset) + "\" width=\"" + number(w - strokeWidth) +
-           "\" height=\"" + number(h - strokeWidth) + "\" rx=\"" + number(radius) + "\" fill=\"" +
-           fill + "\" stroke=\"" + stroke + "\" stroke-width=\"" + number(strokeWidth) +
-           "\"/></svg>";
-}
-
-void dim(SdlRenderer& r, SDL_Color colour = kDim) {
-    r.fill(0, 0, kScreenWidth, kScreenHeight, colour);
-}
-
-// A white card with a soft shadow.
-void card(SdlRenderer& r, const Box& b) {
-    r.shape(roundRectSvg(b.w, b.h, 28, "#0c1220", "none", 0), b.w, b.h, b.cx() + 3, b.cy() + 6);
-    r.shape(roundRectSvg(b.w, b.h, 28, "#ffffff", "#d5dce8", 2), b.w, b.h, b.cx(), b.cy());
-}
-
-void button(SdlRenderer& r, const Box& b, std::string_view label, const Look& look, int size = 28) {
-    r.shape(roundRectSvg(b.w, b.h, 22, look.fill, look.stroke, 3), b.w, b.h, b.cx(), b.cy());
-    r.styledText(TextStyle{true, size, look.text}, b.cx(), b.cy(), Align::Center, label);
-}
 
 // Draws lines of text centred on the card's middle from `top`; returns the y below them.
 double paragraph(SdlRenderer& r, const TextStyle& style, const std::vector<std::string>& lines,
@@ -179,6 +146,14 @@ bool OverlayQueue::key(SDL_Keycode key, std::uint16_t modifiers) {
     }
     if (showing->key(key)) finish(showing);
     settleFocus();
+    return true;
+}
+
+bool OverlayQueue::scroll(double units) {
+    Overlay* showing = front();
+    if (showing == nullptr) return false;
+    ++changes_;
+    showing->scroll(units);
     return true;
 }
 

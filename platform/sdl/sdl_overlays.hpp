@@ -85,6 +85,8 @@ class Overlay {
     // A key press that is not the keyboard's moving and pressing (the queue's: Tab, and Enter
     // or Space on a focused button or switch); true once the overlay is finished.
     virtual bool key(SDL_Keycode) { return false; }
+    // The mouse wheel turned over it: `units` of screen to scroll, positive towards the end.
+    virtual void scroll(double /*units*/) {}
     // What the window is called while the overlay shows ("Question"), as a screen's title; the
     // dialog's name for a screen reader.
     virtual std::string_view title() const = 0;
@@ -116,6 +118,8 @@ class OverlayQueue {
     // move the focus over the parts that take it, Enter and Space on a button or switch press
     // it. False when no overlay shows.
     bool key(SDL_Keycode key, std::uint16_t modifiers = 0);
+    // Hands the mouse wheel to the overlay showing; false when none is.
+    bool scroll(double units);
     // Draws the overlay showing and the ring round its focused part.
     void draw(SdlRenderer& renderer);
     // The overlay showing, or null.

@@ -86,6 +86,8 @@ class SdlRenderer final : public Renderer {
 
     // A blended rectangle in screen units.
     void fill(double x, double y, double w, double h, SDL_Color color);
+    // Limits the draws that follow to `rect` (screen units), or lifts the limit (nullopt).
+    void clip(const std::optional<SDL_Rect>& rect);
     // An SVG made up by the platform (button shapes), `w` x `h` units, centred on (cx, cy).
     void shape(const std::string& svg, double w, double h, double cx, double cy);
 

@@ -171,6 +171,7 @@ describe('reminders with the app closed', () => {
   let server;
   let origin;
   const browsers = [];
+  const dirs = [];
   const runs = {};
 
   // A day trained on a fresh profile (the switch turned off first when `off`), the browser
@@ -178,6 +179,7 @@ describe('reminders with the app closed', () => {
   async function dayThenWake(off) {
     const profile = freshDir(off ? 'remind-off' : 'remind-on');
     const downloads = freshDir('remind-downloads');
+    dirs.push(profile, downloads);
     let browser = await launch(profile);
     browsers.push(browser);
     await grant(browser, origin);
@@ -188,8 +190,11 @@ describe('reminders with the app closed', () => {
     await openDialog(first.page);
     out.before = await dialogSays(first.page);
     if (off) {
+      const views = await first.page.evaluate(() => VantorPage.reminderViews);
       await first.page.click('#reminders-switch');
+      await first.page.waitForFunction((n) => VantorPage.reminderViews > n, {}, views);
       out.switchedOff = await first.page.$eval('#reminders-switch', (b) => !b.checked);
+      out.offSays = (await dialogSays(first.page)).reach;
     }
     await first.page.keyboard.press('Escape');
     await trainADay(first.app);
@@ -245,6 +250,7 @@ describe('reminders with the app closed', () => {
 
   after(async () => {
     for (const browser of browsers) await browser.close().catch(() => {});
+    for (const dir of dirs) fs.rmSync(dir, { recursive: true, force: true });
     if (server) {
       server.closeAllConnections();
       server.close();
@@ -294,6 +300,7 @@ describe('reminders with the app closed', () => {
     const r = await runs.off;
     assert.deepStrictEqual(r.problems, []);
     assert.ok(r.switchedOff);
+    assert.match(r.offSays, /^Reminders are off: none is shown/);
     assert.strictEqual(r.pending.length, 1, 'still scheduled');
     assert.deepStrictEqual(r.woken.list, []);
     assert.deepStrictEqual(r.woken.wakes.map((w) => [w.error, w.shown]),

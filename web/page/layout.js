@@ -16,11 +16,14 @@ export function layout(w, h) {
   };
 }
 
-// The "Your data" button sits outside the screen: beside it where the viewport leaves room at
-// its side (a window, a tablet on its side), else in a band of BAND pixels above it (a phone),
-// the screen made smaller for the band where the viewport has none to spare.
+// The "Your data" and "Your progress" buttons sit outside the screen: beside it, one under the
+// other, where the viewport leaves room at its side for the wider of them (a window, a tablet
+// on its side), else in a band of BAND pixels above it (a phone), side by side, or one under
+// the other in a band twice as high where the width has no room for both (a phone zoomed in);
+// the screen is made smaller for the band where the viewport has none to spare.
 export const BAND = 48;
-export const SIDE = 140;
+export const SIDE = 172;
+export const ONE_ROW = 300;
 
 export function pageLayout(w, h) {
   const full = layout(w, h);
@@ -28,10 +31,12 @@ export function pageLayout(w, h) {
     return { ...full, button: { beside: true, left: full.left + SCREEN_W * full.scale + 12,
                                 top: full.top + 12 } };
   }
-  const room = full.top >= BAND ? full : layout(w, Math.max(1, h - BAND));
-  const top = room === full ? full.top : room.top + BAND;
+  const rows = w >= ONE_ROW ? 1 : 2;
+  const band = BAND * rows;
+  const room = full.top >= band ? full : layout(w, Math.max(1, h - band));
+  const top = room === full ? full.top : room.top + band;
   return { scale: room.scale, left: room.left, top: top,
-           button: { beside: false, right: Math.max(8, room.left + 8), top: top - BAND + 6 } };
+           button: { beside: false, rows, right: Math.max(8, room.left + 8), top: top - band + 6 } };
 }
 
 // A press at viewport point (cx, cy) in screen units, clamped to the screen as the window does.

@@ -12,6 +12,7 @@ import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, deliver, placeDataButton, say, setUpDataDialog } from './data_dialog.js';
+import { openProgress, placeProgressButton, setUpProgress } from './progress.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
@@ -156,6 +157,17 @@ function start(FS, IDBFS, dataDir, waited) {
     }
     listen();
     setUpDataDialog();
+    setUpProgress();
+    // The data dialog opens the progress view too.
+    const progressPart = addDataSection('progress-section', 'Your progress');
+    const openIt = document.createElement('button');
+    openIt.id = 'data-progress';
+    openIt.type = 'button';
+    openIt.className = 'button secondary your-progress-open';
+    openIt.textContent = 'See your calendar, chart and streak';
+    openIt.setAttribute('aria-haspopup', 'dialog');
+    openIt.addEventListener('click', openProgress);
+    progressPart.append(openIt);
     startBeat();
     startSyncing();
     // Reminders with the app closed, where the browser lets the worker be woken; and the
@@ -201,6 +213,7 @@ function resize() {
   access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
   placeDataButton();
+  placeProgressButton();
   painting.paintAgainIfCleared();
   repaint();
 }
