@@ -4,12 +4,15 @@
 // context in the window's sleep, and the syncs where syncing is set up.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "desktop/data_dialog.hpp"
 #include "desktop/services.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/sdl/sdl_file_chooser.hpp"
 #include "progress/progress_source.hpp"
 #include "shell/app.hpp"
 
@@ -48,9 +51,20 @@ class Window {
 
     // Opens the progress view over the screen (its button beside the screen and F3 do).
     void openProgress();
+    // Opens "Your data" (the button beside the screen and F2 do): nothing while another overlay
+    // shows.
+    void openDataDialog();
+    sdl::FileChooser& fileChooser() { return chooser_; }
+    // The syncs' look at their schedule, which run() makes at every wake.
+    void tickSyncs();
 
   private:
     void startLate();
+    // The late services, loaded at the first call; null (with `error`) when they cannot be.
+    DesktopServices* services(std::string& error);
+    // The syncs that start by themselves, once syncing is set up.
+    void startSyncs();
+    double steadyNow() const;
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;
@@ -59,6 +73,10 @@ class Window {
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
     std::unique_ptr<WindowSync> sync_;
+    DesktopServices* services_ = nullptr;
+    sdl::FileChooser chooser_;
+    std::unique_ptr<WindowDataService> data_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vantor::desktop

@@ -130,8 +130,9 @@ Chart chartOf(const std::vector<TrainedDate>& dates) {
     if (dates.empty()) return chart;
     chart.period = periodFor(dates.front().day, dates.back().day);
     for (const TrainedDate& d : dates) {
-        const Day start = periodStart(chart.period, d.day);
-        if (chart.bars.empty() || chart.bars.back().first != start) {
+        // In date order, a date past the last bar's period starts the next bar.
+        if (chart.bars.empty() || d.day > chart.bars.back().last) {
+            const Day start = periodStart(chart.period, d.day);
             chart.bars.push_back({start, periodEnd(chart.period, start) - 1, 0, 0});
         }
         chart.bars.back().pushUps += d.pushUps;

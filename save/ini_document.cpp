@@ -454,6 +454,17 @@ std::size_t IniDocument::keyCount(std::string_view section) const {
     return sections_[s].entries.size();
 }
 
+void IniDocument::visitSection(std::string_view section, const EntryVisitor& visit) const {
+    const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
+    if (s == kAbsent) return;
+    readIn(sections_[s]);
+    for (const Entry& e : sections_[s].entries) {
+        const Value& v = e.value;
+        visit(e.key, v.isString ? (v.quoted ? &v.decoded : &v.stored) : nullptr,
+              v.isReal ? &v.real : nullptr);
+    }
+}
+
 bool IniDocument::setReal(std::string_view section, std::string_view key, double value) {
     if (!isStorableSection(section) || !isStorableKey(key)) return false;
     Value& v = valueFor(sectionFor(section), key);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,12 @@ class IniDocument {
     bool contains(std::string_view section, std::string_view key) const;
     // How many keys the section holds (0 when it is missing).
     std::size_t keyCount(std::string_view section) const;
+    // Every key of `section` in the order it first appeared, with what findString and findReal
+    // give for it (null where they give null): for readers of a whole section, who then look up
+    // no key on their own.
+    using EntryVisitor =
+        std::function<void(std::string_view key, const std::string* text, const double* real)>;
+    void visitSection(std::string_view section, const EntryVisitor& visit) const;
 
     // Sets a value, creating section and key at the end as needed. False, and nothing changes,
     // when a name cannot be written so that it reads back (see the isStorable functions).

@@ -253,15 +253,17 @@ std::vector<LoggedDay> readLog(const IniDocument& save) {
     const double cap = static_cast<double>(IniDocument::kMaxParsedEntries);
     const std::size_t count =
         day > 0 ? static_cast<std::size_t>(std::min(std::floor(day), cap)) : 0;
-    std::vector<LoggedDay> log;
-    log.reserve(count);
-    for (std::size_t ordinal = 0; ordinal < count; ++ordinal) {
-        const std::string key = logKey(static_cast<double>(ordinal));
-        const std::string* date = save.findString(kDate, key);
-        const double* pushUps = save.findReal(kDailytotal, key);
-        log.push_back(
-            {date ? *date : std::string(kDateDefault), pushUps ? *pushUps : kDailytotalDefault});
-    }
+    std::vector<LoggedDay> log(count, {std::string(kDateDefault), kDailytotalDefault});
+    // The two sections walked once each, rather than two lookups a day: a long log reads in
+    // time linear in its length.
+    save.visitSection(kDate, [&log](std::string_view key, const std::string* text, const double*) {
+        if (const auto at = logOrdinal(key, log.size()); at && text) log[*at].date = *text;
+    });
+    save.visitSection(kDailytotal,
+                      [&log](std::string_view key, const std::string*, const double* real) {
+                          if (const auto at = logOrdinal(key, log.size()); at && real)
+                              log[*at].pushUps = *real;
+                      });
     return log;
 }
 

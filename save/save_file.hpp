@@ -2,6 +2,8 @@
 // reader and writer spells names through these constants.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +48,8 @@ inline constexpr std::string_view kDateDefault = "None";
 // The log key of training day `ordinal` (0 for the first): a whole decimal with no point or
 // fraction, "-1" below zero. Writer and readers form keys only through this.
 std::string logKey(double ordinal);
+// The ordinal below `count` whose log key `key` is (logKey's inverse), or nothing: "7" is 7;
+// "07", "+7", "7.0" and "-1" are no log key.
+std::optional<std::size_t> logOrdinal(std::string_view key, std::size_t count);
 
 }  // namespace vantor::save

@@ -20,6 +20,7 @@
 #include "progress/progress_json.hpp"
 #include "progress/progress_source.hpp"
 #include "save/json.hpp"
+#include "save/kept_copies.hpp"
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
@@ -145,6 +146,10 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_share_done(int sent) {
     if (gRunning) gRunning->backend.shareDone(sent != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void vantor_web_share_page_done(int opened, int copied) {
+    if (gRunning) gRunning->backend.sharePageDone(opened != 0, copied != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void vantor_web_interstitial_picture() {
     if (gRunning) gRunning->backend.interstitialPictureChanged();
 }
@@ -214,6 +219,49 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
         vantor::installSave(kDataDir, text, vantor::keptKindOf(mode), keptAs);
     if (!installed) gAnswer = installed.message();
     vantor_js_wake();  // written back, and a record page showing it drawn again, at once
+    return gAnswer.c_str();
+}
+
+// [SECTION] The copies kept aside (save/kept_copies.hpp)
+
+// Every kept copy, newest first: [{"name","line","saveFile","days","total"}, ...].
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_copies() {
+    vantor::json::Json list = vantor::json::Json::array();
+    for (const vantor::save::KeptCopy& c : vantor::save::listKeptCopies(kDataDir)) {
+        list.push_back({{"name", c.name},
+                        {"line", vantor::save::keptCopyLine(c)},
+                        {"saveFile", c.saveFile},
+                        {"days", c.days},
+                        {"total", c.total}});
+    }
+    return answerJson(list);
+}
+
+// What restoring the copy `name` would give, {"replace":{"days":N,"total":T}}, or
+// {"refusal":"why"}.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_offer(const char* name) {
+    const vantor::KeptCopyOffer offer = vantor::offerKeptCopy(kDataDir, name);
+    if (!offer.passed()) return answerJson({{"refusal", offer.refusal}});
+    return answerJson({{"replace", outcomeJson(offer.outcome)}});
+}
+
+// Restores the copy `name` over the save file, which is kept aside first: "" when done, else
+// why not.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_restore(const char* name) {
+    gAnswer = vantor::restoreKeptCopy(kDataDir, name).refusal;
+    vantor_js_wake();
+    return gAnswer.c_str();
+}
+
+// Deletes the copy `name` for good, or every copy when `name` is empty: "" when done, else why
+// not.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_delete(const char* name) {
+    const std::string_view which = name;
+    const vantor::files::Status deleted = which.empty()
+                                              ? vantor::save::deleteAllKeptCopies(kDataDir)
+                                              : vantor::save::deleteKeptCopy(kDataDir, which);
+    gAnswer = deleted ? std::string() : deleted.message();
+    vantor_js_wake();
     return gAnswer.c_str();
 }
 

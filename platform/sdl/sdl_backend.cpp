@@ -17,6 +17,7 @@
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
+#include "platform/sdl/sdl_waiter.hpp"
 #include "platform/sdl/sdl_window_size.hpp"
 
 namespace vantor::sdl {
@@ -69,6 +70,7 @@ SdlBackend::~SdlBackend() {
     social_.reset();
     ads_.reset();
     notifier_.reset();
+    waiters_.reset();
     reminders_.reset();
     dialogs_.reset();
     urls_.reset();
@@ -159,9 +161,11 @@ bool SdlBackend::start() {
         dataDir_ / std::string(shared::ReminderBook::kFileName), log_);
     std::error_code ec;
     const std::filesystem::path icon = assets / "images" / "icon.svg";
+    if (options_.waiters == nullptr) waiters_ = std::make_unique<StartedWaiters>(dataDir_, log_);
     notifier_ = std::make_unique<DesktopNotifier>(
         *reminders_, clock_, log_, options_.showNotification,
-        std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "");
+        std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "",
+        options_.waiters != nullptr ? options_.waiters : waiters_.get());
     ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, *renderer_);
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
@@ -257,6 +261,9 @@ void SdlBackend::handle(const SDL_Event& event) {
             if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
                 !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
+            break;
+        case SDL_TEXTINPUT:
+            overlays_.text(event.text.text);
             break;
         case SDL_MOUSEWHEEL:
             // A notch away from the person scrolls the overlay back.

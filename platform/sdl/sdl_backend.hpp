@@ -58,6 +58,7 @@ struct SdlOptions {
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
     ClickSound::TicksFn ticks;                 // empty: SDL_GetTicks64 (the sound)
+    ReminderWaiters* waiters = nullptr;        // empty: StartedWaiters for the data folder
 };
 
 // Records a frame's draws against the list the window shows. While they match it, only a
@@ -200,6 +201,7 @@ class SdlBackend {
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
     std::unique_ptr<shared::ReminderBook> reminders_;
+    std::unique_ptr<ReminderWaiters> waiters_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<WindowAds> ads_;
     std::unique_ptr<DesktopSocial> social_;

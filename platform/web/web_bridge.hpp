@@ -35,7 +35,8 @@ void vantor_js_rest_cue(int kind, int seconds, const char* text);
 // vantor_web_dialog_done, the consent card through vantor_web_consent_done.
 void vantor_js_ask_integer(int id, const char* prompt, int proposed, int min, int max);
 void vantor_js_message_box(const char* text);
-void vantor_js_consent(const char* permissions);  // one permission a line
+// The consent card, saying in words what Allow does.
+void vantor_js_consent(const char* question, const char* explains);
 void vantor_js_show_banner();
 void vantor_js_show_interstitial();
 // How the interstitial's picture stands: 0 still loading (or not yet asked for), 1 loaded, 2
@@ -59,6 +60,10 @@ void vantor_js_log(const char* text);
 // Web Share: 1 where the browser has it. A share answers through vantor_web_share_done.
 int vantor_js_can_share();
 void vantor_js_share(const char* message, const char* link);
+// The network's own share page: copies `message` to the clipboard and opens `address` in a new
+// tab that cannot reach back to this page; answers through vantor_web_share_page_done with
+// whether the tab opened and the message was copied.
+void vantor_js_share_page(const char* address, const char* message);
 
 // What the screen says (app/describe.hpp) as JSON: {"screen", "title", "windowTitle", "texts":
 // [...], "buttons": [{"name", "x0", "y0", "x1", "y1", "cx", "cy", "armed", "selected"?}]}. The

@@ -50,8 +50,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_message_box: function (text) {
     VantorPage.messageBox(UTF8ToString(text));
   },
-  vantor_js_consent: function (permissions) {
-    VantorPage.consent(UTF8ToString(permissions).split('\n').filter(function (p) { return p; }));
+  vantor_js_consent: function (question, explains) {
+    VantorPage.consent(UTF8ToString(question), UTF8ToString(explains));
   },
   vantor_js_show_banner: function () {
     VantorPage.showBanner();
@@ -86,6 +86,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_share: function (message, link) {
     VantorPage.share(UTF8ToString(message), UTF8ToString(link));
+  },
+  vantor_js_share_page: function (address, message) {
+    VantorPage.sharePage(UTF8ToString(address), UTF8ToString(message));
   },
   vantor_js_describe: function (json) {
     VantorPage.describe(JSON.parse(UTF8ToString(json)));

@@ -98,17 +98,23 @@ class PageAds final : public shared::HouseAds {
 };
 
 // Posts go to the browser's share sheet (Web Share) where it has one: no login is needed, the
-// share's promise resolving is a post sent, a rejection a failed one. Without Web Share, as in
-// the window: the consent card for the login, and each post appended to outbox.jsonl.
+// share's promise resolving is the record shared, a rejection not shared. Without Web Share, as
+// in the window: the consent card for the login, each post appended to outbox.jsonl, and the
+// network's share page opened in a new tab with the post's message on the clipboard.
 class BrowserSocial final : public shared::ConsentSocial {
   public:
     BrowserSocial(std::filesystem::path outbox, Log& log, shared::EmitFn emit);
     void graphRequest(std::string_view path, std::string_view method,
                       const Params& params) override;
-    // The share sheet closed: the post was sent or not.
-    void shareFinished(bool sent) { finished(sent); }
+    // The share sheet closed: the record was shared or not.
+    void shareFinished(bool sent) {
+        finished(SocialOutcome{sent ? RequestOutcome::Shared : RequestOutcome::NotShared});
+    }
+    // The page has opened the share page (or not) and copied the message (or not).
+    void sharePageFinished(bool opened, bool copied) { sharePageDone(opened, copied); }
 
   private:
+    void openSharePage(const std::string& address, const std::string& message) override;
     bool webShare_;
 };
 

@@ -475,6 +475,60 @@ describe('the data dialog by keyboard', () => {
     return started(page);
   }
 
+  // Reset Everything keeps the file it deletes aside; the dialog lists the copy with its kind,
+  // time, days and size, restores it after saying what it gives, and deletes it for good only
+  // when asked twice.
+  it('lists the reset\'s copy, restores it and deletes it by keyboard', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    try {
+      const page = await open(origin + '/');
+      let app = await started(page);
+      const text = saveText(122, [['5/3/2026', 23], ['7/3/2026', 25], ['9/3/2026', 26]]);
+      await putSave(page, text);
+      await app.synced();
+      await app.press(320, 850);  // Settings
+      await app.press(320, 750);  // Reset Everything
+      await app.press(320, 750);  // Reset Everything, confirmed
+      await app.synced();
+      assert.strictEqual(await app.saveFile(), null);
+      const kept = () => page.evaluate(() => FS.readdir('/data')
+        .filter((n) => /^savedata\.ini\.before-reset-\d{8}T\d{6}$/.test(n))
+        .map((n) => FS.readFile('/data/' + n, { encoding: 'utf8' })));
+      assert.deepStrictEqual(await kept(), [text]);
+
+      await openDialog(page);
+      await page.waitForSelector('#kept-line-0');
+      assert.match(await page.$eval('#kept-line-0', (p) => p.textContent),
+                   /^Kept before a reset on \d+\/\d+\/\d{4} at \d\d:\d\d: 3 training days, \d+ bytes\.$/);
+      await tabTo(page, 'kept-restore-0');
+      await page.keyboard.press('Enter');
+      assert.strictEqual(await page.$eval('#kept-ask-text', (p) => p.textContent),
+                         'Replace: your history becomes this copy\'s, 3 training days, 74 push-ups ' +
+                         'in all. Your history now is kept aside first.');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kept-replace');
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.keyboard.press('Enter')]);
+      app = await started(page);
+      assert.strictEqual(await app.saveFile(), text);
+      assert.deepStrictEqual(await kept(), [text], 'the copy restored stays');
+
+      await openDialog(page);
+      await tabTo(page, 'kept-delete-0');
+      await page.keyboard.press('Enter');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kept-cancel',
+                         'the safe answer first');
+      await tabTo(page, 'kept-delete-confirm');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => /deleted/.test(document.getElementById('data-said').textContent));
+      assert.strictEqual(await page.$('#kept-line-0'), null);
+      await app.synced();
+      assert.deepStrictEqual(await kept(), []);
+      assert.strictEqual(await app.saveFile(), text);
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   it('saves a backup, and restores it after the site\'s data was cleared', async () => {
     const { browser, open, problems } = await freshBrowser();
     try {

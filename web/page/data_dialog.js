@@ -42,13 +42,22 @@ export function addDataSection(id, title, onOpen) {
 // [SECTION] What the dialog says
 
 const wasm = (name) => app.module['_vantor_web_' + name];
-const answer = (name, ...args) => JSON.parse(app.module.UTF8ToString(wasm(name)(...args)));
+// The text the wasm's vantor_web_NAME(...args) returns; a string argument is passed as UTF-8.
+export function wasmText(name, ...args) {
+  return app.module.UTF8ToString(app.module.ccall('vantor_web_' + name, 'number',
+    args.map((a) => (typeof a === 'string' ? 'string' : 'number')), args));
+}
+
+// The same text read as JSON.
+export function answer(name, ...args) {
+  return JSON.parse(wasmText(name, ...args));
+}
 
 function plural(n, one, many) {
   return n + ' ' + (n === 1 ? one : many);
 }
 
-function daysAndTotal(o) {
+export function daysAndTotal(o) {
   return plural(o.days, 'training day', 'training days') + ', ' +
     plural(o.total, 'push-up', 'push-ups') + ' in all';
 }
@@ -72,7 +81,7 @@ function readLastBackup() {
   }
 }
 
-// Says `text` in the dialog's status line (read out by screen readers).
+// The dialog's one line that says how the last thing asked of it went (a live region).
 export function say(text) {
   $('data-said').textContent = text;
 }
@@ -219,17 +228,22 @@ function restore(merge) {
     return;
   }
   log((merge ? 'merged' : 'restored') + ' a backup; the save file before it is kept beside it');
-  say((merge ? 'Merged' : 'Restored') + '. The app starts again with it in a moment.');
+  startAgainWithIt(merge ? 'Merged' : 'Restored');
+}
+
+// After a restore: written to the browser's storage first, then the app starts again on it.
+// A storage that refuses keeps it here, tried again as every save is. `done` is "Restored" or
+// "Merged".
+export function startAgainWithIt(done) {
+  say(done + '. The app starts again with it in a moment.');
   page.restored = (page.restored || 0) + 1;
-  // Written to the browser's storage first, then the app starts again on it. A storage that
-  // refuses keeps it here, tried again as every save is.
   const started = page.syncs;
   writeBack();
   const wait = () => {
     if (page.syncs > started && !page.syncPending) {
       location.reload();
     } else if (writeBackFailing()) {
-      say((merge ? 'Merged' : 'Restored') + ' in this page, but this browser\'s storage ' +
+      say(done + ' in this page, but this browser\'s storage ' +
           'refuses it for now: it is kept while this page stays open and saved as soon as it can be.');
     } else {
       setTimeout(wait, 50);

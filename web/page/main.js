@@ -17,6 +17,7 @@ import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
+import { fillKeptSection } from './kept_copies.js';
 import * as access from './access.js';
 import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 import { addReminderSection, registerReminderSync } from './remind.js';
@@ -72,6 +73,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  sharePage: services.sharePage,
   addDataSection,
   setUpSync, syncNow, stopSync, syncState,
   restCue, restCuesOn, setRestCues,
@@ -123,6 +125,24 @@ if (!framed && assets.firstFrame && assets.firstFrame.length &&
   fontsReady.then(() => painting.paintFirstPicture(assets.firstFrame));
 }
 
+// [SECTION] Presses before the app runs: a tap on the first picture is kept, at the point of
+// the screen it was made on, and given to the app as its first input when it starts, as the
+// press it was: it clicks, and the main menu, still arming, takes it as it takes any early
+// press. One tap is one press: only the pointer's press is taken (the click a browser sends
+// after a touch lands on the canvas, which listens to none).
+const earlyPresses = [];
+page.earlyPresses = earlyPresses;  // for the browser checks: read, never changed
+function keepEarlyPress(e) {
+  if (e.pointerType === 'mouse' && e.button !== 0) return;
+  e.preventDefault();
+  unlockAudio();
+  prepareTones();
+  // Before the first picture there is no screen to press on yet: placed when the app starts.
+  earlyPresses.push(page.firstPicture ? layout.pressPoint(painting.place, e.clientX, e.clientY)
+    : { clientX: e.clientX, clientY: e.clientY });
+}
+if (!framed) $('screen').addEventListener('pointerdown', keepEarlyPress);
+
 // [SECTION] Start: one running copy, the data folder, the fonts, the beat
 
 function boot(module, FS, IDBFS, dataDir) {
@@ -156,6 +176,11 @@ function start(FS, IDBFS, dataDir, waited) {
       app.module._vantor_web_open_training();
     }
     listen();
+    for (const p of earlyPresses) {
+      const at = 'clientX' in p ? layout.pressPoint(painting.place, p.clientX, p.clientY) : p;
+      app.module._vantor_web_press(at.x, at.y);
+    }
+    if (earlyPresses.length) wake();
     setUpDataDialog();
     setUpProgress();
     // The data dialog opens the progress view too.
@@ -175,6 +200,10 @@ function start(FS, IDBFS, dataDir, waited) {
     registerReminderSync().catch(() => {});
     services.whenNotificationsAllowed(() => registerReminderSync().catch(() => {}));
     addReminderSection(addDataSection, deliver, say);
+    // The copies kept aside, listed afresh each time the dialog opens.
+    let keptOpened = () => {};
+    keptOpened = fillKeptSection(addDataSection('kept-section', 'Copies kept aside',
+                                                () => keptOpened()));
     // The sync's part of the Your data dialog.
     let syncOpened = () => {};
     syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
@@ -185,6 +214,7 @@ function start(FS, IDBFS, dataDir, waited) {
 
 function listen() {
   const canvas = $('screen');
+  canvas.removeEventListener('pointerdown', keepEarlyPress);
   canvas.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     e.preventDefault();

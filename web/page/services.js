@@ -102,6 +102,30 @@ export function canShare() {
   return typeof navigator.share === 'function';
 }
 
+// The network's own share page, for a browser without a share sheet: the message goes to the
+// clipboard first (the page still has the focus the Allow press gave it), then the page opens in
+// a new tab that cannot reach back here. Says whether the tab opened and the message was copied.
+export function sharePage(address, message) {
+  page.lastUrl = address;
+  let copying = Promise.resolve(false);
+  try {
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      copying = navigator.clipboard.writeText(message).then(() => true, () => false);
+    }
+  } catch (e) { /* no clipboard */ }
+  let opened = false;
+  try {
+    const tab = window.open(address, '_blank');
+    if (tab) {
+      try {
+        tab.opener = null;
+      } catch (e) { /* already cut off */ }
+      opened = true;
+    }
+  } catch (e) { /* refused */ }
+  copying.then((copied) => app.module._vantor_web_share_page_done(opened ? 1 : 0, copied ? 1 : 0));
+}
+
 export function share(message, link) {
   navigator.share({ text: message, url: link }).then(
     () => app.module._vantor_web_share_done(1),
