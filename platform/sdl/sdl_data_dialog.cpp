@@ -591,8 +591,9 @@ std::vector<OverlayPart> DataDialogOverlay::parts() const {
         p.description = row.description;
         p.secret = row.secret;
         if (row.value != nullptr) {
-            p.value = *row.value;
-            p.caret = row.value->size();
+            // A password never leaves the dialog, not even to a screen reader: it hears dots.
+            p.value = row.secret ? dots(*row.value) : *row.value;
+            p.caret = p.value.size();
         }
         out.push_back(std::move(p));
     }

@@ -2,7 +2,7 @@
 # Called back on the day, as a desktop session runs the package: the autostart entry of the
 # package in ROOT (/ once installed, or where its files were unpacked) is found and its command
 # started as a session starts it at login, beside a stand-in notification service on the private
-# session bus this runs in (notification_service.py), with the clock moved by libfaketime.
+# session bus this runs in (tests/window/notification_service.py), with the clock moved by libfaketime.
 #   1. A training day in the window at a clock T, by keyboard (tests/window/keyboard_day.sh),
 #      with no waiter started, so that the reminder waits in the file.
 #   2. Login at just before T + 2 days: the autostart command's waiter shows the notification
@@ -18,7 +18,6 @@
 set -eu
 root=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
-here="$source_dir/tests/waiter"
 py=/usr/bin/python3  # Debian's, with python3-dbus
 fail() { echo "called_back: $*" >&2; exit 1; }
 
@@ -58,7 +57,7 @@ log="$work/notifications.jsonl"
 faked="LD_PRELOAD=$faketime_lib FAKETIME_DONT_FAKE_MONOTONIC=1"
 count() { wc -l <"$log"; }
 start_service() {
-  "$py" "$here/notification_service.py" "$log" >"$work/ready" 2>"$work/service.err" &
+  "$py" "$source_dir/tests/window/notification_service.py" "$log" >"$work/ready" 2>"$work/service.err" &
   service=$!
   for _ in $(seq 300); do
     grep -q ready "$work/ready" 2>/dev/null && return 0
