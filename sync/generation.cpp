@@ -9,6 +9,7 @@
 #include "save/merge.hpp"
 #include "save/save_file.hpp"
 #include "sync/layout.hpp"
+#include "sync/settings.hpp"
 
 namespace vantor::sync {
 
@@ -47,7 +48,11 @@ std::optional<std::string> shortLocalText(const std::string& saveText,
     std::vector<layout::Run> runs;
     std::size_t covered = 0;
     bool valid = false;
-    if (const std::string* line = sync.findString(save::kSync, save::kDays)) {
+    if (const std::string* line = sync.findString(save::kSync, save::kDays); !line) {
+        // The days an earlier version synced here are of no known device.
+        covered = std::min(days, static_cast<std::size_t>(state.earlierDays));
+        if (covered > 0) runs.push_back({"-", covered});
+    } else {
         if (auto read = layout::runsOf(*line)) {
             valid = true;
             for (const layout::Run& run : *read) {
@@ -96,7 +101,16 @@ Follows follows(const save::Generation& local, const save::Generation& server) {
 LocalSide localSide(const std::filesystem::path& folder, const std::string& saveText) {
     save::HistoryState state = save::readHistoryState(folder);
     if (state.device.empty()) {
+        // This device's first sync with days told apart. Where an earlier version synced here
+        // already, the days it has are no more this device's than another's: they stay of no
+        // known device, matched by date and push-ups as that version matched them.
         state.device = newDeviceName();
+        const std::optional<Settings> settings = readSettings(folder);
+        if (settings && !settings->lastTime.empty()) {
+            const IniDocument doc = IniDocument::parse(saveText);
+            if (!doc.findString(save::kSync, save::kDays))
+                state.earlierDays = static_cast<double>(save::readLog(doc).size());
+        }
         save::writeHistoryState(folder, state);
     }
     LocalSide side;
@@ -107,6 +121,11 @@ LocalSide localSide(const std::filesystem::path& folder, const std::string& save
     }
     IniDocument doc = IniDocument::parse(saveText);
     const bool empty = doc.empty();
+    if (state.earlierDays > 0 && !doc.findString(save::kSync, save::kDays)) {
+        const double days =
+            std::min(state.earlierDays, static_cast<double>(save::readLog(doc).size()));
+        if (days > 0) doc.setString(save::kSync, save::kDays, "-*" + save::logKey(days));
+    }
     save::tagOwnDays(doc, state.device);
     save::setGeneration(doc, state.generation);
     side.text = empty && state.generation.id.empty() ? std::string() : doc.serialize();

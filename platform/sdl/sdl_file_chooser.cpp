@@ -232,8 +232,9 @@ FileChooser::Answer askPortal(const FileChooser::Request& request,
                        request.acceptLabel.c_str());
         GVariant* reply =
             g.callSync(connection, kPortal, kPortalPath, "org.freedesktop.portal.FileChooser",
-                       save ? "SaveFile" : "OpenFile", parameters, reinterpret_cast<const GVariantType*>("(o)"),
-                       G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &error);
+                       save ? "SaveFile" : "OpenFile", parameters,
+                       reinterpret_cast<const GVariantType*>("(o)"), G_DBUS_CALL_FLAGS_NONE, 30000,
+                       nullptr, &error);
         if (reply == nullptr) {
             answer = failedCall(g, error);
         } else {

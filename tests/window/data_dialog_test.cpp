@@ -19,6 +19,7 @@
 
 #include "desktop/window.hpp"
 #include "platform/sdl/sdl_data_dialog.hpp"
+#include "platform/sdl/sdl_progress.hpp"
 #include "save/kept_copies.hpp"
 #include "sync/support.hpp"
 #include "test_support.hpp"
@@ -175,6 +176,16 @@ class DataWindow {
         }
         return false;
     }
+    // A finger press in screen units, then the frames that arm the screen it opens.
+    void press(double x, double y) {
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.windowID = SDL_GetWindowID(window_.backend().window());
+        e.tfinger.x = static_cast<float>(x / 640);
+        e.tfinger.y = static_cast<float>(y / 1136);
+        SDL_PushEvent(&e);
+        frames(20);
+    }
     // Past the advert the launch shows, on the main menu.
     void closeAdvert() {
         frames(20);
@@ -189,32 +200,56 @@ class DataWindow {
     InputEvents inputs_;
 };
 
-// F2 opens it; everything by keyboard; each file through the desktop's file dialog.
+// Reset Everything keeps the file aside; F2 opens the dialog, and everything in it is done by
+// keyboard, each file through the desktop's file dialog: the reset's copy restored after its
+// preview, a backup saved, a backup merged in after its preview.
 TEST(DataDialog, ByKeyboardThroughTheDesktopsFileDialog) {
     test::TempDir dir("data-dialog");
     const fs::path data = dir.path() / "data";
     fs::create_directories(data);
     test::writeFile(data / "savedata.ini", saveWith(3));
     test::writeFile(dir.path() / "phone.ini", saveWith(5, 131));
-    const std::string resetCopy = "savedata.ini.before-reset-20260301T080000";
-    test::writeFile(data / resetCopy, saveWith(9));
     StandInPortal portal(
         dir.path(), {(dir.path() / "backup.ini").string(), (dir.path() / "phone.ini").string()});
     ASSERT_TRUE(portal.ready());
     DataWindow w(data);
     ASSERT_TRUE(w.started());
     w.closeAdvert();
+    w.press(320, 850);  // Settings
+    w.press(320, 750);  // Reset Everything
+    w.press(320, 750);  // confirmed: the app starts again
+    ASSERT_FALSE(fs::exists(data / "savedata.ini"));
+    std::vector<save::KeptCopy> kept = save::listKeptCopies(data);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].kind, save::KeptKind::BeforeReset);
 
     w.key(SDLK_F2);
     ASSERT_NE(w.dialog(), nullptr);
     EXPECT_EQ(w.names(Kind::Heading), std::vector<std::string>{"Your data"});
-    EXPECT_TRUE(w.says("Your history: 3 training days, 60 push-ups in all."));
+    EXPECT_TRUE(w.says("Nothing is saved yet: your history starts with your first training."));
     const std::vector<std::string> buttons = w.names(Kind::Button);
     for (const char* b :
          {"Save a backup", "Export history (CSV)", "Restore from a backup", "Copies kept aside",
           "Sync with a WebDAV folder", "Add to calendar", "Close"})
         EXPECT_NE(std::find(buttons.begin(), buttons.end(), b), buttons.end()) << b;
     EXPECT_EQ(w.names(Kind::Switch), (std::vector<std::string>{"Rest sounds", "Reminders"}));
+
+    // The reset's copy, listed and restored after its preview; it stays.
+    ASSERT_TRUE(w.press("Copies kept aside"));
+    EXPECT_EQ(w.names(Kind::Heading), std::vector<std::string>{"Copies kept aside"});
+    EXPECT_TRUE(w.says("Kept before a reset on ")) << w.texts();
+    EXPECT_TRUE(w.says(": 3 training days, ")) << w.texts();
+    EXPECT_EQ(w.dialog()->focused(), "restore-0");
+    w.key(SDLK_RETURN);
+    EXPECT_TRUE(
+        w.says("Replace: your history becomes this copy's, 3 training days, 60 push-ups "
+               "in all."));
+    EXPECT_EQ(w.dialog()->focused(), "Replace");
+    w.key(SDLK_RETURN);
+    EXPECT_TRUE(w.says("Restored."));
+    EXPECT_EQ(test::readFile(data / "savedata.ini"), saveWith(3));
+    EXPECT_EQ(save::listKeptCopies(data).size(), 1u) << "the copy restored stays";
+    EXPECT_TRUE(w.says("Your history: 3 training days, 60 push-ups in all."));
 
     // A backup, saved where the file dialog says.
     ASSERT_TRUE(w.press("Save a backup"));
@@ -231,24 +266,10 @@ TEST(DataDialog, ByKeyboardThroughTheDesktopsFileDialog) {
     EXPECT_EQ(w.dialog()->focused(), "Merge");
     w.key(SDLK_RETURN);
     EXPECT_TRUE(w.says("Merged."));
-    std::vector<save::KeptCopy> kept = save::listKeptCopies(data);
+    kept = save::listKeptCopies(data);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].kind, save::KeptKind::BeforeMerge);
     EXPECT_EQ(test::readFile(data / kept[0].name), saveWith(3));
-
-    // The reset's copy, listed and restored after its preview.
-    ASSERT_TRUE(w.press("Copies kept aside"));
-    EXPECT_EQ(w.names(Kind::Heading), std::vector<std::string>{"Copies kept aside"});
-    EXPECT_TRUE(w.says("Kept before a reset on 1/3/2026 at 08:00: 9 training days, "));
-    ASSERT_TRUE(w.press("restore-1"));
-    EXPECT_TRUE(
-        w.says("Replace: your history becomes this copy's, 9 training days, 180 push-ups "
-               "in all."));
-    EXPECT_EQ(w.dialog()->focused(), "Replace");
-    w.key(SDLK_RETURN);
-    EXPECT_TRUE(w.says("Restored."));
-    EXPECT_EQ(test::readFile(data / "savedata.ini"), saveWith(9));
-    EXPECT_EQ(test::readFile(data / resetCopy), saveWith(9)) << "the copy restored stays";
 
     // The file dialogs asked for, with the name proposed for the backup.
     const std::string asked = portal.log();
@@ -259,6 +280,24 @@ TEST(DataDialog, ByKeyboardThroughTheDesktopsFileDialog) {
 }
 
 // Without a desktop portal the path is typed; Escape leaves the field's view unchanged.
+// "Your progress" in the dialog closes it and opens the progress view in its place.
+TEST(DataDialog, YourProgressOpensTheProgressViewInItsPlace) {
+    test::TempDir dir("data-progress");
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    test::writeFile(data / "savedata.ini", saveWith(3));
+    DataWindow w(data);
+    ASSERT_TRUE(w.started());
+    w.closeAdvert();
+    w.key(SDLK_F2);
+    ASSERT_NE(w.dialog(), nullptr);
+    ASSERT_TRUE(w.press("Your progress"));
+    EXPECT_EQ(w.dialog(), nullptr);
+    sdl::OverlayQueue& overlays = w.window().backend().overlays();
+    EXPECT_NE(dynamic_cast<sdl::ProgressOverlay*>(overlays.front()), nullptr);
+    EXPECT_EQ(overlays.size(), 1u);
+}
+
 TEST(DataDialogPathField, ThePathIsTypedWhereThereIsNoFileDialog) {
     test::TempDir dir("data-dialog-path");
     const fs::path data = dir.path() / "data";

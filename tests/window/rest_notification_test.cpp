@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_window.hpp"
+#include "save/json.hpp"
 #include "test_support.hpp"
 
 namespace vantor::sdl {
@@ -21,11 +22,14 @@ namespace {
 
 using RestingWindow = AppWindow;
 
-// The notifications the fake service was given, one "SUMMARY\tBODY" line each.
+// The notifications the stand-in service was given (one JSON line each), as "SUMMARY\tBODY".
 std::vector<std::string> notificationsGiven(const char* log) {
     std::vector<std::string> out;
     std::istringstream in(test::readFile(log));
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        const json::Json n = json::parse(line);
+        out.push_back(n.value("summary", "?") + "\t" + n.value("body", "?"));
+    }
     return out;
 }
 
