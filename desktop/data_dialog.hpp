@@ -44,6 +44,12 @@ class WindowDataService final : public sdl::DataDialogService {
     std::vector<Choice> choices() override;
     void choose(const std::string& name, bool on) override;
     bool offersCalendar() override { return true; }
+    bool offersProgress() override { return static_cast<bool>(progress_); }
+    void openProgress() override {
+        if (progress_) progress_();
+    }
+    // What "Your progress" opens: the window's progress view.
+    void setProgress(std::function<void()> open) { progress_ = std::move(open); }
 
     static constexpr const char* kRestSounds = "Rest sounds";
     static constexpr const char* kReminders = "Reminders";
@@ -56,6 +62,7 @@ class WindowDataService final : public sdl::DataDialogService {
 
     App& app_;
     Syncs syncs_;
+    std::function<void()> progress_;
     // The backup last offered, checked.
     std::string offeredText_;
     std::optional<save::CheckedSave> offered_;

@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     if (command.waitReminders) {
         // The waiter is a program of its own that maps nothing of the window's libraries: this
         // process becomes it, with the same data folder.
-        const std::filesystem::path waiter =
-            vantor::sdl::waiterProgram(vantor::proc::ownFolder());
+        const std::filesystem::path waiter = vantor::sdl::waiterProgram(vantor::proc::ownFolder());
         std::vector<std::string> args;
         if (!command.dataDir.empty()) args = {"--data-dir", command.dataDir.string()};
         vantor::proc::replaceWith(waiter, args);

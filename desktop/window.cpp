@@ -42,6 +42,7 @@ bool Window::start(const Switches& switches) {
                                          }
                                      },
                                  .stopped = [this] { sync_.reset(); }});
+    data_->setProgress([this] { openProgress(); });
     backend_.sideButtons().add({"Your data", SDLK_F2, [this] { openDataDialog(); }});
     backend_.addWaitSource(chooser_);
     return true;

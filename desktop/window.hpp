@@ -49,7 +49,8 @@ class Window {
     bool screenReadersUp() const { return readers_ != nullptr; }
     bool syncing() const { return sync_ != nullptr; }
 
-    // Opens the progress view over the screen (its button beside the screen and F3 do).
+    // Opens the progress view over the screen (its button beside the screen and F3 do), or
+    // behind the overlay showing (the data dialog's "Your progress", which then closes).
     void openProgress();
     // Opens "Your data" (the button beside the screen and F2 do): nothing while another overlay
     // shows.

@@ -4,15 +4,19 @@
 // the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/engine.hpp"
 #include "app/screen.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "program/datetime.hpp"
 #include "progress/progress_json.hpp"
 #include "progress/progress_source.hpp"
 #include "save/json.hpp"
@@ -21,6 +25,7 @@
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
 #include "shell/backup.hpp"
+#include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
 #include "shell/frame_beat.hpp"
 #include "web/running.hpp"
@@ -60,6 +65,15 @@ const char* answerJson(const vantor::json::Json& value) {
 
 vantor::json::Json outcomeJson(const vantor::RestoreOutcome& o) {
     return {{"days", o.days}, {"total", o.total}};
+}
+
+// The page's Date, which knows the device's time zone, for the calendar event's time in UTC.
+std::optional<std::int64_t> pageSystemSecondsOf(double dateTime) {
+    const vantor::program::CivilDateTime c = vantor::program::toCivil(dateTime);
+    const double seconds =
+        vantor_js_system_seconds_of(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
 }
 
 }  // namespace
@@ -257,6 +271,24 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
     return gAnswer.c_str();
 }
 
+// The next reminder as a calendar event (shell/calendar.hpp), made at `stampSeconds` (the system
+// time): {"ics":TEXT,"name":FILE NAME,"fireTime":"YYYY-MM-DDTHH:MM:SS"} (its local time);
+// {"none":true} when no reminder is pending; {"refusal":"why"} when the reminder file cannot be
+// read.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_calendar(double stampSeconds) {
+    std::vector<vantor::shared::Reminder> pending;
+    std::string why;
+    if (!vantor::readPendingReminders(kDataDir, pending, why))
+        return answerJson({{"refusal", why}});
+    const auto event = vantor::nextReminderEvent(
+        pending, vantor_js_local_now(), static_cast<std::int64_t>(std::floor(stampSeconds)),
+        pageSystemSecondsOf);
+    if (!event) return answerJson({{"none", true}});
+    return answerJson({{"ics", event->text},
+                       {"name", vantor::kCalendarFileName},
+                       {"fireTime", vantor::program::isoText(event->reminder.fireTime)}});
+}
+
 // The preference "Rest sounds and vibration": 1 on, 0 off; set, it is kept in the preferences
 // file (written back to IndexedDB at the end of the beat's next task).
 EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
@@ -266,6 +298,18 @@ EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
 EMSCRIPTEN_KEEPALIVE void vantor_web_set_rest_cues(int on) {
     if (!gRunning) return;
     gRunning->app.setRestCues(on != 0);
+    vantor_js_wake();  // the beat's next task writes it back
+}
+
+// The preference "Reminders": 1 on, 0 off; set, it is kept in the preferences file (written
+// back to IndexedDB at the end of the beat's next task), where the service worker reads it too.
+EMSCRIPTEN_KEEPALIVE int vantor_web_reminders() {
+    return gRunning && gRunning->app.reminders() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_set_reminders(int on) {
+    if (!gRunning) return;
+    gRunning->app.setReminders(on != 0);
     vantor_js_wake();  // the beat's next task writes it back
 }
 

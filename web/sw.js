@@ -4,8 +4,19 @@
 // build (a host's max-age, a file time left old) fails the check and is fetched again past
 // every cache. An install that fails leaves the running version as it is. A new version waits
 // until the page, at its next start, hands over to it (web/page/offline.js): never in the
-// middle of a training day. The worker never touches the data folder (IndexedDB).
+// middle of a training day. The worker never writes the data folder (IndexedDB).
+//
+// Woken by the browser's Periodic Background Sync (the page registers it: web/page/remind.js),
+// it shows the reminders of training days that are due, as the app keeps them in the data folder,
+// while the app may be closed; each once, and none the app has shown (web/page/reminders.js).
+// The build puts that module in front of this script as the global VantorReminders
+// (web/build_dist.py).
 'use strict';
+
+const {
+  LEDGER_DAYS, NOTIFICATION_TAG, PREFERENCES_FILE, REMINDER_FILE, REMINDER_SYNC, claimShowing,
+  dueToShow, localNow, readReminderFile, readReminderSwitch, readStoredFiles, releaseShowing,
+} = self.VantorReminders;
 
 const VERSION = '/*VANTOR_VERSION*/';
 const CACHE = 'vantor-' + VERSION;
@@ -66,6 +77,48 @@ self.addEventListener('fetch', (event) => {
         }
         return fetch(request);
       })));
+});
+
+// [SECTION] Reminders while the app is closed
+
+// The due reminders, each shown through this registration once it is claimed; a reminder whose
+// claim was made and whose showing failed is let go again, for the next wake or the app.
+async function showDueReminders(wake) {
+  if (self.Notification && Notification.permission !== 'granted') return;
+  const files = await readStoredFiles(indexedDB, [REMINDER_FILE, PREFERENCES_FILE]);
+  const now = localNow(new Date());
+  const due = dueToShow(readReminderFile(files[REMINDER_FILE]),
+                        readReminderSwitch(files[PREFERENCES_FILE]), now)
+    .filter((r) => now - r.fireTime < LEDGER_DAYS);
+  for (const r of due) {
+    if (!(await claimShowing(indexedDB, r.id, Date.now()))) continue;
+    try {
+      // It stays until the person taps or dismisses it, as an alarm does.
+      await self.registration.showNotification(r.title, {
+        body: r.message, data: r.data, tag: NOTIFICATION_TAG, icon: 'icons/icon-192.png',
+        requireInteraction: true,
+      });
+      wake.shown++;
+    } catch (e) {
+      await releaseShowing(indexedDB, r.id);
+      throw e;
+    }
+  }
+}
+
+// What each wake did, for the browser checks (read, never changed, by them).
+self.reminderWakes = [];
+
+self.addEventListener('periodicsync', (event) => {
+  if (event.tag !== REMINDER_SYNC) return;
+  const wake = { shown: 0, error: null };
+  self.reminderWakes.push(wake);
+  event.waitUntil(showDueReminders(wake).catch((e) => {
+    wake.error = String(e);
+    console.log('vantor: the due reminders could not be shown: ' + e);
+  }).finally(() => {
+    wake.done = true;
+  }));
 });
 
 // A tap on a notification (a reminder, the end of a rest) brings the app to the front: its open

@@ -176,7 +176,7 @@ class SdlBackend {
     void press(double x, double y);
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
-    void drawSideButtons();
+    void drawSideButtons(const DrawList& frame);
     void setWindowIcon();
     // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
     void sleep(double ms);

@@ -168,6 +168,12 @@ std::vector<DataDialogOverlay::Row> DataDialogOverlay::mainRows() {
                             savedAs(DataFile::Calendar, "Add to calendar");
                         }});
     }
+    if (service_.offersProgress()) {
+        rows.push_back({.kind = Kind::Button, .text = "Your progress", .action = [this] {
+                            done_ = true;
+                            service_.openProgress();
+                        }});
+    }
     rows.push_back({.kind = Kind::Button, .text = "Close", .action = [this] { done_ = true; }});
     return rows;
 }

@@ -84,6 +84,10 @@ class DataDialogService {
     virtual void choose(const std::string& name, bool on) = 0;
     // Whether "Add to calendar" is offered (the app can write the next reminder's event).
     virtual bool offersCalendar() = 0;
+    // Whether "Your progress" is offered, and what it does: the progress view shows once the
+    // dialog has closed.
+    virtual bool offersProgress() { return false; }
+    virtual void openProgress() {}
 };
 
 class DataDialogOverlay final : public Overlay {

@@ -13,6 +13,9 @@ void vantor_js_boot(const char* dataDir);
 double vantor_js_local_now();
 // Milliseconds of a monotonic clock.
 double vantor_js_ms();
+// The system time in seconds since 1970-01-01 00:00 UTC at which the page's local clock shows
+// this date and time (month 1 to 12), as the page's Date converts it; NaN when it cannot.
+double vantor_js_system_seconds_of(int year, int month, int day, int hour, int minute, int second);
 
 // One painted frame: begin, the draws in order, end. Font is app Font's number, align 0 centre
 // and 1 left, colour 0 black and 1 white.
@@ -43,8 +46,10 @@ int vantor_js_interstitial_picture();
 // Opens an http(s) address in a new tab without giving it a way back to this page.
 void vantor_js_open_url(const char* address);
 
-// Notifications: 1 when one was shown. The permission is asked at most once, when asked for.
-int vantor_js_notify(const char* title, const char* message);
+// Notifications: 1 when one was handed to the browser (shown unless the reminder `id` was shown
+// already, by the service worker say: web/page/reminders.js); 0 without leave to notify. The
+// permission is asked at most once, when asked for.
+int vantor_js_notify(const char* title, const char* message, const char* id, const char* data);
 void vantor_js_ask_notification_permission();
 // A one-line notice over the app (saving fails, say).
 void vantor_js_notice(const char* title, const char* message);

@@ -62,7 +62,7 @@ void BrowserNotifier::firstScheduled() {
 }
 
 void BrowserNotifier::show(shared::Reminder r) {
-    if (vantor_js_notify(r.title.c_str(), r.message.c_str()) == 0) {
+    if (vantor_js_notify(r.title.c_str(), r.message.c_str(), r.id.c_str(), r.data.c_str()) == 0) {
         log_.line(notShownLine(r) + " (no permission to notify)");
     }
 }

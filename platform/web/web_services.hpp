@@ -70,8 +70,9 @@ class HtmlDialogs final : public shared::NumberedDialogs {
 
 // Reminders through the Notification API (asked for the first time one is scheduled, never at
 // load), shown when due while the page is open and at the next start for those that fell due
-// while it was closed; one that cannot be shown (no permission) is logged. The app's own notices
-// are a line over the app.
+// while it was closed, unless the service worker showed them already (the page asks the ledger
+// they share by the reminder's id); one that cannot be shown (no permission) is logged. The
+// app's own notices are a line over the app.
 class BrowserNotifier final : public shared::ReminderNotifier {
   public:
     using ReminderNotifier::ReminderNotifier;

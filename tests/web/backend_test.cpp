@@ -327,7 +327,8 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     vantor_test_set("local_now", 46088.0);
     WebBackend backend(dir_);
     EXPECT_EQ(calls("notify"), 1);
-    EXPECT_EQ(last("notify"), "Time to \"Workout\"!|a\\b\r\nc\td");
+    // With its id, by which the page asks whether the service worker showed it already.
+    EXPECT_EQ(last("notify"), "Time to \"Workout\"!|a\\b\r\nc\td|" + kept[1].id + "|daily_reward");
     EXPECT_EQ(shared::ReminderBook::parse(test::readFile(file), dropped).size(), 1u);
     // The other comes due while it runs; shown within a second, once.
     vantor_test_set("local_now", 46091.0);

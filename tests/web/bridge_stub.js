@@ -79,8 +79,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_open_url__deps: ['$VT'],
   vantor_js_open_url: function (a) { VT.note('url', UTF8ToString(a)); },
   vantor_js_notify__deps: ['$VT'],
-  vantor_js_notify: function (t, m) {
-    VT.note('notify', UTF8ToString(t) + '|' + UTF8ToString(m));
+  vantor_js_notify: function (t, m, id, data) {
+    VT.note('notify', [t, m, id, data].map((p) => UTF8ToString(p)).join('|'));
     return VT.values.notify;
   },
   vantor_js_ask_notification_permission__deps: ['$VT'],

@@ -19,6 +19,7 @@
 
 #include "desktop/window.hpp"
 #include "platform/sdl/sdl_data_dialog.hpp"
+#include "platform/sdl/sdl_progress.hpp"
 #include "save/kept_copies.hpp"
 #include "sync/support.hpp"
 #include "test_support.hpp"
@@ -279,6 +280,24 @@ TEST(DataDialog, ByKeyboardThroughTheDesktopsFileDialog) {
 }
 
 // Without a desktop portal the path is typed; Escape leaves the field's view unchanged.
+// "Your progress" in the dialog closes it and opens the progress view in its place.
+TEST(DataDialog, YourProgressOpensTheProgressViewInItsPlace) {
+    test::TempDir dir("data-progress");
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    test::writeFile(data / "savedata.ini", saveWith(3));
+    DataWindow w(data);
+    ASSERT_TRUE(w.started());
+    w.closeAdvert();
+    w.key(SDLK_F2);
+    ASSERT_NE(w.dialog(), nullptr);
+    ASSERT_TRUE(w.press("Your progress"));
+    EXPECT_EQ(w.dialog(), nullptr);
+    sdl::OverlayQueue& overlays = w.window().backend().overlays();
+    EXPECT_NE(dynamic_cast<sdl::ProgressOverlay*>(overlays.front()), nullptr);
+    EXPECT_EQ(overlays.size(), 1u);
+}
+
 TEST(DataDialogPathField, ThePathIsTypedWhereThereIsNoFileDialog) {
     test::TempDir dir("data-dialog-path");
     const fs::path data = dir.path() / "data";

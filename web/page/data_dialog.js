@@ -118,7 +118,7 @@ async function refresh() {
 
 // Hands `text` to the person as the file `name`: the share sheet where the browser shares such
 // a file, else a download. Resolves to 'shared', 'downloaded' or 'cancelled'.
-async function deliver(name, type, text) {
+export async function deliver(name, type, text) {
   const file = new File([text], name, { type });
   if (navigator.canShare && navigator.share) {
     let shareable = false;

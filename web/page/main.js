@@ -11,7 +11,7 @@ import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData } from './persist.js';
 import { runAlone } from './single.js';
-import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
+import { addDataSection, deliver, placeDataButton, say, setUpDataDialog } from './data_dialog.js';
 import { openProgress, placeProgressButton, setUpProgress } from './progress.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
@@ -20,6 +20,7 @@ import { fillSyncSection } from './sync_section.js';
 import { fillKeptSection } from './kept_copies.js';
 import * as access from './access.js';
 import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
+import { addReminderSection, registerReminderSync } from './remind.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -194,6 +195,11 @@ function start(FS, IDBFS, dataDir, waited) {
     progressPart.append(openIt);
     startBeat();
     startSyncing();
+    // Reminders with the app closed, where the browser lets the worker be woken; and the
+    // reminders' part of the Your data dialog.
+    registerReminderSync().catch(() => {});
+    services.whenNotificationsAllowed(() => registerReminderSync().catch(() => {}));
+    addReminderSection(addDataSection, deliver, say);
     // The copies kept aside, listed afresh each time the dialog opens.
     let keptOpened = () => {};
     keptOpened = fillKeptSection(addDataSection('kept-section', 'Copies kept aside',

@@ -20,10 +20,11 @@
 // deleted.
 import { app, page } from './state.js';
 import { log, notice } from './services.js';
+import { DATA_DIR, FOLDER_STORE, bytesOf } from './folder_store.js';
 
-export const DATA_DIR = '/data';  // the app's data folder, and the name of its IndexedDB database
+export { DATA_DIR };
 const DB_VERSION = 21;
-const STORE = 'FILE_DATA';
+const STORE = FOLDER_STORE;
 const RETRY_MS = 3000;
 const SETTLE_MS = 15000;  // a transaction that has not settled by then has failed
 const ASIDE = '.unreadable-';
@@ -161,15 +162,6 @@ export function localStamp(date) {
   return String(date.getFullYear()).padStart(4, '0') + two(date.getMonth() + 1) +
     two(date.getDate()) + 'T' + two(date.getHours()) + two(date.getMinutes()) +
     two(date.getSeconds());
-}
-
-function bytesOf(contents) {
-  if (contents instanceof Uint8Array) return contents;
-  if (ArrayBuffer.isView(contents)) {
-    return new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength);
-  }
-  if (contents instanceof ArrayBuffer) return new Uint8Array(contents);
-  return null;
 }
 
 // What a stored record is: 'dir', 'file' (with its bytes) or null, a record to set aside.

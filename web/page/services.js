@@ -1,14 +1,10 @@
 // The browser's services the app asks for: the local clock, the log, new tabs, keeping the
 // screen on, notifications and the notice line, the share sheet.
 import { $, app, page } from './state.js';
+import { NOTIFICATION_TAG, claimShowing, localNow as localDateTime } from './reminders.js';
 
-// The date-time value of a local wall-clock moment: days since 1899-12-30 00:00 with the time
-// of day as the fraction.
-export function localNow(date) {
-  const local = Date.UTC(date.getFullYear(), date.getMonth(), date.getDate(), date.getHours(),
-                         date.getMinutes(), date.getSeconds(), date.getMilliseconds());
-  return (local - Date.UTC(1899, 11, 30)) / 86400000;
-}
+// The date-time value of a local wall-clock moment (reminders.js, which the worker shares).
+export const localNow = localDateTime;
 
 export function log(text) {
   console.log('vantor: ' + text);
@@ -41,27 +37,56 @@ export function keepAwakeAgain() {
   if (wantAwake) keepAwakeNow();
 }
 
+const allowedHooks = [];
+
+// Calls `fn` when the person allows notifications at the app's question.
+export function whenNotificationsAllowed(fn) {
+  allowedHooks.push(fn);
+}
+
 export function askNotificationPermission() {
   if (!('Notification' in window) || Notification.permission !== 'default') return;
   try {
     const asked = Notification.requestPermission();
-    if (asked && asked.catch) asked.catch(() => {});
+    if (asked && asked.then) {
+      asked.then((answer) => {
+        if (answer === 'granted') for (const fn of allowedHooks) fn();
+      }, () => {});
+    }
   } catch (e) { /* browsers without the promise form */ }
 }
 
-export function notify(title, message) {
+// Shows a reminder: through the service worker's registration where it controls the page (a
+// phone shows no page-made Notification), else as a page Notification. A reminder with an `id`
+// is claimed first in the ledger it shares with the worker (reminders.js), so one the worker
+// showed while the app was closed is not shown again; a ledger that cannot be opened shows it
+// anyway (twice rather than never). False when notifications are not allowed.
+export function notify(title, message, id, data) {
   if (!('Notification' in window) || Notification.permission !== 'granted') return false;
-  const options = { body: message, icon: 'icons/icon-192.png', tag: 'vantor-reminder' };
-  if (navigator.serviceWorker && navigator.serviceWorker.controller) {
-    navigator.serviceWorker.ready.then((r) => r.showNotification(title, options), () => {});
-    return true;
-  }
-  try {
-    new Notification(title, options);
-    return true;
-  } catch (e) {
-    return false;
-  }
+  // It stays until the person taps or dismisses it, as an alarm does.
+  const options = { body: message, icon: 'icons/icon-192.png', tag: NOTIFICATION_TAG, data,
+                    requireInteraction: true };
+  const show = () => {
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) {
+      navigator.serviceWorker.ready.then((r) => r.showNotification(title, options), () => {});
+      return;
+    }
+    try {
+      new Notification(title, options);
+    } catch (e) {
+      log('a reminder could not be shown: ' + e);
+    }
+  };
+  const claimed = id && globalThis.indexedDB
+    ? claimShowing(indexedDB, id, Date.now()).catch(() => true) : Promise.resolve(true);
+  claimed.then((first) => {
+    if (first) {
+      show();
+    } else {
+      log('reminder ' + id + ' was shown already');
+    }
+  });
+  return true;
 }
 
 let noticeTimer = 0;
