@@ -3,7 +3,7 @@
 
 The waiter runs as a desktop session starts it at login (`vantor --wait-reminders`, which
 becomes the waiter program), on a private session bus with a stand-in notification service
-(tests/waiter/notification_service.py), with one reminder pending an hour away. After a short
+(tests/window/notification_service.py), with one reminder pending an hour away. After a short
 settling time both processes are watched for a while: their context switches (every time the
 kernel ran them: a wake), their resident memory, and whether the waiter has mapped any of SDL,
 libcurl, libsecret or ATK.
@@ -62,7 +62,7 @@ def main():
                                   "message": "Strength grows one rep at a time.",
                                   "data": "daily_reward"}) + "\n")
         service = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(SOURCE, "tests/waiter/notification_service.py"),
+            ["/usr/bin/python3", os.path.join(SOURCE, "tests/window/notification_service.py"),
              os.path.join(tmp, "log")], stdout=subprocess.PIPE, text=True)
         service.stdout.readline()  # ready
         waiter = subprocess.Popen([os.path.join(build, "vantor"), "--wait-reminders",

@@ -78,6 +78,7 @@ class Syncs final : public WindowSync {
         if (!due) return -1;
         return static_cast<int>(std::ceil(std::clamp((*due - now()) * 1000, 0.0, 6e7)));
     }
+    void syncNow() override { sync_.syncNow(now()); }
     void dispatch(std::span<const pollfd>) override {
         if (!events_) return sync_.tick(now());
         std::uint64_t ended = 0;
@@ -130,6 +131,16 @@ class Services final : public DesktopServices {
     int stopSync(const std::filesystem::path& dataFolder, std::ostream& out,
                  std::ostream& err) override {
         return net::stopSyncCommand(dataFolder, out, err);
+    }
+    std::string keepSyncSettings(const std::filesystem::path& dataFolder, std::string_view url,
+                                 std::string_view user, std::string_view password,
+                                 std::string& said) override {
+        const net::Kept kept = net::keepSyncSettings(dataFolder, url, user, password);
+        said = kept.said;
+        return kept.why;
+    }
+    std::string forgetSyncSettings(const std::filesystem::path& dataFolder) override {
+        return net::forgetSyncSettings(dataFolder);
     }
     std::unique_ptr<ScreenReaders> screenReaders() override { return std::make_unique<Bridge>(); }
     std::unique_ptr<WindowSync> windowSync(IniStore& store, OutcomeSink onOutcome) override {

@@ -43,7 +43,12 @@ class ScreenReaders {
 // the save file changed (a day saved), when a route changed (the network back) and when a
 // sync's worker ended, and looks at its schedule then, on the window's thread between the
 // app's accesses; nothing else of it wakes the window.
-class WindowSync : public sdl::WaitSource {};
+class WindowSync : public sdl::WaitSource {
+  public:
+    // A sync as soon as the window next waits (the data dialog's Sync now); a paused sync
+    // starts again.
+    virtual void syncNow() = 0;
+};
 
 class DesktopServices {
   public:
@@ -58,6 +63,15 @@ class DesktopServices {
                      std::ostream& err) = 0;
     virtual int stopSync(const std::filesystem::path& dataFolder, std::ostream& out,
                          std::ostream& err) = 0;
+
+    // The window's data dialog: keeps the sync's settings and app password for the folder the
+    // window runs on (no lock is taken: the window holds it). Empty once kept, else why not; on
+    // success `said` says where the password went.
+    virtual std::string keepSyncSettings(const std::filesystem::path& dataFolder,
+                                         std::string_view url, std::string_view user,
+                                         std::string_view password, std::string& said) = 0;
+    // Forgets them; empty, or why not.
+    virtual std::string forgetSyncSettings(const std::filesystem::path& dataFolder) = 0;
 
     virtual std::unique_ptr<ScreenReaders> screenReaders() = 0;
     // The window's syncs over `store`, the first one begun at once; `onOutcome` hears each

@@ -1,5 +1,10 @@
 #include "desktop/window.hpp"
 
+#include <poll.h>
+
+#include <cstdlib>
+#include <vector>
+
 #include "app/engine.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_progress.hpp"
@@ -26,6 +31,22 @@ bool Window::start(const Switches& switches) {
     // Before the backend's first look at the reminders, which goes by the switch.
     if (switches.reminders) app_->setReminders(*switches.reminders);
     app_->launch();
+    // "Your data": a button of the window beside the screen, and F2.
+    data_ = std::make_unique<WindowDataService>(
+        *app_,
+        WindowDataService::Syncs{.services = [this](std::string& error) { return services(error); },
+                                 .setUp =
+                                     [this] {
+                                         if (sync_) {
+                                             sync_->syncNow();
+                                         } else {
+                                             startSyncs();
+                                         }
+                                     },
+                                 .stopped = [this] { stopSyncs(); }});
+    data_->setProgress([this] { openProgress(); });
+    backend_.sideButtons().add({"Your data", SDLK_F2, [this] { openDataDialog(); }});
+    backend_.addWaitSource(chooser_);
     return true;
 }
 
@@ -36,13 +57,55 @@ void Window::openProgress() {
         }));
 }
 
+void Window::openDataDialog() {
+    sdl::OverlayQueue& overlays = backend_.overlays();
+    if (overlays.isOpen() || !data_) return;
+    const std::string parent = sdl::portalWindowHandle(backend_.window());
+    const char* home = std::getenv("HOME");
+    overlays.open(std::make_unique<sdl::DataDialogOverlay>(
+        *data_, chooser_, parent, [&overlays] { overlays.changed(); },
+        home != nullptr && *home != '\0' ? std::filesystem::path(home)
+                                         : std::filesystem::current_path()));
+}
+
+DesktopServices* Window::services(std::string& error) {
+    if (services_ == nullptr) services_ = loadDesktopServices(error, servicesLibrary_);
+    return services_;
+}
+
+void Window::startSyncs() {
+    std::string error;
+    DesktopServices* late = services(error);
+    if (late == nullptr) {
+        backend_.platform().log.line("syncing is off: " + error);
+        return;
+    }
+    // Every outcome is logged; one that waits for the person (a wrong password, a server file
+    // that is no save file) is also said in a notification, once, since no sync starts by itself
+    // after it. A merged file changes what screens show.
+    sync_ = late->windowSync(app_->store(), [this](const sync::Outcome& outcome) {
+        Platform& platform = backend_.platform();
+        platform.log.line("sync: " + outcome.line);
+        if (outcome.local) app_->engine().invalidate();
+        if (sync::waitsForPerson(outcome.result))
+            platform.notices.notice("Vantor Chest Workout", outcome.line);
+        backend_.overlays().changed();  // a data dialog showing says the outcome
+    });
+    backend_.addWaitSource(*sync_);
+}
+
+void Window::stopSyncs() {
+    if (sync_) backend_.removeWaitSource(*sync_);
+    sync_.reset();
+}
+
 void Window::startLate() {
     lateStarted_ = true;
     const bool bus = sdl::sessionBusNamed();
     const bool syncSetUp = sync::readSettings(app_->store().folder()).has_value();
     if (!bus && !syncSetUp) return;  // nothing to load the services for
     std::string error;
-    DesktopServices* services = loadDesktopServices(error, servicesLibrary_);
+    DesktopServices* services = this->services(error);
     Platform& platform = backend_.platform();
     if (services == nullptr) {
         platform.log.line("screen readers and syncing are off: " + error);
@@ -60,25 +123,13 @@ void Window::startLate() {
             readers_.reset();
         }
     }
-    // Syncs start by themselves once syncing is set up (vantor --sync-to). Every outcome is
-    // logged; one that waits for the person (a wrong password, a server file that is no save
-    // file) is also said in a notification, once, since no sync starts by itself after it. A
-    // merged file changes what screens show.
-    if (syncSetUp) {
-        sync_ = services->windowSync(app_->store(), [this](const sync::Outcome& outcome) {
-            Platform& platform = backend_.platform();
-            platform.log.line("sync: " + outcome.line);
-            if (outcome.local) app_->engine().invalidate();
-            if (sync::waitsForPerson(outcome.result))
-                platform.notices.notice("Vantor Chest Workout", outcome.line);
-        });
-        backend_.addWaitSource(*sync_);
-    }
+    // Syncs start by themselves once syncing is set up (vantor --sync-to, or the data dialog).
+    if (syncSetUp) startSyncs();
 }
 
 void Window::run(const std::function<bool()>& keepOn) {
     // Frames by the clock, run only when something is due; asleep in between, woken also by
-    // the bridge's and the syncs' own wait sources.
+    // the bridge's and the syncs' own wait sources (which look at the syncs' schedule).
     runByTheClock(
         backend_, *app_,
         [&] {
@@ -95,10 +146,19 @@ void Window::run(const std::function<bool()>& keepOn) {
         });
 }
 
+void Window::tickSyncs() {
+    if (!sync_) return;
+    std::vector<pollfd> fds;
+    (void)sync_->prepare(fds);
+    if (!fds.empty()) (void)::poll(fds.data(), fds.size(), 0);
+    sync_->dispatch(fds);
+}
+
 void Window::quit() {
     if (readers_) backend_.removeWaitSource(readers_->waitSource());
-    if (sync_) backend_.removeWaitSource(*sync_);
-    sync_.reset();
+    backend_.removeWaitSource(chooser_);
+    chooser_.cancel();
+    stopSyncs();
     readers_.reset();
     if (app_) {
         app_->quit();

@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 
+#include "desktop/data_dialog.hpp"
 #include "desktop/services.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/sdl/sdl_file_chooser.hpp"
 #include "progress/progress_source.hpp"
 #include "shell/app.hpp"
 
@@ -46,11 +48,25 @@ class Window {
     bool screenReadersUp() const { return readers_ != nullptr; }
     bool syncing() const { return sync_ != nullptr; }
 
-    // Opens the progress view over the screen (its button beside the screen and F3 do).
+    // Opens the progress view over the screen (its button beside the screen and F3 do), or
+    // behind the overlay showing (the data dialog's "Your progress", which then closes).
     void openProgress();
+    // Opens "Your data" (the button beside the screen and F2 do): nothing while another overlay
+    // shows.
+    void openDataDialog();
+    sdl::FileChooser& fileChooser() { return chooser_; }
+    // For loops that run frame by frame instead of sleeping (tests): what a wake gives the syncs
+    // (their descriptors looked at without waiting, their schedule after).
+    void tickSyncs();
 
   private:
     void startLate();
+    // The late services, loaded at the first call; null (with `error`) when they cannot be.
+    DesktopServices* services(std::string& error);
+    // The syncs that start by themselves, once syncing is set up, in the window's sleep; and
+    // their end (the data dialog's Stop syncing).
+    void startSyncs();
+    void stopSyncs();
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;
@@ -59,6 +75,9 @@ class Window {
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
     std::unique_ptr<WindowSync> sync_;
+    DesktopServices* services_ = nullptr;
+    sdl::FileChooser chooser_;
+    std::unique_ptr<WindowDataService> data_;
 };
 
 }  // namespace vantor::desktop

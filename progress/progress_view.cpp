@@ -103,7 +103,8 @@ std::vector<Tick> ticksFor(Day from, Day to) {
     const double length = static_cast<double>(to - from);
     const long firstMonth = monthIndex(from), lastMonth = monthIndex(to - 1);
     std::vector<Tick> ticks;
-    for (const long step : {1L, 3L, 6L, 12L, 24L, 60L, 120L, 240L, 600L, 1200L, 2400L, 6000L}) {
+    for (const long step : {1L, 3L, 6L, 12L, 24L, 60L, 120L, 240L, 600L, 1200L, 2400L, 6000L,
+                            12000L, 24000L, 60000L, 120000L}) {
         const long firstTick = (firstMonth + step - 1) / step * step;
         const long count = firstTick > lastMonth ? 0 : (lastMonth - firstTick) / step + 1;
         if (count > kMostTicks) continue;

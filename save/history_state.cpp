@@ -1,5 +1,6 @@
 #include "save/history_state.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -58,7 +59,11 @@ Generation readGeneration(const IniDocument& doc, std::string_view section) {
 }
 
 void writeGeneration(IniDocument& doc, std::string_view section, const Generation& generation) {
-    if (generation.id.empty()) return;
+    if (generation.id.empty()) {
+        // The first history: a generation the text held (a restored backup's) no longer holds.
+        if (doc.contains(section, kGeneration)) doc.setString(section, kGeneration, "");
+        return;
+    }
     doc.setString(section, kGeneration, generation.id);
     doc.setReal(section, kBegan, generation.began);
     doc.setString(section, kReplaced, lineOf(generation.replaced));
@@ -84,6 +89,8 @@ HistoryState readHistoryState(const std::filesystem::path& folder) {
     state.generation = readGeneration(doc, kGenerationSection);
     if (const std::string* device = doc.findString(kDeviceSection, "Name"); device && isId(*device))
         state.device = *device;
+    if (const double* days = doc.findReal(kDeviceSection, "EarlierDays"); days && *days > 0)
+        state.earlierDays = std::floor(*days);
     return state;
 }
 
@@ -91,6 +98,7 @@ files::Status writeHistoryState(const std::filesystem::path& folder, const Histo
     IniDocument doc;
     writeGeneration(doc, kGenerationSection, state.generation);
     if (!state.device.empty()) doc.setString(kDeviceSection, "Name", state.device);
+    if (state.earlierDays > 0) doc.setReal(kDeviceSection, "EarlierDays", state.earlierDays);
     return files::replaceFile(folder / std::string(kHistoryStateFileName), doc.serialize()).status;
 }
 

@@ -30,6 +30,9 @@ struct Generation {
 struct HistoryState {
     Generation generation;
     std::string device;  // this device's name in the "Days" line; empty until its first sync
+    // How many of the first days of a log with no "Days" line are of no known device: those an
+    // earlier version synced here, which other devices hold too.
+    double earlierDays = 0;
 };
 
 // The state of `folder`; the first history and no device name where there is none (or it is no

@@ -175,7 +175,8 @@ std::string tagsOf(const std::vector<TaggedDay>& log) {
     return line;
 }
 
-// Whether a device's name can stand in a "Days" line.
+}  // namespace
+
 bool isDeviceName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name == "-") return false;
     for (const char c : name) {
@@ -185,6 +186,8 @@ bool isDeviceName(std::string_view name) {
     }
     return true;
 }
+
+namespace {
 
 // The devices of the first days of a log of `count` days, from its "Days" line; empty when the
 // line is missing, malformed or longer than the log.

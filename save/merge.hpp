@@ -27,6 +27,8 @@ std::vector<LoggedDay> readLog(const IniDocument& save);
 // those logged here since the last sync) has no device known. This gives every such day
 // `device`: the days logged on this device since it last synced.
 void tagOwnDays(IniDocument& save, std::string_view device);
+// Whether a device's name can stand in a "Days" line: letters, digits, "_" and ".", at most 64.
+bool isDeviceName(std::string_view name);
 
 // The merged save file of `a` and `b`:
 // - its log holds every training day of both, oldest first (days with no readable date first, in

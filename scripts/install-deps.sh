@@ -29,6 +29,9 @@ packages=(
   # the window's notification check: a stand-in notification service on a private session bus;
   # the reminder waiter speaks D-Bus through libdbus
   dbus python3-dbus python3-gi libdbus-1-dev
+  # the window's file dialog through the desktop portal (GIO's headers; the library is loaded
+  # when a file is first asked for), checked with a stand-in portal on a private bus
+  libglib2.0-dev
   # the reminders' checks: the calendar event read back, the clock moved days on
   python3-icalendar faketime
 )

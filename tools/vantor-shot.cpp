@@ -1,12 +1,14 @@
 // vantor-shot --data-dir DIR --out FILE.png [--clock YYYY-MM-DDTHH:MM:SS] [--seed N] [--progress]
 // Runs a vantor-sim script from standard input, then paints the last frame's draw list with the
 // window's renderer into a PNG file: a deterministic screenshot of any screen, with no display
-// needed; with --progress, the window's progress view over it, as F3 opens it. A bad option or
-// script line is reported on standard error with exit status 2; a PNG that cannot be painted or
-// written, with status 1.
+// needed; with --progress, the window's progress view over it, as F3 opens it, and what the view
+// says as its parts, one line each on standard output after the script's events: `part KIND
+// "WORDS"` (KIND text, heading, picture, button). A bad option or script line is reported on
+// standard error with exit status 2; a PNG that cannot be painted or written, with status 1.
 #include <iostream>
 #include <string>
 
+#include "base/quote.hpp"
 #include "platform/sdl/sdl_progress.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "platform/sdl/sdl_screenshot.hpp"
@@ -35,8 +37,19 @@ int main(int argc, char** argv) {
         });
         std::function<void(vantor::sdl::SdlRenderer&)> over;
         if (progress) over = [&overlay](vantor::sdl::SdlRenderer& r) { overlay.draw(r); };
-        if (vantor::sdl::paintPng(sim.platform().lastDrawList(), out, error, {}, over)) return 0;
-        std::cerr << "vantor-shot: cannot draw " << out.string() << ": " << error << '\n';
-        return 1;
+        if (!vantor::sdl::paintPng(sim.platform().lastDrawList(), out, error, {}, over)) {
+            std::cerr << "vantor-shot: cannot draw " << out.string() << ": " << error << '\n';
+            return 1;
+        }
+        using Kind = vantor::sdl::OverlayPart::Kind;
+        for (const vantor::sdl::OverlayPart& p :
+             progress ? overlay.parts() : std::vector<vantor::sdl::OverlayPart>{}) {
+            const char* kind = p.kind == Kind::Heading   ? "heading"
+                               : p.kind == Kind::Picture ? "picture"
+                               : p.kind == Kind::Button  ? "button"
+                                                         : "text";
+            std::cout << "part " << kind << ' ' << vantor::base::quoted(p.name) << '\n';
+        }
+        return 0;
     });
 }

@@ -125,6 +125,31 @@ bool fromOwner(DBusMessage* m, const std::string& owner) {
     return sender != nullptr && !owner.empty() && owner == sender;
 }
 
+// Whether `m` is the bus saying that `name` has a new owner (or none); `owner` is then that
+// owner's unique name, or empty.
+bool ownerChanged(DBusMessage* m, const char* name, std::string& owner) {
+    if (!dbus_message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged") || !fromBus(m))
+        return false;
+    const char* changed = nullptr;
+    const char* before = nullptr;
+    const char* after = nullptr;
+    if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &changed, DBUS_TYPE_STRING, &before,
+                               DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) ||
+        std::strcmp(changed, name) != 0) {
+        return false;
+    }
+    owner = after;
+    return true;
+}
+
+// The match rule for the bus's NameOwnerChanged about `name`.
+std::string ownerRule(const char* name) {
+    return std::string(
+               "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop."
+               "DBus',member='NameOwnerChanged',arg0='") +
+           name + "'";
+}
+
 // Reads what the socket has and hands each message to `handle`; false once disconnected.
 template <class Handle>
 bool drain(DBusConnection* bus, Handle&& handle) {
@@ -152,9 +177,7 @@ SessionBus::~SessionBus() {
 bool SessionBus::connect(std::string& why) {
     bus_ = open(DBUS_BUS_SESSION, why);
     if (bus_ == nullptr) return false;
-    addMatch(bus_, std::string("type='signal',sender='org.freedesktop.DBus',interface='org."
-                               "freedesktop.DBus',member='NameOwnerChanged',arg0='") +
-                       kNotifications + "'");
+    addMatch(bus_, ownerRule(kNotifications));
     addMatch(bus_, std::string("type='signal',interface='") + kNotifications + "',path='" +
                        kNotificationsPath + "'");
     owner_ = ownerOf(bus_, kNotifications);
@@ -167,16 +190,8 @@ int SessionBus::fd() const {
 
 bool SessionBus::take(Wake& wake) {
     return drain(bus_, [&](DBusMessage* m) {
-        if (dbus_message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged") && fromBus(m)) {
-            const char* name = nullptr;
-            const char* before = nullptr;
-            const char* after = nullptr;
-            if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING,
-                                      &before, DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) &&
-                std::strcmp(name, kNotifications) == 0) {
-                owner_ = after;
-                if (!owner_.empty()) wake.serviceAppeared = true;
-            }
+        if (ownerChanged(m, kNotifications, owner_)) {
+            (owner_.empty() ? wake.serviceGone : wake.serviceAppeared) = true;
             return;
         }
         if (!fromOwner(m, owner_)) return;
@@ -276,10 +291,7 @@ bool SystemBus::connect() {
     if (bus_ == nullptr) return false;
     addMatch(bus_, std::string("type='signal',sender='") + kLogin +
                        "',interface='org.freedesktop.login1.Manager',member='PrepareForSleep'");
-    addMatch(bus_,
-             std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop."
-                         "DBus',member='NameOwnerChanged',arg0='") +
-                 kLogin + "'");
+    addMatch(bus_, ownerRule(kLogin));
     logind_ = ownerOf(bus_, kLogin);
     return true;
 }
@@ -290,17 +302,7 @@ int SystemBus::fd() const {
 
 bool SystemBus::take(Wake& wake) {
     return drain(bus_, [&](DBusMessage* m) {
-        if (dbus_message_is_signal(m, "org.freedesktop.DBus", "NameOwnerChanged") && fromBus(m)) {
-            const char* name = nullptr;
-            const char* before = nullptr;
-            const char* after = nullptr;
-            if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING,
-                                      &before, DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) &&
-                std::strcmp(name, kLogin) == 0) {
-                logind_ = after;
-            }
-            return;
-        }
+        if (ownerChanged(m, kLogin, logind_)) return;
         dbus_bool_t starting = FALSE;
         if (dbus_message_is_signal(m, "org.freedesktop.login1.Manager", "PrepareForSleep") &&
             fromOwner(m, logind_) &&

@@ -116,6 +116,66 @@ void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcom
     sync::writeSettings(dataFolder, *settings);
 }
 
+Kept keepSyncSettings(const std::filesystem::path& dataFolder, std::string_view url,
+                      std::string_view user, std::string_view password,
+                      const SyncOptions& options) {
+    Kept kept;
+    const auto address = sync::checkFolderAddress(url);
+    if (const auto* why = std::get_if<std::string>(&address)) {
+        kept.why = *why;
+        return kept;
+    }
+    if (user.empty() || user.find_first_of("\r\n:") != std::string_view::npos ||
+        user.size() > 256) {
+        kept.why = "the user name must be one line of at most 256 bytes, with no colon";
+        return kept;
+    }
+    if (!sync::isStorablePassword(password)) {
+        kept.why =
+            "the app password must be one line of at most 1024 bytes, with no control "
+            "characters";
+        return kept;
+    }
+    sync::Settings& settings = kept.settings;
+    settings.folder = std::get<sync::FolderAddress>(address).folder;
+    settings.user = std::string(user);
+    if (const std::optional<sync::Settings> old = sync::readSettings(dataFolder)) {
+        if (old->folder != settings.folder || old->user != settings.user)
+            Credentials(dataFolder, options.useKeyring).forget(old->folder, old->user);
+    }
+    Credentials::Kept where;
+    if (const files::Status stored = Credentials(dataFolder, options.useKeyring)
+                                         .store(settings.folder, settings.user, password, &where);
+        !stored) {
+        kept.why = "the app password could not be kept: " + stored.message();
+        return kept;
+    }
+    if (const files::Status written = sync::writeSettings(dataFolder, settings); !written) {
+        kept.why = "the sync settings could not be saved: " + written.message();
+        return kept;
+    }
+    kept.said = "Syncing with " + settings.folder + " as " + settings.user +
+                "; the app password is " +
+                (where.place == Credentials::Place::Keyring
+                     ? std::string("in the keyring.")
+                     : "in the data folder's sync-password file, readable by you alone (" +
+                           where.why + ").");
+    return kept;
+}
+
+std::string forgetSyncSettings(const std::filesystem::path& dataFolder, const SyncOptions& options,
+                               bool* wasSetUp) {
+    const std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
+    if (wasSetUp != nullptr) *wasSetUp = settings.has_value();
+    if (settings)
+        Credentials(dataFolder, options.useKeyring).forget(settings->folder, settings->user);
+    // A password file left by a folder's earlier settings goes too.
+    sync::PasswordFile(dataFolder).forget();
+    if (const files::Removed removed = sync::removeSettings(dataFolder); !removed.status)
+        return "the sync settings could not be removed: " + removed.status.message();
+    return {};
+}
+
 int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view url,
                      std::string_view user, std::istream& in, std::ostream& out, std::ostream& err,
                      const SyncOptions& options) {
@@ -144,27 +204,10 @@ int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view u
 
     Held held = hold(dataFolder);
     if (!held.why.empty()) return refuse(err, held.why);
-    sync::Settings settings;
-    settings.folder = std::get<sync::FolderAddress>(address).folder;
-    settings.user = std::string(user);
-    if (const std::optional<sync::Settings> old = sync::readSettings(dataFolder)) {
-        if (old->folder != settings.folder || old->user != settings.user)
-            Credentials(dataFolder, options.useKeyring).forget(old->folder, old->user);
-    }
-    Credentials::Kept where;
-    if (const files::Status kept = Credentials(dataFolder, options.useKeyring)
-                                       .store(settings.folder, settings.user, password, &where);
-        !kept)
-        return refuse(err, "the app password could not be kept: " + kept.message());
-    if (const files::Status written = sync::writeSettings(dataFolder, settings); !written)
-        return refuse(err, "the sync settings could not be saved: " + written.message());
-    out << "Syncing with " << settings.folder << " as " << settings.user << "; the app password is "
-        << (where.place == Credentials::Place::Keyring
-                ? "in the keyring."
-                : "in the data folder's sync-password file, readable by you alone (" + where.why +
-                      ").")
-        << '\n';
-    return syncHeld(dataFolder, settings, {settings.user, password}, out, err, options);
+    const Kept kept = keepSyncSettings(dataFolder, url, user, password, options);
+    if (!kept.why.empty()) return refuse(err, kept.why);
+    out << kept.said << '\n';
+    return syncHeld(dataFolder, kept.settings, {kept.settings.user, password}, out, err, options);
 }
 
 int syncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std::ostream& err,
@@ -187,14 +230,10 @@ int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out, 
                     const SyncOptions& options) {
     Held held = hold(dataFolder);
     if (!held.why.empty()) return refuse(err, held.why);
-    const std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
-    if (settings)
-        Credentials(dataFolder, options.useKeyring).forget(settings->folder, settings->user);
-    // A password file left by a folder's earlier settings goes too.
-    sync::PasswordFile(dataFolder).forget();
-    if (const files::Removed removed = sync::removeSettings(dataFolder); !removed.status)
-        return refuse(err, "the sync settings could not be removed: " + removed.status.message());
-    out << (settings ? "Syncing stopped; the app password is forgotten."
+    bool wasSetUp = false;
+    if (const std::string why = forgetSyncSettings(dataFolder, options, &wasSetUp); !why.empty())
+        return refuse(err, why);
+    out << (wasSetUp ? "Syncing stopped; the app password is forgotten."
                      : "Syncing was not set up.")
         << '\n';
     return 0;

@@ -43,6 +43,23 @@ sync::Outcome exchange(const sync::Settings& settings, const Login& login, sync:
 void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcome,
             const SyncOptions& options);
 
+// Checks the folder's address and the user name, and keeps them (sync.ini) with the app password
+// (the keyring, else the data folder's sync-password file). The caller holds the data folder
+// (the command line its lock, the window by running on it). `why` is empty once kept, else
+// says why not; `said` then says where the password went.
+struct Kept {
+    std::string why;
+    std::string said;
+    sync::Settings settings;
+};
+Kept keepSyncSettings(const std::filesystem::path& dataFolder, std::string_view url,
+                      std::string_view user, std::string_view password,
+                      const SyncOptions& options = {});
+// Forgets the settings and the app password; empty, or why not. `wasSetUp` tells whether
+// syncing was set up. The caller holds the data folder.
+std::string forgetSyncSettings(const std::filesystem::path& dataFolder,
+                               const SyncOptions& options = {}, bool* wasSetUp = nullptr);
+
 // `vantor --sync-to URL --sync-user NAME`: the app password is the first line of `in`. Checks
 // the address, keeps the settings and the password, then syncs once. 0 in step, 1 with one line
 // on `err` saying why not.

@@ -268,6 +268,9 @@ void SdlBackend::handle(const SDL_Event& event) {
                 !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
+        case SDL_TEXTINPUT:
+            overlays_.text(event.text.text);
+            break;
         case SDL_MOUSEWHEEL:
             // A notch away from the person scrolls the overlay back.
             overlays_.scroll(-kWheelStep * event.wheel.preciseY);
@@ -476,7 +479,7 @@ void SdlBackend::paint() {
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     if (focus_) drawFocusRing(*focus_);
-    drawSideButtons();
+    drawSideButtons(frame);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
@@ -489,8 +492,11 @@ void SdlBackend::paint() {
     dirty_ = false;
 }
 
-void SdlBackend::drawSideButtons() {
+void SdlBackend::drawSideButtons(const DrawList& frame) {
     if (side_.empty()) return;
+    std::vector<Point> texts;
+    for (const DrawCommand& c : frame.commands())
+        if (c.kind == DrawCommand::Kind::Text) texts.push_back({c.x, c.y});
     // The margin at the screen's right, in screen units, as the logical size letterboxes it.
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
@@ -499,7 +505,7 @@ void SdlBackend::drawSideButtons() {
     if (!(scale > 0)) scale = 1;
     const double wide = outW / static_cast<double>(scale);
     const double left = (wide - kScreenWidth) / 2;
-    side_.layout(wide - kScreenWidth - left);
+    side_.layout(wide - kScreenWidth - left, SideButtons::stripFreeOf(texts));
     if (!side_.inMargin()) {
         side_.draw(*renderer_);
         return;

@@ -177,7 +177,7 @@ class SdlBackend {
     void press(double x, double y);
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
-    void drawSideButtons();
+    void drawSideButtons(const DrawList& frame);
     void setWindowIcon();
     // Sleeps at most `ms` milliseconds (rounded up; negative: until something comes) on the
     // display, the kernel's watches and the wait sources.

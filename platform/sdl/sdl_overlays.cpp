@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_overlays.hpp"
 
+#include "platform/sdl/sdl_overlay_look.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include "platform/sdl/sdl_overlay_look.hpp"
 #include "platform/shared/house_ads.hpp"
 #include "platform/shared/number_field.hpp"
+#include "platform/shared/outbox.hpp"
 
 namespace vantor::sdl {
 
@@ -155,6 +158,20 @@ bool OverlayQueue::scroll(double units) {
     ++changes_;
     showing->scroll(units);
     return true;
+}
+
+bool OverlayQueue::text(std::string_view typed) {
+    Overlay* showing = front();
+    if (showing == nullptr) return false;
+    ++changes_;
+    if (showing->text(typed)) finish(showing);
+    settleFocus();
+    return true;
+}
+
+void OverlayQueue::changed() {
+    ++changes_;
+    settleFocus();
 }
 
 void OverlayQueue::draw(SdlRenderer& renderer) {
@@ -403,23 +420,18 @@ bool MessageBoxOverlay::key(SDL_Keycode key) {
 
 // [SECTION] Consent
 
-ConsentOverlay::ConsentOverlay(std::vector<std::string> permissions, Done done)
-    : permissions_(std::move(permissions)), done_(std::move(done)) {}
+ConsentOverlay::ConsentOverlay(Done done) : done_(std::move(done)) {}
 
 void ConsentOverlay::draw(SdlRenderer& r) {
     const TextStyle titleStyle{true, 28, kNavy};
     const TextStyle askStyle{false, 22, kGrey};
-    const TextStyle itemStyle{false, 24, kNavy};
-    const std::vector<std::string> title = r.wrap(titleStyle, std::string(kAsking), kTextW);
-    std::vector<std::string> items;
-    for (const std::string& p : permissions_) {
-        for (std::string& l : r.wrap(itemStyle, "\xe2\x80\xa2 " + p, kTextW))
-            items.push_back(std::move(l));
-    }
+    const std::vector<std::string> title =
+        r.wrap(titleStyle, std::string(shared::kConsentQuestion), kTextW);
+    const std::vector<std::string> ask =
+        r.wrap(askStyle, std::string(shared::kConsentExplains), kTextW);
     const double height = kPad + r.lineSkip(titleStyle) * static_cast<double>(title.size()) + 24 +
-                          r.lineSkip(askStyle) + 8 +
-                          r.lineSkip(itemStyle) * static_cast<double>(items.size()) + 40 +
-                          kButtonH + kPad;
+                          r.lineSkip(askStyle) * static_cast<double>(ask.size()) + 40 + kButtonH +
+                          kPad;
     const Box whole{kCardX, cardTop(height), kCardW, height};
     dim(r);
     card(r, whole);
@@ -429,13 +441,9 @@ void ConsentOverlay::draw(SdlRenderer& r) {
     double y = paragraph(r, titleStyle, title, whole.y + kPad);
     titleBox_ = spanning(whole.y + kPad, y);
     y += 24;
-    const double ask = y;
-    y = paragraph(r, askStyle, {std::string(kAsks)}, y);
-    askBox_ = spanning(ask, y);
-    y += 8;
-    const double list = y;
-    y = paragraph(r, itemStyle, items, y);
-    itemsBox_ = spanning(list, y);
+    const double asked = y;
+    y = paragraph(r, askStyle, ask, y);
+    askBox_ = spanning(asked, y);
     y += 40;
     deny_ = Box{70, y, 240, kButtonH};
     allow_ = Box{330, y, 240, kButtonH};
@@ -445,10 +453,8 @@ void ConsentOverlay::draw(SdlRenderer& r) {
 
 std::vector<OverlayPart> ConsentOverlay::parts() const {
     using Kind = OverlayPart::Kind;
-    std::string list;
-    for (const std::string& p : permissions_) list += (list.empty() ? "" : ", ") + p;
-    return {part(Kind::Heading, std::string(kAsking), titleBox_),
-            part(Kind::Text, std::string(kAsks), askBox_), part(Kind::Text, list, itemsBox_),
+    return {part(Kind::Heading, std::string(shared::kConsentQuestion), titleBox_),
+            part(Kind::Text, std::string(shared::kConsentExplains), askBox_),
             part(Kind::Button, "Don't Allow", deny_), part(Kind::Button, "Allow", allow_)};
 }
 

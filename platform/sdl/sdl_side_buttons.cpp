@@ -19,8 +19,19 @@ void SideButtons::add(SideButton button) {
     boxes_.resize(rows_.size());
 }
 
-void SideButtons::layout(double margin) {
+bool SideButtons::stripFreeOf(const std::vector<Point>& texts) {
+    // A line of the largest font reaches about 40 units from its point.
+    for (const Point& p : texts)
+        if (p.y > kStripTop - 40 && p.y < kStripBottom + 40) return false;
+    return true;
+}
+
+void SideButtons::layout(double margin, bool stripFree) {
     inMargin_ = margin >= kMarginButtonW + 2 * kMarginGap;
+    if (!inMargin_ && !stripFree) {
+        for (Box& b : boxes_) b = Box{};
+        return;
+    }
     const double n = static_cast<double>(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const double at = static_cast<double>(i);
@@ -36,7 +47,8 @@ void SideButtons::layout(double margin) {
 
 void SideButtons::draw(SdlRenderer& r) const {
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        look::button(r, boxes_[i], rows_[i].name, look::kSecondary, kLabelSize);
+        if (boxes_[i].w > 0)
+            look::button(r, boxes_[i], rows_[i].name, look::kSecondary, kLabelSize);
 }
 
 bool SideButtons::press(double x, double y) const {

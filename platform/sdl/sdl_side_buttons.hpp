@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 
@@ -37,8 +38,12 @@ class SideButtons {
     bool empty() const { return rows_.empty(); }
 
     // Lays the buttons out for a window whose screen has `margin` screen units to its right:
-    // in the margin when the widest button fits there, else in the strip.
-    void layout(double margin);
+    // in the margin when the widest button fits there, else in the strip, but only while
+    // `stripFree` (the frame draws no text there): they never cover a text, and are not shown
+    // (nor pressed) while one is there.
+    void layout(double margin, bool stripFree = true);
+    // Whether a frame that draws `texts` (their points, in screen units) leaves the strip free.
+    static bool stripFreeOf(const std::vector<Point>& texts);
     bool inMargin() const { return inMargin_; }
     // Where each row's button lies, in screen units (in the margin: right of x 640).
     const std::vector<Box>& boxes() const { return boxes_; }

@@ -390,6 +390,8 @@ TEST(ProgressChart, SumsLongHistoriesPerWeekThenPerMonth) {
         // Two years of weeks every third day, then months.
         {"2/1/2023", 243, 3, Period::Week, 104, {"Jul 2023", "Jan 2024", "Jul 2024"}},
         {"1/6/2015", 1000, 3, Period::Month, 99, {"2016", "2018", "2020", "2022"}},
+        // Nearly the whole calendar: a bar a year, a label every two thousand years.
+        {"1/1/1", 3, 1800000, Period::Year, 3, {"2000", "4000", "6000", "8000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);

@@ -24,6 +24,7 @@
 #include "sync/generation.hpp"
 #include "sync/history.hpp"
 #include "sync/install.hpp"
+#include "sync/settings.hpp"
 
 namespace vantor::net {
 namespace {
@@ -286,6 +287,34 @@ TEST(DaysApart, AlikeTrainingsOnTwoDevicesAreBothKept) {
     EXPECT_EQ(fresh.sync(older).result, sync::Result::Synced);
     EXPECT_EQ(historyOf(fresh.text()).day, 2);
     EXPECT_EQ(historyOf(fresh.text()).total, 34);
+}
+
+// Two devices that shared their days through an earlier version (which told no days apart)
+// keep them once when each first syncs with this one; a day trained after that on each, alike
+// in date and push-ups, stays two.
+TEST(DaysApart, DaysSharedByAnEarlierVersionAreNotCountedTwice) {
+    WebDavServer server;
+    const test::Days shared = {{"1/3/2026", 20}, {"2/3/2026", 30}};
+    server.place(test::saveWith(shared));
+    Device phone, desk;
+    for (Device* device : {&phone, &desk}) {
+        test::writeFile(device->dir.path() / "savedata.ini", test::saveWith(shared));
+        sync::Settings settings;
+        settings.folder = server.folderUrl();
+        settings.user = WebDavServer::kUser;
+        settings.lastTime = "2026-03-02 20:00";  // synced before, by the earlier version
+        ASSERT_TRUE(sync::writeSettings(device->dir.path(), settings));
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (Device* device : {&phone, &desk}) device->sync(server);
+    EXPECT_EQ(historyOf(phone.text()).day, 2);
+    EXPECT_EQ(historyOf(desk.text()).day, 2);
+    phone.train("3/3/2026", 25);
+    desk.train("3/3/2026", 25);
+    for (int pass = 0; pass < 2; ++pass)
+        for (Device* device : {&phone, &desk}) device->sync(server);
+    EXPECT_EQ(historyOf(phone.text()).day, 4);
+    EXPECT_EQ(historyOf(desk.text()).total, 100);
 }
 
 }  // namespace

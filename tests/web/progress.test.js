@@ -1,18 +1,21 @@
 // The progress view in Debian's chromium: opened from its button by keyboard, touch and mouse and
 // from the data dialog; its calendar paged by keyboard back to the first training day; every
 // square and bar with its words in the tables screen readers read; axe-core in the light and the
-// dark look; the colours apart for red-green colour blindness; reflowing at 200 % zoom; and its
-// model made once per change of the save file.
+// dark look; the colours apart for red-green colour blindness; reflowing at 200 % zoom; its
+// model made once per change of the save file; and the window's view of the same file saying the
+// same, with a picture of each side by side for a person (build/web/screenshots).
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
+const path = require('path');
 const puppeteer = require('puppeteer-core');
 const { serve } = require('../../web/serve.js');
-const { DIST, freshDir, launchArgs, PHONE, AppPage } = require('./support');
+const { DIST, NATIVE, WEB, freshDir, launchArgs, run, PHONE, AppPage } = require('./support');
 const { progressSave } = require('./progress_history');
 
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+const SHOTS = process.env.VANTOR_SHOTS || path.join(WEB, 'screenshots');
 
 async function open(viewport, colourScheme = 'light') {
   const server = await serve(DIST, 0);
@@ -307,6 +310,79 @@ describe('zoomed to 200 %', () => {
       const box = await (await page.$('#' + id)).boundingBox();
       assert.ok(box && box.width > 0, id);
     }
+    await page.keyboard.press('Escape');
+  });
+});
+
+// The window's view of a save file on a date, as vantor-shot draws it with the window's
+// renderer: its picture and what it says as its parts ("part KIND \"WORDS\"" lines).
+function windowView(saveText, date, png) {
+  const dir = freshDir('window-view');
+  fs.writeFileSync(path.join(dir, 'savedata.ini'), saveText);
+  const two = (n) => String(n).padStart(2, '0');
+  const clock = date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' + two(date.getDate()) +
+    'T12:00:00';
+  const r = run(path.join(NATIVE, 'vantor-shot'),
+                ['--data-dir', dir, '--out', png, '--clock', clock, '--progress'], 'frames 20\n');
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.strictEqual(r.status, 0, r.stderr);
+  return r.stdout.toString().split('\n').filter((l) => l.startsWith('part ')).map((l) => {
+    const m = /^part (\w+) "(.*)"$/.exec(l);
+    return { kind: m[1], words: m[2].replace(/\\"/g, '"').replace(/\\\\/g, '\\') };
+  });
+}
+
+// The window's parts under `heading`, up to the next heading.
+function section(parts, heading) {
+  const start = parts.findIndex((p) => p.kind === 'heading' && p.words === heading);
+  const end = parts.findIndex((p, i) => i > start && p.kind === 'heading');
+  return parts.slice(start + 1, end < 0 ? parts.length : end);
+}
+const texts = (list) => list.filter((p) => p.kind === 'text').map((p) => p.words);
+// The texts after the section's picture (what the picture holds, said in words).
+const pictured = (list) => texts(list.slice(list.findIndex((p) => p.kind === 'picture') + 1));
+
+describe('both builds side by side', () => {
+  let s;
+  before(async () => { s = await open({ width: 1000, height: 1300 }); });
+  after(async () => { if (s) await s.close(); });
+
+  it('say the same figures, calendar, chart and undated days, word for word', async () => {
+    const { page } = s;
+    const now = new Date();
+    const text = progressSave(now);
+    await putSave(page, text);
+    await page.click('#your-progress');
+    await page.waitForFunction(() => document.getElementById('progress-dialog').open);
+    const browser = await said(page);
+    const pageWords = await page.$eval('#progress-page-words', (p) => p.textContent);
+    fs.mkdirSync(SHOTS, { recursive: true });
+    const windowPng = path.join(SHOTS, 'progress-window.png');
+    const parts = windowView(text, now, windowPng);
+
+    assert.deepStrictEqual(texts(section(parts, 'Figures')), browser.figures);
+    assert.deepStrictEqual(texts(section(parts, 'Where you stand')), browser.standing);
+    const calendar = section(parts, 'Calendar');
+    assert.strictEqual(texts(calendar)[0], pageWords);
+    // Each week of the window's calendar holds the trained days the browser's cells say.
+    const weeks = pictured(calendar).filter((w) => w.startsWith('Week of '));
+    assert.strictEqual(weeks.length, 16);
+    const trained = (list) => list.reduce((n, w) => n + (w.match(/ push-ups?\b/g) || []).length, 0);
+    assert.strictEqual(trained(weeks), trained(browser.cells));
+    assert.deepStrictEqual(pictured(section(parts, 'Push-ups over time')), browser.bars);
+    assert.deepStrictEqual(texts(section(parts, 'Training days without a date')), browser.undated);
+
+    // A picture of each, side by side, for a person to look at.
+    const browserPng = path.join(SHOTS, 'progress-browser.png');
+    await (await page.$('#progress-dialog')).screenshot({ path: browserPng });
+    const both = await s.page.browser().newPage();
+    await both.setViewport({ width: 1320, height: 1180 });
+    const img = (file) => 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+    await both.setContent('<body style="margin:0;display:flex;gap:20px;align-items:flex-start;' +
+      'background:#ccd3de"><img style="width:640px" src="' + img(windowPng) + '">' +
+      '<img style="width:640px" src="' + img(browserPng) + '"></body>');
+    await both.screenshot({ path: path.join(SHOTS, 'progress-side-by-side.png') });
+    await both.close();
     await page.keyboard.press('Escape');
   });
 });

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A stand-in for the desktop's notification service on a private session bus, for the reminder
-waiter's checks: it owns org.freedesktop.Notifications, answers Notify as a real service does and
+"""A stand-in for the desktop's notification service on a private session bus, for the window's
+and the reminder waiter's checks: it owns org.freedesktop.Notifications, answers Notify as a real service does and
 appends each notification to LOG as one JSON line (id, app, summary, body, actions, the string
 hints). The check plays the person through the method Act(id, action) of the interface
 com.example.VantorCheck: "default" clicks the notification (ActionInvoked, then
