@@ -43,7 +43,8 @@ bool Window::start(const Switches& switches) {
                                              startSyncs();
                                          }
                                      },
-                                 .stopped = [this] { stopSyncs(); }});
+                                 .stopped = [this] { stopSyncs(); },
+                                 .wake = [this] { backend_.wakeUp(); }});
     data_->setProgress([this] { openProgress(); });
     backend_.sideButtons().add({"Your data", SDLK_F2, [this] { openDataDialog(); }});
     backend_.addWaitSource(chooser_);
@@ -135,6 +136,7 @@ void Window::run(const std::function<bool()>& keepOn) {
         [&] {
             if (keepOn && !keepOn()) return false;
             if (!lateStarted_ && backend_.framesPainted() > 0) startLate();
+            pollData();  // its keyring work's end wakes the window (Syncs::wake)
             return true;
         },
         [&] {
@@ -146,7 +148,13 @@ void Window::run(const std::function<bool()>& keepOn) {
         });
 }
 
+void Window::pollData() {
+    // A set-up or a stop whose keyring work has ended: the data dialog showing says how it went.
+    if (data_ && data_->poll()) backend_.overlays().changed();
+}
+
 void Window::tickSyncs() {
+    pollData();
     if (!sync_) return;
     std::vector<pollfd> fds;
     (void)sync_->prepare(fds);

@@ -55,8 +55,9 @@ class Window {
     // shows.
     void openDataDialog();
     sdl::FileChooser& fileChooser() { return chooser_; }
-    // For loops that run frame by frame instead of sleeping (tests): what a wake gives the syncs
-    // (their descriptors looked at without waiting, their schedule after).
+    // For loops that run frame by frame instead of sleeping (tests): what a wake gives the data
+    // dialog's keyring work and the syncs (their descriptors looked at without waiting, their
+    // schedule after).
     void tickSyncs();
 
   private:
@@ -67,6 +68,8 @@ class Window {
     // their end (the data dialog's Stop syncing).
     void startSyncs();
     void stopSyncs();
+    // Takes the end of the data dialog's keyring work, at every wake.
+    void pollData();
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;

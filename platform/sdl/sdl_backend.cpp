@@ -14,7 +14,9 @@
 #include <string>
 #include <utility>
 
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -70,7 +72,8 @@ std::filesystem::path userDataDir(std::string& error) {
 
 // [SECTION] Start and end
 
-SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {}
+SdlBackend::SdlBackend(SdlOptions options)
+    : options_(std::move(options)), wakeUp_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SdlBackend::~SdlBackend() {
     platform_.reset();
@@ -86,6 +89,7 @@ SdlBackend::~SdlBackend() {
     if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (sdlInit_) SDL_Quit();
+    if (wakeUp_ >= 0) ::close(wakeUp_);
 }
 
 bool SdlBackend::start() {
@@ -562,6 +566,11 @@ void SdlBackend::addWaitSource(WaitSource& source) {
         waitSources_.push_back(&source);
 }
 
+void SdlBackend::wakeUp() {
+    const std::uint64_t one = 1;
+    if (wakeUp_ >= 0) (void)!::write(wakeUp_, &one, sizeof one);
+}
+
 void SdlBackend::removeWaitSource(WaitSource& source) {
     std::erase(waitSources_, &source);
 }
@@ -580,6 +589,7 @@ void SdlBackend::sleep(double ms) {
         pollFds_.push_back(pollfd{watches_.fd(), POLLIN, 0});
         pollFds_.push_back(pollfd{reminderDue_.fd(), POLLIN, 0});
     }
+    if (wakeUp_ >= 0) pollFds_.push_back(pollfd{wakeUp_, POLLIN, 0});
     for (WaitSource* source : waitSources_) {
         sourceFds_.push_back(pollFds_.size());
         const int most = source->prepare(pollFds_);
@@ -606,6 +616,9 @@ void SdlBackend::sleep(double ms) {
     } else if (!pollFds_.empty() || timeout != 0) {
         // Interrupted by a signal, it simply wakes early.
         (void)::poll(pollFds_.data(), pollFds_.size(), timeout);
+    }
+    std::uint64_t woken = 0;
+    while (wakeUp_ >= 0 && ::read(wakeUp_, &woken, sizeof woken) > 0) {
     }
     for (std::size_t i = 0; i < waitSources_.size(); ++i) {
         const std::size_t first = sourceFds_[i];

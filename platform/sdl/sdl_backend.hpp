@@ -154,6 +154,9 @@ class SdlBackend {
     // questions over AT-SPI): `source` is asked and told at every wait until it is removed.
     void addWaitSource(WaitSource& source);
     void removeWaitSource(WaitSource& source);
+    // Ends the sleep from any thread (a worker whose result the window is to take): the next
+    // wait() returns at once. Thread-safe.
+    void wakeUp();
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
@@ -243,6 +246,7 @@ class SdlBackend {
     DisplayConnection display_;
     wake::Watches watches_;
     wake::Deadline reminderDue_;
+    int wakeUp_ = -1;          // an eventfd other threads write to end the sleep
     bool eventLooks_ = false;  // the watches and the deadline work: no once-a-second looks
     bool lookAtReminders_ = false;
     bool saveTouched_ = false;
