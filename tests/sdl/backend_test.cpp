@@ -482,6 +482,22 @@ TEST_F(BackendTest, AWaitSourceWakesTheSleepAndItsPressComesIn) {
     EXPECT_EQ(source.prepared, 2);  // removed: no longer asked
 }
 
+// A worker whose result the window is to take wakes the sleep from its own thread.
+TEST_F(BackendTest, AnotherThreadEndsTheSleep) {
+    InputEvents inputs;
+    SdlBackend::Wake wake;
+    backend().wait(0, false, inputs, wake);  // the window's first events
+    Until until(backend());                  // a fault fails the test rather than hang it
+    until.at = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        backend().wakeUp();
+    });
+    backend().wait(Engine::kNever, false, inputs, wake);
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() + std::chrono::seconds(9), until.at);
+}
+
 #ifdef VANTOR_TEST_GLIB
 // GLib's main context in the window's wait: its timeouts end the sleep when they fall due and
 // its sources are dispatched there, on the window's thread.
