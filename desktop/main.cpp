@@ -1,7 +1,8 @@
 // Vantor Chest Workout in a desktop window: reads the command line, then either becomes the
 // reminder waiter (--wait-reminders, waiter/main.cpp), exports the training-day log or the next
 // reminder, sets up, runs or stops the sync (through the late services, desktop/services.hpp),
-// or runs the window (desktop/window.hpp), in which the sync runs by itself when it is set up.
+// or runs the window (desktop/window.hpp), in which the sync runs by itself when it is set up. A
+// start on a folder whose window is open brings that window to the front instead.
 #define SDL_MAIN_HANDLED
 
 #include <cerrno>
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
 
     vantor::sdl::SdlOptions options;
     options.dataDir = command.dataDir;
+    // A start on a folder whose window is open brings that window to the front and ends with
+    // status 0; one with a switch, which that window would not take, says it is already running.
+    options.toFrontWhenOpen = !command.restCues && !command.reminders;
     vantor::desktop::Window window(std::move(options));
-    if (!window.start({command.restCues, command.reminders})) return 1;
+    if (!window.start({command.restCues, command.reminders}))
+        return window.backend().broughtOpenWindowToFront() ? 0 : 1;
     window.run();
     window.quit();
     return 0;

@@ -146,6 +146,8 @@ void Window::run(const std::function<bool()>& keepOn) {
 }
 
 void Window::tickSyncs() {
+    // A set-up or a stop whose keyring work has ended: the data dialog showing says how it went.
+    if (data_ && data_->poll()) backend_.overlays().changed();
     if (sync_) sync_->tick(steadyNow());
 }
 

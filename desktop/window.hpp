@@ -56,7 +56,8 @@ class Window {
     // shows.
     void openDataDialog();
     sdl::FileChooser& fileChooser() { return chooser_; }
-    // The syncs' look at their schedule, which run() makes at every wake.
+    // The syncs' look at their schedule, and at the data dialog's keyring work, which run()
+    // makes at every wake.
     void tickSyncs();
 
   private:

@@ -104,6 +104,17 @@ for option in $options; do
   grep -q -- "$option" <<<"$manual" || fail "the manual page lacks $option"
 done
 
+echo "-- the manual page names every file the app keeps"
+# The data folder's files are named once each in the code, as a std::string_view k...FileName
+# constant, and the kept copies by their kinds (save/kept_copies.cpp).
+kept="$(grep -rhoE 'string_view k[A-Za-z]*FileName = "[^"]+"' "$source_dir"/{files,save,sync,platform,shell} |
+          sed 's/.*"\(.*\)"$/\1/'; grep -hoE '"before-[a-z]+"' "$source_dir/save/kept_copies.cpp" |
+          tr -d '"')"
+[[ "$kept" == *savedata.ini* && "$kept" == *before-reset* ]] || fail "found no file names: $kept"
+for name in $kept; do
+  grep -qF -- "$name" <<<"$manual" || fail "the manual page's FILES lacks $name"
+done
+
 echo "-- lintian"
 lintian --fail-on error,warning --display-level '>=warning' "$deb" >"$tmp/lintian.log" 2>&1 ||
   { cat "$tmp/lintian.log" >&2; fail "lintian reports errors or warnings"; }

@@ -31,11 +31,11 @@ std::string monthYear(Day day) {
 }
 
 std::string pushUps(double n) {
-    return counted(n, "push-up", "push-ups");
+    return countText(n, "push-up", "push-ups");
 }
 
 std::string trainingDays(double n) {
-    return counted(n, "training day", "training days");
+    return countText(n, "training day", "training days");
 }
 
 std::string weekWords(const WeekSum& week) {
@@ -78,10 +78,6 @@ std::string quotedDate(std::string_view text) {
 }
 
 }  // namespace
-
-std::string counted(double n, std::string_view one, std::string_view many) {
-    return numberText(n) + " " + std::string(n == 1 ? one : many);
-}
 
 std::string dateWords(Day day) {
     const program::CivilDateTime c = civilOf(day);

@@ -26,9 +26,6 @@ inline constexpr std::string_view kNextMark = "Next training day";
 // The undated days listed by name; the rest are counted in one line after them.
 inline constexpr std::size_t kUndatedListed = 50;
 
-// "1 training day", "2 training days".
-std::string counted(double n, std::string_view one, std::string_view many);
-
 // "3 March 2025", "Monday 3 March 2025".
 std::string dateWords(Day day);
 std::string weekdayDateWords(Day day);

@@ -98,6 +98,11 @@ CheckedSave checkSaveFile(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return refuse("it holds binary data");
     checked.document = IniDocument::parse(text);
     const IniDocument& doc = checked.document;
+    if (doc.tooLarge())
+        return refuse("it is too large: it holds more than " +
+                      std::to_string(IniDocument::kMaxParsedEntries) +
+                      " sections and keys, the most a save file may hold (two keys a training "
+                      "day)");
     bool resetOnly = false;
     if (std::string why = outsideLogRefusal(doc, text.empty(), resetOnly); !why.empty())
         return refuse(std::move(why));
@@ -108,8 +113,17 @@ CheckedSave checkSaveFile(std::string_view text) {
     for (double n = 0; n < days; ++n) {
         const std::string key = logKey(n);
         const double* pushUps = doc.findReal(kDailytotal, key);
-        if (!doc.findString(kDate, key) || !pushUps)
+        if (!doc.contains(kDate, key) || !doc.contains(kDailytotal, key))
             return refuse("its training-day log lacks day " + said(n + 1));
+        // There but unreadable: said with the line that holds it, for a person to mend.
+        if (!doc.findString(kDate, key))
+            return refuse("the date of day " + said(n + 1) +
+                          " of its training-day log does not read as text (key " + key + " of [" +
+                          std::string(kDate) + "])");
+        if (!pushUps)
+            return refuse("the push-ups of day " + said(n + 1) +
+                          " of its training-day log are not a number (key " + key + " of [" +
+                          std::string(kDailytotal) + "])");
         if (*pushUps < 0 || *pushUps > kMaxDailyPushUps)
             return refuse("day " + said(n + 1) + " of its training-day log has " + said(*pushUps) +
                           " push-ups, which no one does in a day");

@@ -191,7 +191,7 @@ int SessionBus::fd() const {
 bool SessionBus::take(Wake& wake) {
     return drain(bus_, [&](DBusMessage* m) {
         if (ownerChanged(m, kNotifications, owner_)) {
-            if (!owner_.empty()) wake.serviceAppeared = true;
+            (owner_.empty() ? wake.serviceGone : wake.serviceAppeared) = true;
             return;
         }
         if (!fromOwner(m, owner_)) return;

@@ -210,7 +210,8 @@ int wait(const std::filesystem::path& folder, bool ownFolder, files::FileLock& l
         wake = {};
         // What the buses said while the waiter was busy comes first; else it sleeps.
         if (!session.take(wake)) return kRuns;  // the session ended
-        if (!wake.serviceAppeared && wake.closed.empty() && wake.clicked.empty()) {
+        if (!wake.serviceAppeared && !wake.serviceGone && wake.closed.empty() &&
+            wake.clicked.empty()) {
             for (const int fd : set.wait()) {
                 if (fd == watches.fd()) {
                     for (const wake::Watches::Event& e : watches.take()) {
@@ -247,7 +248,6 @@ int main(int argc, char** argv) {
     // Nothing of the program that started this one stays open here (the app's lock above all).
     ::close_range(3, ~0U, 0);
     ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGCHLD, SIG_IGN);  // the app it opens is reaped by the system
     const std::optional<Options> options = readOptions(argc, argv);
     if (!options) return kUsage;
     StderrLog log;
@@ -280,5 +280,6 @@ int main(int argc, char** argv) {
     }
     if (ownFolder) startOtherWaiters(folder, proc::ownFolder() / "vantor-waiter", log);
     if (!hasPending(folder)) return kRuns;
+    ::signal(SIGCHLD, SIG_IGN);  // the app a click opens is reaped by the system
     return wait(folder, ownFolder, lock, log);
 }

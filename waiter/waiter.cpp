@@ -30,6 +30,8 @@ Plan Waiter::step(const Wake& wake) {
         if (openApp_) openApp_();
     }
     for (const std::uint32_t id : wake.closed) std::erase(showing_, id);
+    // A service that went away, or gave way to another, took its notifications with it.
+    if (wake.serviceAppeared || wake.serviceGone) showing_.clear();
     if (wake.serviceAppeared) {
         serviceMissing_ = false;
         refused_.clear();

@@ -54,16 +54,16 @@ class NotificationService {
 
 // What happened since the last wake; several at once are fine.
 struct Wake {
-    bool filesChanged = false;            // reminders.jsonl or preferences.json in the data folder
-    bool deadline = false;                // the moment asked for came
-    bool clockChanged = false;            // the clock was set or stepped
-    bool resumed = false;                 // the machine woke from sleep
-    bool zoneChanged = false;             // /etc/localtime changed
-    bool serviceAppeared = false;         // org.freedesktop.Notifications has a new owner
-    bool folderGone = false;              // the data folder was deleted or moved away
-    std::vector<std::uint32_t> closed{};  // notifications the service closed
-    std::vector<std::uint32_t>
-        clicked{};  // notifications the person clicked (their default action)
+    bool filesChanged = false;             // reminders.jsonl or preferences.json in the data folder
+    bool deadline = false;                 // the moment asked for came
+    bool clockChanged = false;             // the clock was set or stepped
+    bool resumed = false;                  // the machine woke from sleep
+    bool zoneChanged = false;              // /etc/localtime changed
+    bool serviceAppeared = false;          // org.freedesktop.Notifications has a new owner
+    bool serviceGone = false;              // ... or none: its notifications went with it
+    bool folderGone = false;               // the data folder was deleted or moved away
+    std::vector<std::uint32_t> closed{};   // notifications the service closed
+    std::vector<std::uint32_t> clicked{};  // notifications clicked (their default action)
 };
 
 // What to do until the next wake.

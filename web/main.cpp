@@ -1,6 +1,6 @@
 // The app in the browser. main() hands over to the page (platform/web/web_library.js), which
 // takes the single-instance lock, loads the data folder from IndexedDB and then calls
-// vantor_web_start(); from then on it calls vantor_web_tick() on every beat of its frame loop and
+// vantor_web_start(launch); from then on it calls vantor_web_tick() on every beat of its frame loop and
 // the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
@@ -84,9 +84,12 @@ vantor::App* vantor::web::runningApp() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
+// `launch` is 0 when the page starts the app within a visit that launched it already (loaded
+// again after a restore, a tab taking over from another): only a launch shows the interstitial.
+EMSCRIPTEN_KEEPALIVE void vantor_web_start(int launch) {
     if (gRunning) return;
     gRunning = std::make_unique<Running>();
+    if (launch == 0) gRunning->backend.continuesVisit();
     gRunning->app.launch();
 }
 

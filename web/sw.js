@@ -35,15 +35,24 @@ async function fetchChecked(path, integrity) {
   return fresh;
 }
 
+// Every file of the build, checked, into the build's cache. What the cache holds already is of
+// this build (it is only ever filled with checked files), so only what it lacks is fetched: a
+// build registered again under another address (its own, sw.js?build=...) while it runs
+// installs at once from its own cache, and the running version's offline copy is never
+// emptied on the way. A cache this install made is dropped again when it fails.
 async function install() {
-  await caches.delete(CACHE);  // what an install of this build that failed left
-  const got = await Promise.all(Object.entries(FILES).map(
-    async ([path, integrity]) => [path, await fetchChecked(path, integrity)]));
+  const had = await caches.has(CACHE);
   const cache = await caches.open(CACHE);
   try {
+    const missing = [];
+    for (const path of Object.keys(FILES)) {
+      if (!(await cache.match(path))) missing.push(path);
+    }
+    const got = await Promise.all(missing.map(
+      async (path) => [path, await fetchChecked(path, FILES[path])]));
     await Promise.all(got.map(([path, response]) => cache.put(path, response)));
   } catch (e) {
-    await caches.delete(CACHE);
+    if (!had) await caches.delete(CACHE);
     throw e;
   }
 }
@@ -60,9 +69,25 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
-// The page starting while this version waits asks it to take over (it then loads again from it).
+// The build the host serves now, read from its sw.js past every cache; null when it cannot be
+// had (offline, a host that fails).
+async function hostBuild() {
+  try {
+    const response = await fetch('sw.js', { cache: 'no-store' });
+    const m = response.ok ? /const VERSION = '([^']+)'/.exec(await response.text()) : null;
+    return m ? m[1] : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The page starting while this version waits asks it to take over (it then loads again from
+// it); a page running from this version asks which build the host has (on the port it sends).
 self.addEventListener('message', (event) => {
   if (event.data === 'vantor-take-over') self.skipWaiting();
+  if (event.data === 'vantor-host-build' && event.ports[0]) {
+    event.waitUntil(hostBuild().then((build) => event.ports[0].postMessage(build)));
+  }
 });
 
 self.addEventListener('fetch', (event) => {

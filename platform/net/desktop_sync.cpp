@@ -307,7 +307,7 @@ void BackgroundSync::begin(double now) {
     // the window answers every press meanwhile.
     worker_ = std::thread([this, settings = *settings, text = *start] {
         const Credentials::Found found =
-            Credentials(store_.folder(), options_.useKeyring, options_.keyringMs)
+            Credentials(store_.folder(), options_.useKeyring, options_.keyringMs, &stop_)
                 .find(settings.folder, settings.user);
         if (!found.password) {
             outcome_ = {};

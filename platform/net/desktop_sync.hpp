@@ -81,7 +81,7 @@ class BackgroundSync {
     using OutcomeSink = std::function<void(const sync::Outcome&)>;
     BackgroundSync(IniStore& store, sync::History history, SyncOptions options = {},
                    OutcomeSink onOutcome = {});
-    ~BackgroundSync();  // ends a request in flight and waits for the worker
+    ~BackgroundSync();  // ends a keyring look-up or a request in flight, waits for the worker
     BackgroundSync(const BackgroundSync&) = delete;
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -93,8 +95,19 @@ bool SdlBackend::start() {
     lock_ = files::FolderLock::take(dataDir_);
     switch (lock_.outcome()) {
         case files::FolderLock::Outcome::Held:
+            // Open before the window, so that a second start while this one opens it waits for
+            // its answer rather than saying that the app is already running.
+            if (!frontDoor_.open(dataDir_, [this] { comeToFront(); }) && errno != EACCES &&
+                errno != EROFS && errno != EPERM)
+                log_.line("a second start cannot bring this window to the front: " +
+                          std::string(std::strerror(errno)));
             break;
         case files::FolderLock::Outcome::Busy:
+            // A second start on the folder: the window open there comes to the front.
+            if (options_.toFrontWhenOpen && FrontDoor::ring(dataDir_)) {
+                broughtToFront_ = true;
+                return false;
+            }
             log_.line(lock_.busyLine());
             return false;
         case files::FolderLock::Outcome::Unavailable:
@@ -174,6 +187,7 @@ bool SdlBackend::start() {
     recorder_.begin(shown_);
     platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
+    if (frontDoor_.isOpen()) addWaitSource(frontDoor_);
 
     // The first look at the reminders (those that fell due while the app was closed) comes with
     // the first inputs, after the app has applied the command line's switches.
@@ -193,6 +207,14 @@ void SdlBackend::setTitle(const std::string& screenTitle) {
     if (title == title_) return;
     title_ = std::move(title);
     SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlBackend::comeToFront() {
+    if (window_ == nullptr) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if ((flags & SDL_WINDOW_HIDDEN) != 0) SDL_ShowWindow(window_);
+    if ((flags & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
 }
 
 void SdlBackend::setWindowIcon() {

@@ -12,7 +12,9 @@
 #      notification service is not there yet: the app starts a waiter, which shows the reminder
 #      once the service comes, once; a click on it opens the app; the folder is noted for the
 #      waiter started at login.
-#   4. Another copy opened with --reminders off: nothing is shown, no waiter runs.
+#   4. Another copy, a folder the app noted: the next login's waiter starts one for it, which
+#      shows its reminder.
+#   5. Another copy opened with --reminders off: nothing is shown, no waiter runs.
 # Run inside dbus-run-session and xvfb-run.
 # usage: called_back.sh ROOT SOURCE_DIR
 set -eu
@@ -163,6 +165,7 @@ case "$fire" in 2026-03-07\ 07:3*) ;; *) fail "the reminder is due at $fire, not
 mkdir -p "$(dirname "$own")"
 cp -a "$work/trained" "$work/b"
 cp -a "$work/trained" "$work/c"
+cp -a "$work/trained" "$work/d"
 mv "$work/trained" "$own"
 
 echo "-- login just before T + 2 days: the autostart entry's command, as the session runs it"
@@ -226,11 +229,24 @@ apps="$apps $opened"
 kill -TERM "$opened"
 await_no_waiter "$work/b" 10
 
+echo "-- the next login looks after the other folders the app noted"
+printf '"%s"\n' "$work/d" >>"$own/waiter-folders.jsonl"
+# shellcheck disable=SC2086
+env $faked FAKETIME="@$(fire_time 7200)" "$@" 2>>"$work/login.err" ||
+  fail "the login's waiter ended badly: $(cat "$work/login.err")"
+await_count 30 3
+act "$(last 'n["id"]')" close
+await_no_waiter "$work/d" 10
+[ "$(count)" -eq 3 ] || fail "shown more than once: $(cat "$log")"
+# shellcheck disable=SC2086
+env $faked FAKETIME="@$(fire_time 9000)" "$@" 2>>"$work/login.err"  # a later login
+! grep -qF "\"$work/d\"" "$own/waiter-folders.jsonl" || fail "a folder with nothing left is still noted"
+
 echo "-- with the switch off, none"
 open_app "$(fire_time 3600)" "" vantor --data-dir "$work/c" --reminders off
 let_app_look "$work/c"
 close_app
 ! waiter_runs "$work/c" || fail "a waiter runs with reminders off"
-[ "$(count)" -eq 2 ] || fail "shown with reminders off: $(cat "$log")"
+[ "$(count)" -eq 3 ] || fail "shown with reminders off: $(cat "$log")"
 grep -q '"reminders":false' "$work/c/preferences.json" || fail "the switch is not kept"
 echo "called_back: the reminder reached the person on the day, once"

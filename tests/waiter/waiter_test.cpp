@@ -217,6 +217,15 @@ TEST_F(WaiterTest, AClickOnItsNotificationOpensTheApp) {
     EXPECT_EQ(opened_, 1);
 }
 
+// A notification service that goes away takes the waiter's notifications with it: nothing is
+// left to wait for.
+TEST_F(WaiterTest, EndsWhenTheServiceGoesWithItsNotification) {
+    clock_.time = kFire;
+    schedule(kFire);
+    EXPECT_FALSE(step().done);
+    EXPECT_TRUE(step(Wake{.serviceGone = true}).done);
+}
+
 // Off, the waiter ends at once and shows nothing; turned on again, what fell due while it was
 // off is dropped, and what falls due later is shown.
 TEST_F(WaiterTest, TheSwitchOffEndsItAndWhatFellDueThenStaysUnshown) {

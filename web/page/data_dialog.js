@@ -10,8 +10,10 @@
 // private window clears it when it closes; the dialog says so and offers the backup.
 //
 // Other parts of the page add their own part to the dialog with addDataSection().
-import { $, app, page } from './state.js';
-import { DATA_DIR, afterWriteBack, folderFS, writeBack, writeBackFailing } from './persist.js';
+import { $, app, continueVisit, page } from './state.js';
+import {
+  DATA_DIR, afterWriteBack, folderFS, whenSavingChanges, writeBack, writeBackFailing,
+} from './persist.js';
 import { log } from './services.js';
 
 const OFFERED = '/tmp/vantor-offered.ini';
@@ -95,11 +97,18 @@ async function storageKept() {
   }
 }
 
+// Brings what the dialog shows up to date; the parts that need no answer of the browser's
+// (the summary, the other parts' own) before it shows, the storage's line when the browser has
+// answered.
 async function refresh() {
   const summary = answer('data_summary');
   $('data-summary').textContent = summary.saved
     ? 'Your history: ' + daysAndTotal(summary) + '.'
     : 'Nothing is saved yet: your history starts with your first training.';
+  const last = readLastBackup();
+  $('data-last-backup').textContent = last ? 'Last backup: ' + longDate(last) + '.'
+    : 'No backup saved yet.';
+  for (const fn of openHooks) fn();
   const kept = await storageKept();
   page.storagePersisted = kept;
   const storage = $('data-storage');
@@ -108,10 +117,6 @@ async function refresh() {
     ? 'This browser keeps your history in lasting storage: it is not cleared to make room.'
     : 'This browser may delete your history when it runs short of room, and a private window ' +
       'deletes it when it closes. Save a backup to keep it safe.';
-  const last = readLastBackup();
-  $('data-last-backup').textContent = last ? 'Last backup: ' + longDate(last) + '.'
-    : 'No backup saved yet.';
-  for (const fn of openHooks) fn();
 }
 
 // [SECTION] Backup and CSV
@@ -155,25 +160,51 @@ function saveText() {
   }
 }
 
-async function saveBackup() {
+// Saves a backup of the save file as the app has it now; `tell` says how it went.
+async function saveBackup(tell = say) {
   const text = saveText();
   if (!text) {
-    say('There is nothing to back up yet: your history starts with your first training.');
+    tell('There is nothing to back up yet: your history starts with your first training.');
     return;
   }
   const name = 'vantor-chest-workout-' + localIsoDate(new Date()) + '.ini';
   const how = await deliver(name, 'text/plain', text);
   if (how === 'cancelled') {
-    say('No backup was saved.');
+    tell('No backup was saved.');
     return;
   }
   try {
     localStorage.setItem(LAST_BACKUP, String(Date.now()));
   } catch (e) { /* the date is not kept */ }
   page.backups = (page.backups || 0) + 1;
-  await refresh();
-  say(how === 'shared' ? 'The backup ' + name + ' was shared.'
+  if ($('data-dialog').open) await refresh();
+  tell(how === 'shared' ? 'The backup ' + name + ' was shared.'
     : 'The backup was saved as ' + name + ' in your downloads.');
+}
+
+// [SECTION] While saving fails
+
+// "14:05" today, "3 March 2026, 14:05" on another day.
+function momentText(when, now = new Date()) {
+  const time = new Intl.DateTimeFormat('en-GB', { hour: '2-digit', minute: '2-digit' }).format(when);
+  return localIsoDate(when) === localIsoDate(now) ? time : longDate(when) + ', ' + time;
+}
+
+// The banner that stays while the browser's storage refuses the folder, below the screen's
+// buttons: since when the progress is kept only in this page, and the backup that keeps it.
+function setUpSavingBanner() {
+  const banner = $('saving-banner');
+  whenSavingChanges((since) => {
+    banner.hidden = since === null;
+    $('saving-said').textContent = '';
+    if (since !== null) {
+      $('saving-since').textContent = 'Since ' + momentText(since) + ', your progress is kept ' +
+        'only in this page: this browser\'s storage refuses it.';
+    }
+  });
+  $('saving-backup').addEventListener('click', () => saveBackup((text) => {
+    $('saving-said').textContent = text;
+  }));
 }
 
 async function exportCsv() {
@@ -241,7 +272,7 @@ export function startAgainWithIt(done) {
   writeBack();
   const wait = () => {
     if (page.syncs > started && !page.syncPending) {
-      location.reload();
+      continueVisit();
     } else if (writeBackFailing()) {
       say(done + ' in this page, but this browser\'s storage ' +
           'refuses it for now: it is kept while this page stays open and saved as soon as it can be.');
@@ -267,12 +298,10 @@ function askToKeep(why, again = false) {
   }, () => {});
 }
 
-// The first training day saved (or one saved before): the history is worth keeping.
+// The first training day saved (or one saved before): the history is worth keeping. The save
+// file is read by the app's own reader, as the dialog's summary is.
 function daysSaved() {
-  const text = saveText();
-  if (!text) return 0;
-  const day = /^Day=([0-9.]+)/m.exec(new TextDecoder().decode(text));
-  return day ? Number(day[1]) : 0;
+  return app.started ? answer('data_summary').days : 0;
 }
 
 // [SECTION] Set-up
@@ -300,6 +329,7 @@ export function setUpDataDialog() {
   });
   $('data-close').addEventListener('click', () => dialog.close());
   $('data-backup').addEventListener('click', () => saveBackup());
+  setUpSavingBanner();
   $('data-csv').addEventListener('click', () => exportCsv());
   const picker = $('data-file');
   $('data-restore').addEventListener('click', () => {

@@ -4,12 +4,12 @@
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
 import { assets, fontOf, imageFile } from './assets.js';
-import { $, app, mark, page, repaint } from './state.js';
+import { $, CONTINUES, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './persist.js';
+import { loadFolder, readEarly, syncData, whenTakenOver } from './persist.js';
 import { runAlone } from './single.js';
 import { addDataSection, deliver, placeDataButton, say, setUpDataDialog } from './data_dialog.js';
 import { openProgress, placeProgressButton, setUpProgress } from './progress.js';
@@ -156,12 +156,15 @@ function boot(module, FS, IDBFS, dataDir) {
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
   watchPixelRatio();
-  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  // A waiting page reads the folder again when its turn comes: the running one changed it. A
+  // page another copy took over from (the guard's heartbeat, or the database's holder) stops.
+  const stop = () => {
+    app.stopped = true;
+    overlays.elsewhere(true);
+  };
+  whenTakenOver(stop);
   versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
-                                     (on) => overlays.elsewhere(on), () => {
-                                       app.stopped = true;
-                                       overlays.elsewhere(true);
-                                     }));
+                                     (on) => overlays.elsewhere(on), stop));
 }
 
 function start(FS, IDBFS, dataDir, waited) {
@@ -170,7 +173,9 @@ function start(FS, IDBFS, dataDir, waited) {
     mark('vantor-start');
     app.started = true;
     page.started = true;
-    app.module._vantor_web_start();
+    // Only a launch shows the advert: not a page the app loaded again itself, nor one that
+    // waited for another copy to close.
+    app.module._vantor_web_start(waited || takeContinuation() ? 0 : 1);
     // The manifest's shortcut: straight to the training overview.
     if (new URLSearchParams(location.search).get('start') === 'training') {
       app.module._vantor_web_open_training();
@@ -210,6 +215,17 @@ function start(FS, IDBFS, dataDir, waited) {
                                                 () => syncOpened()));
     setUpCues(page.addDataSection);
   });
+}
+
+// Whether the page was loaded again by the app itself (continueVisit); asked once.
+function takeContinuation() {
+  try {
+    const marked = sessionStorage.getItem(CONTINUES) !== null;
+    sessionStorage.removeItem(CONTINUES);
+    return marked;
+  } catch (e) {
+    return false;
+  }
 }
 
 function listen() {
@@ -262,4 +278,6 @@ function watchPixelRatio() {
 
 // [SECTION] Installable and offline
 
-if (!framed) registerWorker(painting.afterFirstFrame);
+// The registration, for the checks: settles once the page registered its worker.
+page.workerRegistered = framed ? Promise.resolve(null)
+  : registerWorker(painting.afterFirstFrame, assets.hash);

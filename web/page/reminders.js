@@ -6,12 +6,13 @@
 // in a small database of the origin's own (the ledger), so a reminder is shown once, whoever
 // shows it first: the worker in the background, or the app when it opens.
 //
-// No window, no document: this module runs in the worker too (web/sw.js bundles it).
+// No window, no document: this module runs in the worker too (the build puts it in front of
+// web/sw.js).
 
-export const DATA_DB = '/data';
-export const DATA_STORE = 'FILE_DATA';
-export const REMINDER_FILE = DATA_DB + '/reminders.jsonl';
-export const PREFERENCES_FILE = DATA_DB + '/preferences.json';
+import { DATA_DIR, FOLDER_STORE, bytesOf } from './folder_store.js';
+
+export const REMINDER_FILE = DATA_DIR + '/reminders.jsonl';
+export const PREFERENCES_FILE = DATA_DIR + '/preferences.json';
 // The tag the page registers for Periodic Background Sync.
 export const REMINDER_SYNC = 'vantor-reminders';
 // How often the page asks to be woken; the browser wakes an installed app about once a day at
@@ -126,15 +127,6 @@ export function dueToShow(file, reminderSwitch, now) {
 
 // [SECTION] The app's store, read only
 
-function bytesOf(contents) {
-  if (contents instanceof Uint8Array) return contents;
-  if (ArrayBuffer.isView(contents)) {
-    return new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength);
-  }
-  if (contents instanceof ArrayBuffer) return new Uint8Array(contents);
-  return null;
-}
-
 // The bytes of the data folder's files `paths` as the page last wrote them to IndexedDB:
 // { path: Uint8Array or null }. The database is opened without a version, so the page's
 // connection is never asked to close or upgrade, and one that is not there is not made: the
@@ -143,12 +135,12 @@ export async function readStoredFiles(idb, paths) {
   const none = Object.fromEntries(paths.map((p) => [p, null]));
   if (idb.databases) {
     const list = await idb.databases().catch(() => null);
-    if (list && !list.some((d) => d.name === DATA_DB)) return none;
+    if (list && !list.some((d) => d.name === DATA_DIR)) return none;
   }
   const db = await new Promise((resolve) => {
     let req;
     try {
-      req = idb.open(DATA_DB);
+      req = idb.open(DATA_DIR);
     } catch (e) {
       resolve(null);
       return;
@@ -162,11 +154,11 @@ export async function readStoredFiles(idb, paths) {
   if (!db) return none;
   db.onversionchange = () => db.close();  // the page upgrading: let go at once
   try {
-    if (!db.objectStoreNames.contains(DATA_STORE)) return none;
+    if (!db.objectStoreNames.contains(FOLDER_STORE)) return none;
     return await new Promise((resolve) => {
       const out = { ...none };
-      const tx = db.transaction([DATA_STORE], 'readonly');
-      const store = tx.objectStore(DATA_STORE);
+      const tx = db.transaction([FOLDER_STORE], 'readonly');
+      const store = tx.objectStore(FOLDER_STORE);
       for (const path of paths) {
         const req = store.get(path);
         req.onsuccess = () => {

@@ -346,16 +346,19 @@ function later(ms) {
 export function setUpSync(folder, user, password) {
   folder = String(folder || '').trim();
   user = String(user || '').trim();
+  // What is missing is said first, all of it: an empty address is no wrong one.
+  const missing = [[folder, 'the folder\'s address'], [user, 'the user name'],
+                   [password, 'the app password']].filter(([given]) => !given).map(([, what]) => what);
+  if (missing.length > 0) {
+    const list = missing.length === 1 ? missing[0]
+      : missing.slice(0, -1).join(', ') + ' and ' + missing[missing.length - 1];
+    return Promise.resolve({ ok: false, refused: true, line: 'Give ' + list + '.' });
+  }
   if (!/^https:\/\//i.test(folder) &&
       !/^http:\/\/(127\.0\.0\.1|localhost)(:\d+)?\//i.test(folder)) {
     return Promise.resolve({
       ok: false, refused: true,
       line: 'The address must start with https:// (plain http only reaches this machine).',
-    });
-  }
-  if (!user || !password) {
-    return Promise.resolve({
-      ok: false, refused: true, line: 'Give the user name and the app password.',
     });
   }
   const kept = { folder, user };
