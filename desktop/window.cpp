@@ -142,9 +142,11 @@ void Window::run(const std::function<bool()>& keepOn) {
         [&] {
             backend_.showFocus(app_->focusRing());
             backend_.setTitle(app_->screenTitle());
-            if (readers_)
-                readers_->show(app_->describe(), windowTitle(app_->screenTitle()),
-                               app_->focusRing());
+            if (readers_) {
+                Description screen = app_->describe();
+                backend_.sideButtons().describe(screen);
+                readers_->show(screen, windowTitle(app_->screenTitle()), app_->focusRing());
+            }
         });
 }
 
