@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
     // Screen readers on the desktop read the screens over AT-SPI where the session has it; a
     // button's action comes in as a tap at its centre.
     vantor::sdl::AccessBridge access;
-    if (access.start([&backend](double x, double y) { backend.tap(x, y); }))
+    if (access.start([&backend](double x, double y) { backend.tap(x, y); })) {
+        backend.setKeyWatcher([&access](const SDL_KeyboardEvent& key) { return access.key(key); });
         backend.setLongestWait(50);  // the bus's questions wait at most that long
+    }
     if (command.restCues) app.setRestCues(*command.restCues);
     app.launch();
     // Syncs start by themselves once syncing is set up (vantor --sync-to): checked at start.
@@ -81,6 +83,28 @@ int main(int argc, char** argv) {
         sync = std::make_unique<vantor::net::BackgroundSync>(
             app.store(), vantor::sync::saveFileHistory(), vantor::net::SyncOptions{}, onOutcome);
     }
+    // What a screen reader meets, told again whenever frames ran, an overlay changed or the ring
+    // moved; what the screen's change announces is said once.
+    std::optional<vantor::Description> told;
+    long toldFrame = -1;
+    unsigned long toldOverlays = ~0ul;
+    std::optional<vantor::Rect> toldRing;
+    bool toldFocus = false;
+    const auto tellAccess = [&] {
+        const std::optional<vantor::Rect> ring = app.focusRing();
+        if (app.engine().frame() == toldFrame && backend.overlays().changes() == toldOverlays &&
+            ring == toldRing && backend.hasFocus() == toldFocus)
+            return;
+        toldFrame = app.engine().frame();
+        toldOverlays = backend.overlays().changes();
+        toldRing = ring;
+        toldFocus = backend.hasFocus();
+        vantor::sdl::AccessView view = backend.accessView(app.describe(), app.focusedButton());
+        view.announce = vantor::announcement(told ? &*told : nullptr, view.screen);
+        told = view.screen;
+        access.place(backend.screenPlace());
+        access.show(view);
+    };
     const auto started = std::chrono::steady_clock::now();
     // Frames by the clock, run only when something is due; asleep in between. The syncs look
     // at their schedule at every wake (at least once a second).
@@ -97,8 +121,7 @@ int main(int argc, char** argv) {
             backend.showFocus(app.focusRing());
             backend.setTitle(app.screenTitle());
             if (access.running()) {
-                access.show(app.describe(), vantor::windowTitle(app.screenTitle()),
-                            app.focusRing());
+                tellAccess();
                 access.pump();
             }
         });

@@ -14,9 +14,9 @@ namespace {
 using test::SimFixture;
 using Lines = std::vector<std::string>;
 
-const DescribedButton* named(const Description& d, std::string_view name) {
-    for (const DescribedButton& b : d.buttons)
-        if (b.name == name) return &b;
+const DescribedItem* named(const Description& d, std::string_view name) {
+    for (const DescribedItem* b : d.buttons())
+        if (b->name == name) return b;
     return nullptr;
 }
 
@@ -33,13 +33,13 @@ void expectRowsDescribed(SimFixture& f) {
                     << row->picture->name << " on " << d.title << " has no name";
             }
         }
-        for (const DescribedButton& b : d.buttons) {
-            EXPECT_FALSE(b.name.empty()) << "on " << d.title;
-            EXPECT_GE(b.centre.x, 0);
-            EXPECT_LE(b.centre.x, kScreenUnitsWide);
-            const Button* hit = buttonAt(screen->buttons(), Press{b.centre.x, b.centre.y});
-            ASSERT_NE(hit, nullptr) << b.name << " on " << d.title;
-            EXPECT_EQ(onScreen(hit->band), b.rect) << b.name << " on " << d.title;
+        for (const DescribedItem* b : d.buttons()) {
+            EXPECT_FALSE(b->name.empty()) << "on " << d.title;
+            EXPECT_GE(b->centre.x, 0);
+            EXPECT_LE(b->centre.x, kScreenUnitsWide);
+            const Button* hit = buttonAt(screen->buttons(), Press{b->centre.x, b->centre.y});
+            ASSERT_NE(hit, nullptr) << b->name << " on " << d.title;
+            EXPECT_EQ(onScreen(hit->band), b->rect) << b->name << " on " << d.title;
         }
     }
 }
@@ -49,7 +49,7 @@ void expectRowsDescribed(SimFixture& f) {
 void pressNamed(SimFixture& f, std::string_view name) {
     expectRowsDescribed(f);
     const Description d = f.sim.app().describe();
-    const DescribedButton* b = named(d, name);
+    const DescribedItem* b = named(d, name);
     ASSERT_NE(b, nullptr) << "no button \"" << name << "\" on " << d.title;
     ASSERT_TRUE(b->armed) << name;
     f.sim.press(b->centre.x, b->centre.y);
@@ -94,19 +94,19 @@ TEST(Describe, MainMenuInReadingOrderArmedAfterItsDelay) {
     f.sim.frames(1);
     Description d = f.sim.app().describe();
     EXPECT_EQ(d.title, "Main Menu");
-    EXPECT_EQ(d.texts, Lines{"Vantor Chest Workout"});
+    EXPECT_EQ(d.texts(), Lines{"Vantor Chest Workout"});
     Lines names;
-    for (const DescribedButton& b : d.buttons) {
-        names.push_back(b.name);
-        EXPECT_FALSE(b.armed) << b.name;
+    for (const DescribedItem* b : d.buttons()) {
+        names.push_back(b->name);
+        EXPECT_FALSE(b->armed) << b->name;
     }
     // Presses test Facebook first; reading goes left to right along the bottom row.
     EXPECT_EQ(names, (Lines{"Training", "Full Version", "Record", "More Apps", "Settings",
                             "Vantor on Facebook"}));
-    EXPECT_EQ(d.buttons.back().rect, (Rect{430, 815, 640, 900}));
+    EXPECT_EQ(d.buttons().back()->rect, (Rect{430, 815, 640, 900}));
     f.sim.frames(15);
     d = f.sim.app().describe();
-    for (const DescribedButton& b : d.buttons) EXPECT_TRUE(b.armed) << b.name;
+    for (const DescribedItem* b : d.buttons()) EXPECT_TRUE(b->armed) << b->name;
 }
 
 TEST(Describe, PageTurnsAreNamedByTheirWordsAndChoicesSaySelected) {
@@ -115,18 +115,19 @@ TEST(Describe, PageTurnsAreNamedByTheirWordsAndChoicesSaySelected) {
     Description d = f.sim.app().describe();
     ASSERT_EQ(d.title, "Record");
     ASSERT_NE(named(d, "Next >>>"), nullptr);
-    for (const std::string& t : d.texts) EXPECT_NE(t, "Next >>>");  // said once, as the button
+    for (const std::string& t : d.texts()) EXPECT_NE(t, "Next >>>");  // said once, as the button
 
     f.sim.script("press 320 850\nframes 20\npress 320 857\nframes 2");
     d = f.sim.app().describe();
     ASSERT_EQ(d.title, "Settings");
     std::set<std::string> selected;
-    for (const DescribedButton& b : d.buttons) {
-        ASSERT_TRUE(b.selected.has_value() || b.name == "Main Menu" || b.name == "Reset Everything")
-            << b.name;
-        if (b.selected.value_or(false)) selected.insert(b.name);
+    for (const DescribedItem* b : d.buttons()) {
+        ASSERT_TRUE(b->selected.has_value() || b->name == "Main Menu" ||
+                    b->name == "Reset Everything")
+            << b->name;
+        if (b->selected.value_or(false)) selected.insert(b->name);
     }
-    EXPECT_EQ(selected, (std::set<std::string>{"Easy", "1"}));  // code 111
+    EXPECT_EQ(selected, (std::set<std::string>{"Difficulty: Easy", "Level 1"}));  // code 111
 }
 
 TEST(Describe, SimulatorLineListsTheScreen) {
