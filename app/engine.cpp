@@ -157,6 +157,7 @@ void Engine::restart() {
 
 void Engine::setTimer(Controller& c, int timer, int frames) {
     if (timer < 0 || timer >= Controller::kTimers || !c.alive_) return;
+    ++timersSet_;
     c.timerDue_[static_cast<std::size_t>(timer)] = frames > 0 ? frame_ + frames : -1;
 }
 

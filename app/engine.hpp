@@ -102,6 +102,8 @@ class Engine {
     long frame() const { return frame_; }
     // Frames run so far (counted frames not included).
     long framesRun() const { return framesRun_; }
+    // Frame timers set so far (setTimer() calls): an idle screen sets none.
+    long timersSet() const { return timersSet_; }
     std::optional<Room> room() const { return room_; }
 
     // Enters rm_start with its starting controller (the launch).
@@ -191,6 +193,7 @@ class Engine {
     int depth_ = 0;
     long frame_ = 0;
     long framesRun_ = 0;
+    long timersSet_ = 0;
     long created_ = 0;     // controllers created so far
     bool changed_ = true;  // a handler ran, or a draw failed, since the last draws
     bool woken_ = false;   // the next frame is due (wake(), invalidate())

@@ -6,7 +6,9 @@
 // wraps outside the years 1677 to 2262: every year from 1 to 9999 converts.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace vantor {
 
@@ -17,5 +19,12 @@ double localDateTime(std::time_t seconds, long nanoseconds);
 
 // The date-time value of now: the system's real-time clock through localDateTime.
 double localNow();
+
+// The other way: the system time (seconds since 1970-01-01 00:00 UTC) at which the local clock
+// shows `dateTime`, the fraction of the second dropped, by mktime. A time the clock skips (the
+// hour lost when summer time begins) is the same time of day on the clock after the change, as
+// an alarm clock takes it; a time it shows twice (the hour repeated when summer time ends) is
+// one of the two. Nothing when the C library cannot convert it.
+std::optional<std::int64_t> systemSecondsOf(double dateTime);
 
 }  // namespace vantor

@@ -72,4 +72,8 @@ std::string numberText(double value) {
     return out;
 }
 
+std::string countText(double count, std::string_view one, std::string_view many) {
+    return numberText(count).append(" ").append(count == 1 ? one : many);
+}
+
 }  // namespace vantor

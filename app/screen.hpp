@@ -181,4 +181,8 @@ class Screen : public Controller {
 // A whole number as the app draws it: no decimals ("12", "-3"); reals keep their digits.
 std::string numberText(double value);
 
+// A count and its noun, which is singular for exactly one: "1 training day", "0 training days",
+// "2.5 push-ups".
+std::string countText(double count, std::string_view one, std::string_view many);
+
 }  // namespace vantor

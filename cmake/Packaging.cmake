@@ -30,6 +30,9 @@ set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 
 # [SECTION] The app and its assets
 install(TARGETS vantor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The library of late services, private to the app (desktop/services.hpp).
+install(TARGETS vantor_desktop LIBRARY DESTINATION ${VANTOR_LIBRARY_INSTALL_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/labels.tsv DESTINATION ${VANTOR_ASSET_INSTALL_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/images DESTINATION ${VANTOR_ASSET_INSTALL_DIR}
   FILES_MATCHING PATTERN "*.svg")

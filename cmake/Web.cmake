@@ -40,7 +40,11 @@ vantor_web_skip(test_hardening "a child process that drops root's privileges nee
   Kinds/HostileKind.NothingUnreadIsWrittenOverAndTheDayGoesWhereItCan/unreadable)
 vantor_web_skip(test_files
   "emscripten's flock() pretends to lock and never finds a folder busy; in the browser the page's Web Lock keeps one copy running"
-  FilesTest.ASecondCopyFindsTheFolderBusyAndTouchesNothing)
+  FilesTest.ASecondCopyFindsTheFolderBusyAndTouchesNothing
+  FilesTest.AFileLockExcludesAnotherHolderAndCanBeSeenWithoutTakingIt)
+vantor_web_skip(test_platform_shared
+  "the file locks only pretend in the browser, where the page's Web Lock keeps one copy running"
+  ReminderTest.AChangeWaitsWhileAnotherHoldsTheLock)
 vantor_web_skip(test_files
   "no FIFO can be made: under node mkfifo() makes a regular file, and the browser's file system has none"
   FilesTest.SetAsideKeepsEveryKindUnderAFreshDatedName
@@ -71,7 +75,9 @@ vantor_web_skip(test_app "32-bit time_t; the zone is the JavaScript engine's, no
   Years/LocalClockTest.GivesTheLocalDateAndTime/UTC0_0001*
   Years/LocalClockTest.GivesTheLocalDateAndTime/XYZ*
   Years/LocalClockTest.GivesTheLocalDateAndTime/CET*
-  LocalClock.LogsTheLastDayOfYear9999AsItIs)
+  LocalClock.LogsTheLastDayOfYear9999AsItIs
+  Zones/SystemSecondsTest.IsWhenTheLocalClockShowsIt/XYZ*
+  Zones/SystemSecondsTest.IsWhenTheLocalClockShowsIt/CET*)
 vantor_web_skip(test_save "32-bit time_t: no file time after 2038 can be given"
   StoreTest.FileTimesFarInTheFutureAreTimesLikeAnyOther)
 
@@ -177,7 +183,7 @@ function(vantor_web_targets)
     -Oz --js-library ${vantor_web_library}
     -sENVIRONMENT=web -sFILESYSTEM=1 -sINITIAL_MEMORY=16777216
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8
     -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
     -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0
     # emscripten's small allocator: 2 KB less brotli than dlmalloc, for an app that allocates

@@ -510,26 +510,39 @@ std::string localStamp(std::int64_t unixSeconds) {
     return stamp.data();
 }
 
-SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
+std::filesystem::path freeName(const std::string& base) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    }
+    return {};
+}
+
+SetAside moveToFreeName(const std::filesystem::path& path, const std::string& base,
+                        const Ops& ops) {
     ++gChanges;
     const System sys(ops);
-    const std::string base =
-        path.string() + std::string(kAsideMark) + localStamp(sys.nowNs() / 1'000'000'000);
     SetAside result;
-    for (int n = 1; n < 1000; ++n) {
-        result.to = n == 1 ? base : base + "-" + std::to_string(n);
-        struct stat st {};
-        if (::lstat(result.to.c_str(), &st) == 0) continue;  // taken: never overwritten
-        if (sys.rename(path.c_str(), result.to.c_str()) != 0) {
-            result.status = Status::failure("cannot move it aside", errno);
-            return result;
-        }
-        result.moved = true;
-        result.status = syncFolder(folderOf(path), ops);
+    result.to = freeName(base);
+    if (result.to.empty()) {
+        result.status = Status::failure("cannot move it aside", EEXIST);
         return result;
     }
-    result.status = Status::failure("cannot move it aside", EEXIST);
+    if (sys.rename(path.c_str(), result.to.c_str()) != 0) {
+        result.status = Status::failure("cannot move it aside", errno);
+        return result;
+    }
+    result.moved = true;
+    result.status = syncFolder(folderOf(path), ops);
     return result;
+}
+
+SetAside setAside(const std::filesystem::path& path, const Ops& ops) {
+    const System sys(ops);
+    return moveToFreeName(
+        path, path.string() + std::string(kAsideMark) + localStamp(sys.nowNs() / 1'000'000'000),
+        ops);
 }
 
 // [SECTION] The data folder's lock
@@ -629,6 +642,97 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
         folder_ = std::move(other.folder_);
         fd_ = other.fd_;
         onFile_ = other.onFile_;
+        other.fd_ = -1;
+        other.outcome_ = Outcome::Unavailable;
+    }
+    return *this;
+}
+
+// [SECTION] Locks shared between processes
+
+FileLock FileLock::take(const std::filesystem::path& file, std::chrono::milliseconds patience) {
+    FileLock lock;
+    (void)makeFolders(folderOf(file));
+    const int fd =
+        ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        lock.error_ = Status::failure("cannot open the lock " + file.string(), errno);
+        return lock;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        lock.error_ = Status::failure("cannot open the lock " + file.string(), EINVAL);
+        ::close(fd);
+        return lock;
+    }
+#ifdef F_OFD_SETLK
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) break;
+        const int error = errno;
+        if (error != EAGAIN && error != EACCES && error != EINTR) {
+            lock.error_ = Status::failure("cannot take the lock " + file.string(), error);
+            ::close(fd);
+            return lock;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            lock.outcome_ = Outcome::Busy;
+            ::close(fd);
+            return lock;
+        }
+        // Held for a read-modify-write of a small file: a few milliseconds.
+        const timespec pause{0, 2'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+#else
+    (void)patience;
+#endif
+    lock.fd_ = fd;
+    lock.outcome_ = Outcome::Held;
+    return lock;
+}
+
+bool FileLock::heldElsewhere(const std::filesystem::path& file) {
+#ifdef F_OFD_GETLK
+    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
+void FileLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // the lock goes with the last descriptor of its open file
+    fd_ = -1;
+    outcome_ = Outcome::Unavailable;
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : outcome_(other.outcome_), error_(std::move(other.error_)), fd_(other.fd_) {
+    other.fd_ = -1;
+    other.outcome_ = Outcome::Unavailable;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        outcome_ = other.outcome_;
+        error_ = std::move(other.error_);
+        fd_ = other.fd_;
         other.fd_ = -1;
         other.outcome_ = Outcome::Unavailable;
     }

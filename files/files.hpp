@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -155,6 +156,16 @@ struct SetAside {
 };
 SetAside setAside(const std::filesystem::path& path, const Ops& ops = {});
 
+// The first of `base`, "<base>-2", "<base>-3", ... "<base>-999" at which nothing stands (not even
+// a link to nothing); empty when all are taken. The caller holds the folder, so that the name is
+// still free when it is used.
+std::filesystem::path freeName(const std::string& base);
+
+// Moves what stands at `path` to freeName(`base`), in the same folder, never over anything;
+// `moved` as for setAside().
+SetAside moveToFreeName(const std::filesystem::path& path, const std::string& base,
+                        const Ops& ops = {});
+
 // "YYYYMMDDTHHMMSS", the local time of a moment in seconds since 1970 (UTC), right for every
 // moment a 64-bit count holds in every build, also where time_t has 32 bits.
 std::string localStamp(std::int64_t unixSeconds);
@@ -229,6 +240,45 @@ class FolderLock {
     std::filesystem::path folder_;
     int fd_ = -1;
     bool onFile_ = false;  // the lock is on the lock file (removed at release), not the folder
+};
+
+// A lock on a file that more than one process of the app takes: the short one around each
+// read-modify-write of a file that the app and the reminder waiter both change, and the one a
+// reminder waiter holds for as long as it runs. It is an open file description lock (fcntl
+// F_OFD_SETLK on the whole file), so two holders in one process exclude each other as two
+// processes do, and another process can ask whether it is held without taking it. The file is
+// created 0600 (its folder 0700) and never removed: every holder must lock the same file. In the
+// browser's build the lock only pretends, as the page holds the profile's Web Lock.
+class FileLock {
+  public:
+    enum class Outcome {
+        Held,         // this object holds it
+        Busy,         // another holder kept it for longer than the patience given
+        Unavailable,  // the file cannot be had (a read-only folder): `error` says why
+    };
+
+    FileLock() = default;
+    // Takes the lock on `file`, waiting up to `patience` while another holds it (0: no wait).
+    static FileLock take(const std::filesystem::path& file, std::chrono::milliseconds patience);
+    // Whether someone else (another process, or another FileLock here) holds the lock on `file`
+    // now. Takes nothing; false when there is no such file.
+    static bool heldElsewhere(const std::filesystem::path& file);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    Outcome outcome() const { return outcome_; }
+    bool held() const { return outcome_ == Outcome::Held; }
+    const Status& error() const { return error_; }
+
+  private:
+    void release();
+
+    Outcome outcome_ = Outcome::Unavailable;
+    Status error_;
+    int fd_ = -1;
 };
 
 }  // namespace vantor::files

@@ -7,7 +7,9 @@
 #     exactly the files `cmake --install` puts, its manual page names every option `vantor
 #     --help` does, and lintian reports no error and no warning.
 #  3. The packaged app starts under Xvfb, from outside the source tree with a fresh HOME, draws
-#     its main menu, keeps its files in that HOME and quits cleanly. With CI=true the .deb is
+#     its main menu, keeps its files in that HOME and quits cleanly. Its library of late
+#     services loads from where the package put it: the app syncs with a WebDAV folder on
+#     loopback and, inside a session bus, speaks to AT-SPI (its main menu read with pyatspi). With CI=true the .deb is
 #     installed with apt-get and removed again afterwards; elsewhere its files are unpacked into
 #     a temporary folder and the app is started from there, so a developer's system is left
 #     alone (the app finds its assets relative to itself either way).
@@ -40,6 +42,8 @@ echo "-- install into a staging folder"
 stage="$tmp/stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 share="$stage/usr/share"
+[ -n "$(find "$stage/usr/lib" -path '*/vantor-chest-workout/libvantor-desktop.so' -type f)" ] ||
+  fail "the install has no library of late services"
 for f in usr/bin/vantor usr/share/man/man1/vantor.1.gz \
   usr/share/doc/vantor-chest-workout/copyright usr/share/doc/vantor-chest-workout/changelog.gz \
   "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
@@ -65,7 +69,9 @@ echo "-- build the .deb"
 deb="$(ls "$tmp"/deb/*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "$(basename "$deb"): Depends: $depends"
-for needed in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 fonts-dejavu-core; do
+# The late services' libraries are declared through the library that links them.
+for needed in libc6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-image-2.0-0 fonts-dejavu-core \
+  libcurl4 libsecret-1-0 libatk1.0-0 libatk-bridge2.0-0; do
   [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
     fail "the .deb does not depend on $needed"
 done
@@ -117,6 +123,23 @@ if grep -E "no labels.tsv|is missing; drawing a placeholder|no DejaVu Sans" "$tm
 fi
 data="$home/.local/share/Vantor/ChestWorkout"
 [ "$(stat -c %a "$data" 2>/dev/null)" = 700 ] || fail "the app made no private folder $data"
+
+echo "-- the packaged app syncs with a WebDAV folder (its network in the late services)"
+server="$tmp/server"
+mkdir -p "$server"
+chmod 755 "$tmp"  # as root the server's workers run as nobody and must reach the folder
+port=$(printf 'package-secret' | bash "$source_dir/tests/sync/webdav-server.sh" start "$server" alice)
+synced=$(printf 'package-secret\n' | env -i PATH=/usr/bin:/bin HOME="$home" \
+  "$program" --data-dir "$tmp/sync-data" --sync-to "http://127.0.0.1:$port/dav/" --sync-user alice 2>&1) ||
+  { bash "$source_dir/tests/sync/webdav-server.sh" stop "$server" >/dev/null 2>&1 || true;
+    fail "the packaged app did not sync: $synced"; }
+bash "$source_dir/tests/sync/webdav-server.sh" stop "$server" >/dev/null 2>&1 || true
+
+echo "-- the packaged app speaks to AT-SPI on a session bus"
+(cd "$tmp/run" && env -i PATH=/usr/bin:/bin HOME="$home" \
+  dbus-run-session -- xvfb-run -a -s "-screen 0 800x1000x24" \
+  /usr/bin/python3 "$source_dir/tests/window/atspi_menu.py" "$program") >"$tmp/atspi.log" 2>&1 ||
+  { cat "$tmp/atspi.log" >&2; fail "the packaged app is not read over AT-SPI"; }
 
 if $installed_package; then
   echo "-- remove the package"

@@ -96,6 +96,7 @@ void IniStore::selectFile(std::string_view fileName) {
     blocked_ = false;
     lastTrouble_.clear();
     doc_.clear();
+    ++documentChanges_;
 }
 
 IniStore::FileIdentity IniStore::identityOf(const struct stat& st) {
@@ -132,6 +133,7 @@ bool IniStore::settledAt(std::int64_t nowNs) const {
 
 void IniStore::open(std::string_view fileName) {
     if (inAccess_ && dirty_) {  // an access left without close: drop its writes
+        ++documentChanges_;
         if (pendingText_) {
             doc_ = IniDocument::parse(*pendingText_);
         } else {
@@ -181,6 +183,7 @@ void IniStore::readFile() {
     std::string().swap(text_);
     doc_.clear();
     cached_ = false;
+    ++documentChanges_;
     switch (found.state) {
         case files::Found::State::Missing:
             adoptMissing();
@@ -217,6 +220,7 @@ void IniStore::readFile() {
 
 void IniStore::adoptMissing() {
     doc_.clear();
+    ++documentChanges_;
     identity_ = FileIdentity{};
     cached_ = true;
     settled_ = true;
@@ -273,6 +277,7 @@ void IniStore::writeReal(std::string_view section, std::string_view key, double 
         report("write with a name that cannot be stored ignored");
     } else {
         dirty_ = true;
+        ++documentChanges_;
     }
 }
 
@@ -283,6 +288,7 @@ void IniStore::writeString(std::string_view section, std::string_view key, std::
         report("write with a name that cannot be stored ignored");
     } else {
         dirty_ = true;
+        ++documentChanges_;
     }
 }
 
@@ -299,6 +305,7 @@ bool IniStore::replaceText(std::string_view text) {
     if (!inAccess_ || unknown_) return false;
     doc_ = IniDocument::parse(text);
     dirty_ = true;
+    ++documentChanges_;
     return true;
 }
 
@@ -313,6 +320,7 @@ bool IniStore::close() {
         report("not saved: the file could not be read (" + unknownWhy_ +
                "), so nothing is written over it");
         doc_.clear();
+        ++documentChanges_;
         cached_ = false;
         changeSaving(Saving::Failing);
         return false;
@@ -384,27 +392,69 @@ bool IniStore::save(std::string text, bool quietIfUnchanged) {
     return replaced.status.ok;
 }
 
+void IniStore::forget(std::string_view fileName) {
+    if (fileName != fileName_) return;
+    // Reads of an access still open on this file see it empty from now on, and what waited to be
+    // saved is gone with it.
+    doc_.clear();
+    ++documentChanges_;
+    dirty_ = false;
+    cached_ = false;
+    unknown_ = false;
+    blocked_ = false;
+    pendingText_.reset();
+}
+
 void IniStore::deleteFile(std::string_view fileName) {
     if (!isPlainFileName(fileName)) {
         report("refused to delete a file name that is not a plain name");
         return;
     }
-    if (fileName == fileName_) {
-        // Reads of an access still open on this file see it empty from now on, and what waited
-        // to be saved is gone with it.
-        doc_.clear();
-        dirty_ = false;
-        cached_ = false;
-        unknown_ = false;
-        blocked_ = false;
-        pendingText_.reset();
-    }
+    forget(fileName);
     const files::Removed removed = files::removeFile(folder_ / std::string(fileName), ops_);
     if (!removed.removed && !removed.status) {
         reportFor(fileName, "not deleted", removed.status.error);
     } else if (!removed.status) {
         reportFor(fileName, "deleted, but " + removed.status.message(), 0);
     }
+}
+
+void IniStore::deleteKeepingCopy(std::string_view fileName, save::KeptKind kind,
+                                 std::string_view stamp) {
+    if (!isPlainFileName(fileName)) {
+        report("refused to delete a file name that is not a plain name");
+        return;
+    }
+    const auto notKept = [&](const std::string& why) {
+        reportFor(fileName, "not deleted: no copy of it could be kept aside (" + why + ")", 0);
+    };
+    if (fileName == fileName_ && pendingText_) {
+        const save::Kept kept = save::keepCopy(folder_, kind, *pendingText_, ops_, stamp);
+        if (kept.path.empty()) return notKept(kept.status.message());
+        deleteFile(fileName);
+        return;
+    }
+    const std::filesystem::path path = folder_ / std::string(fileName);
+    const files::Found found = files::find(path, kMaxFileBytes, ops_);
+    switch (found.state) {
+        case files::Found::State::Missing:
+        case files::Found::State::Unusable:  // nothing of ours to keep
+            deleteFile(fileName);
+            return;
+        case files::Found::State::Transient:
+            return notKept("it could not be read: " + found.why);
+        case files::Found::State::Read:
+            break;
+    }
+    if (found.target == path) {
+        const save::Kept kept = save::moveAsCopy(folder_, path, kind, ops_, stamp);
+        if (kept.path.empty()) return notKept(kept.status.message());
+        forget(fileName);
+        return;
+    }
+    const save::Kept kept = save::keepCopy(folder_, kind, found.text, ops_, stamp);
+    if (kept.path.empty()) return notKept(kept.status.message());
+    deleteFile(fileName);
 }
 
 }  // namespace vantor

@@ -42,6 +42,7 @@
 
 #include "files/files.hpp"
 #include "save/ini_document.hpp"
+#include "save/kept_copies.hpp"
 
 namespace vantor {
 
@@ -78,6 +79,9 @@ class IniStore {
     // The document of the open access, for reads the keys' readers cannot make (whether a key
     // is there at all); null outside an access or while the file could not be read.
     const IniDocument* document() const;
+    // Counts the changes of the document: while it stays the same, what was derived from
+    // document() still holds.
+    std::uint64_t documentChanges() const { return documentChanges_; }
     // Replaces the whole document of the open access with the one `text` holds; stored at
     // close like any write (crash-safe, kept and retried when it fails). False, and nothing
     // changes, outside an access or while the file could not be read.
@@ -88,6 +92,12 @@ class IniStore {
     bool close();
     // Removes the file; a missing file is no error. Writes still pending for it are dropped.
     void deleteFile(std::string_view fileName);
+    // Removes the file as deleteFile() does, first keeping what it holds aside as a copy of `kind`
+    // (save/kept_copies.hpp) stamped `stamp`: the document a failed save still holds when there
+    // is one (it is what every screen shows), else the file, moved aside (a link's file is copied
+    // and the link removed). Nothing is removed when no copy could be kept; that is reported.
+    void deleteKeepingCopy(std::string_view fileName, save::KeptKind kind,
+                           std::string_view stamp = {});
 
     // Whether writes wait for a save that failed.
     bool pending() const { return pendingText_.has_value(); }
@@ -140,6 +150,8 @@ class IniStore {
     bool settledAt(std::int64_t nowNs) const;
     bool save(std::string text, bool quietIfUnchanged);
     void changeSaving(Saving saving);
+    // Drops the parsed copy and the pending writes of `fileName` when it is the file in use.
+    void forget(std::string_view fileName);
 
     std::filesystem::path folder_;
     ErrorSink onError_;
@@ -162,6 +174,7 @@ class IniStore {
     Saving saving_ = Saving::Working;
     bool inAccess_ = false;
     bool dirty_ = false;
+    std::uint64_t documentChanges_ = 0;
 };
 
 }  // namespace vantor

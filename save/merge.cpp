@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "program/datetime.hpp"
 #include "save/save_file.hpp"
 
 namespace vantor::save {
@@ -17,28 +18,12 @@ namespace {
 
 using DateKey = std::tuple<int, int, int>;  // year, month, day
 
-// "d/m/yyyy" as written at logging, whole numbers without signs. Anything else, "None" among
-// it, is no date.
+// The date a log's date text names (program::parseDateText, the one reader of it); "None" and
+// every text that is no real date name none.
 std::optional<DateKey> dateOf(std::string_view text) {
-    int parts[3] = {0, 0, 0};
-    int part = 0;
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '/') {
-            if (!digits || part == 2) return std::nullopt;
-            ++part;
-            digits = false;
-        } else if (c >= '0' && c <= '9') {
-            if (parts[part] > 100000) return std::nullopt;
-            parts[part] = parts[part] * 10 + (c - '0');
-            digits = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (part != 2 || !digits) return std::nullopt;
-    if (parts[0] < 1 || parts[0] > 31 || parts[1] < 1 || parts[1] > 12) return std::nullopt;
-    return DateKey{parts[2], parts[1], parts[0]};
+    const std::optional<program::CivilDate> date = program::parseDateText(text);
+    if (!date) return std::nullopt;
+    return DateKey{date->year, date->month, date->day};
 }
 
 double realOr(const IniDocument& doc, std::string_view key, double fallback) {

@@ -1,5 +1,6 @@
 #include "save/preferences.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "save/json.hpp"
@@ -9,6 +10,8 @@ namespace vantor::prefs {
 namespace {
 
 constexpr const char* kRestCues = "restCues";
+constexpr const char* kReminders = "reminders";
+constexpr const char* kRemindersOnSince = "remindersOnSince";
 
 // What the file at `file` holds as a JSON object: `object` is null when there is no usable file
 // (missing, set aside, or not readable now: `readable` false then).
@@ -65,6 +68,14 @@ Preferences read(const std::filesystem::path& dataDir, const LogFn& log, const f
     if (!loaded.object.is_object()) return out;
     const auto rest = loaded.object.find(kRestCues);
     if (rest != loaded.object.end() && rest->is_boolean()) out.restCues = rest->get<bool>();
+    const auto reminders = loaded.object.find(kReminders);
+    if (reminders != loaded.object.end() && reminders->is_boolean())
+        out.reminders = reminders->get<bool>();
+    const auto since = loaded.object.find(kRemindersOnSince);
+    if (since != loaded.object.end() && since->is_number()) {
+        const double value = since->get<double>();
+        if (std::isfinite(value)) out.remindersOnSince = value;
+    }
     return out;
 }
 
@@ -76,6 +87,12 @@ files::Status write(const std::filesystem::path& dataDir, const Preferences& pre
     }
     json::Json object = loaded.object.is_object() ? std::move(loaded.object) : json::Json::object();
     object[kRestCues] = preferences.restCues;
+    object[kReminders] = preferences.reminders;
+    if (preferences.remindersOnSince != 0) {
+        object[kRemindersOnSince] = preferences.remindersOnSince;
+    } else {
+        object.erase(kRemindersOnSince);
+    }
     // Members in byte order of their names, as this file has always been written.
     const files::Replaced replaced =
         files::replaceFile(loaded.target, json::sortedKeys(object).dump() + "\n", ops);

@@ -1,7 +1,7 @@
 // The person's own choices about how the app behaves, kept in a small file of their own beside
 // the save file (never in it): "preferences.json", one JSON object.
 //
-//   {"restCues": true}
+//   {"reminders": true, "remindersOnSince": 46100.5, "restCues": true}
 //
 // It is read leniently: a missing file, or a member missing or of the wrong type, gives the
 // default; a file that is no JSON object at all (or no file of ours, files::find) gives every
@@ -25,6 +25,12 @@ struct Preferences {
     // "Rest sounds and vibration": the ticks and chime at the end of a rest, the vibration and
     // the notification that follow them.
     bool restCues = true;
+    // "Reminders": the reminder of each training day shown when it falls due. Off, reminders
+    // are still scheduled, and those that fall due while it is off are dropped unshown.
+    bool reminders = true;
+    // When "Reminders" was last turned on, as a date-time value (0: it never was off): the
+    // reminders that fell due before it were due while it was off.
+    double remindersOnSince = 0;
     bool operator==(const Preferences&) const = default;
 };
 

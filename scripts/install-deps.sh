@@ -15,6 +15,8 @@ packages=(
   libfast-float-dev libfmt-dev
   # the sync: libcurl and the Secret Service keyring; its checks run Apache's WebDAV on loopback (the server alone, no service)
   libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils gnome-keyring libsecret-tools
+  # and nginx (its dav module with dav-ext) and lighttpd (mod_webdav), started by the checks alone
+  nginx libnginx-mod-http-dav-ext lighttpd lighttpd-mod-webdav
   # the browser build and its checks
   emscripten esbuild chromium fonttools python3-brotli
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
@@ -26,6 +28,8 @@ packages=(
   xdotool libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon python3-pyatspi
   # the window's notification check: a stand-in notification service on a private session bus
   dbus python3-dbus python3-gi
+  # the reminders' checks: the calendar event read back, the clock moved days on
+  python3-icalendar faketime
 )
 
 missing=()

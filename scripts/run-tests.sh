@@ -10,38 +10,41 @@
 #   fuzz     a minute of fuzzing the save-file reader (clang, libFuzzer + sanitizers);
 #   asan     the tests under AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on);
 # and the browser checks (scripts/test-web.sh) when the web build provides them.
+# Each stage prints one line (its outcome, its time and its runner's summary) and keeps all it
+# printed in build/logs/; a failing stage prints the whole of its failure and ends the run.
 # CI runs it with CI=true, which installs the .deb with apt-get and removes it again; elsewhere
 # the .deb's files are unpacked into a temporary folder instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs="$(nproc)"
+. scripts/stage.sh
+jobs="${JOBS:-$(nproc)}"  # JOBS=N builds and tests N at a time
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software
+began=$(date +%s)
+echo "Each stage's whole output is kept in $STAGE_LOGS/."
 
-echo "== dev: build and test (RelWithDebInfo)"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j"$jobs"
-ctest --preset dev -j"$jobs"
+stage plain "setup: Debian packages" bash scripts/install-deps.sh
 
-echo "== release-check: build and test (Release, warnings as errors)"
-cmake --preset release-check >/dev/null
-cmake --build --preset release-check -j"$jobs"
-ctest --preset release-check -j"$jobs"
+build() {  # build PRESET [TARGET]
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j"$jobs" ${2:+--target "$2"}
+}
 
-echo "== release-check: install, launcher, metainfo, .deb, lintian and the packaged app"
-bash packaging/check-package.sh build/release-check
+stage build "dev: build (RelWithDebInfo)" build dev
+stage ctest "dev: tests" ctest --preset dev -j"$jobs"
 
-echo "== fuzz: the save-file reader for 60 s"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs" --target run_fuzz_save_reader
+stage build "release-check: build (Release)" build release-check
+stage ctest "release-check: tests" ctest --preset release-check -j"$jobs"
+stage plain "release-check: package, launcher, metainfo, lintian" \
+  bash packaging/check-package.sh build/release-check
 
-echo "== asan: build and test (address + undefined sanitizers)"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j"$jobs"
-ctest --preset asan -j"$jobs"
+stage build "fuzz: build the save-file reader's target" build fuzz fuzz_save_reader
+stage fuzz "fuzz: the save-file reader for 60 s" \
+  cmake --build --preset fuzz --target run_fuzz_save_reader
+
+stage build "asan: build (address + undefined sanitizers)" build asan
+stage ctest "asan: tests" ctest --preset asan -j"$jobs"
 
 if [ -f scripts/test-web.sh ]; then
-  echo "== web: the browser build and its checks"
   bash scripts/test-web.sh
 fi
-echo "== all tests passed"
+echo "== all tests passed in $(stage_seconds $(($(date +%s) - began)))"

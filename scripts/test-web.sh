@@ -7,28 +7,36 @@
 #     checks in Debian's chromium through puppeteer-core (a training day by taps, reload,
 #     offline, a second tab, installability, killed browsers never tearing the save file, the
 #     picture through resizes and a lost context, updates from caching hosts, the page framed,
-#     the site served compressed).
+#     the site served compressed). Each file of checks starts its own servers on free ports,
+#     its own browsers with fresh profiles and its own data folders, so the files run side by
+#     side (WEB_CHECKS_AT_ONCE of them, 4 unless set).
+# Each stage prints one line and keeps all it printed in build/logs/ (scripts/stage.sh).
 # Screenshots of every screen land in build/web/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs="$(nproc)"
-
-bash scripts/run-web.sh --build
+. scripts/stage.sh
+jobs="${JOBS:-$(nproc)}"  # JOBS=N builds and tests N at a time
+at_once="${WEB_CHECKS_AT_ONCE:-4}"
 export NODE_PATH=/usr/share/nodejs
-echo "== build the wasm programs and tests"
-cmake --build --preset web -j"$jobs"
 
-echo "== build the native programs the wasm build is held to (and the desktop app it syncs with)"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table vantor
+stage build "web: build the app (build/web/dist)" bash scripts/run-web.sh --build
+stage build "web: build the wasm programs and tests" cmake --build --preset web -j"$jobs"
+native() {
+  cmake --preset dev
+  cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table vantor
+}
+stage build "web: build the native programs compared" native
 
 # Both parts run whatever the other's outcome; either failing fails the run.
 status=0
-echo "== the test suite in wasm under node"
-ctest --test-dir build/web --output-on-failure -j"$jobs" || status=1
+stage ctest "web: the test suite in wasm under node" \
+  ctest --test-dir build/web --output-on-failure -j"$jobs" || status=1
 
-echo "== the browser and wasm checks"
-(cd tests/web && { [ -d node_modules/puppeteer-core ] && npm ls --silent >/dev/null 2>&1 || npm ci --no-audit --no-fund --ignore-scripts; })
-VANTOR_NATIVE_BUILD="$PWD/build/dev" VANTOR_WEB_BUILD="$PWD/build/web" \
-  node --test --test-concurrency=1 tests/web/ || status=1
+checks() {
+  (cd tests/web && { [ -d node_modules/puppeteer-core ] && npm ls --silent >/dev/null 2>&1 ||
+                     npm ci --no-audit --no-fund --ignore-scripts; })
+  VANTOR_NATIVE_BUILD="$PWD/build/dev" VANTOR_WEB_BUILD="$PWD/build/web" \
+    node --test --test-reporter=spec --test-concurrency="$at_once" tests/web/
+}
+stage node "web: the browser and wasm checks" checks || status=1
 exit "$status"

@@ -30,8 +30,8 @@ struct Record {
 using MessageFn = std::string (*)(const Record&);
 
 std::string recordSentence(const Record& r) {
-    return "I have done a total of " + numberText(r.total) + " push ups in " + numberText(r.days) +
-           " training days.";
+    return "I have done a total of " + countText(r.total, "push up", "push ups") + " in " +
+           countText(r.days, "training day", "training days") + ".";
 }
 
 // The completion screens' post leads with the level the user has just finished.

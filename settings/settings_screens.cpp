@@ -86,7 +86,9 @@ Footer footer(FooterActions a) {
 }
 
 // The reset confirmation, obj_reset_control. Both buttons restart the app rather than switch
-// room, so every screen after it starts from launch and reads the save file afresh. The press
+// room, so every screen after it starts from launch and reads the save file afresh. The file
+// Reset Everything deletes is kept aside first as a copy (save/kept_copies.hpp), for the person
+// to restore or delete for good from the data dialog. The press
 // that opened the confirmation, and any within its arming delay, only clicks.
 class ResetConfirmation : public Screen {
   public:
@@ -96,8 +98,11 @@ class ResetConfirmation : public Screen {
                           .mainMenu = [this] { engine().restart(); },
                           .reset =
                               [this] {
-                                  store().deleteFile(save::kFileName);
-                                  state().nextworkout = platform().clock.now();
+                                  const double now = platform().clock.now();
+                                  store().deleteKeepingCopy(save::kFileName,
+                                                            save::KeptKind::BeforeReset,
+                                                            save::keptStampAt(now));
+                                  state().nextworkout = now;
                                   engine().restart();
                               }})) {
         setButtons({&footer_.reset, &footer_.mainMenu});

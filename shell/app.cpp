@@ -205,10 +205,32 @@ bool App::restCues() const {
 }
 
 bool App::setRestCues(bool on) {
-    impl_->preferences.restCues = on;
     Platform& p = impl_->platform;
-    return static_cast<bool>(prefs::write(impl_->platform.dataDir, impl_->preferences,
-                                          [&p](std::string_view line) { p.log.line(line); }));
+    const auto log = [&p](std::string_view line) { p.log.line(line); };
+    // The file's other choices as they stand now (the reminders' switch may have changed since
+    // it was read).
+    prefs::Preferences chosen = prefs::read(p.dataDir, log);
+    chosen.restCues = on;
+    impl_->preferences = chosen;
+    return static_cast<bool>(prefs::write(p.dataDir, chosen, log));
+}
+
+bool App::reminders() const {
+    Platform& p = impl_->platform;
+    return prefs::read(p.dataDir, [&p](std::string_view line) { p.log.line(line); }).reminders;
+}
+
+bool App::setReminders(bool on) {
+    Platform& p = impl_->platform;
+    const auto log = [&p](std::string_view line) { p.log.line(line); };
+    // Read again: the waiter and the browser's worker read the file too, and the rest cues'
+    // switch may have been stored since.
+    prefs::Preferences chosen = prefs::read(p.dataDir, log);
+    chosen.restCues = impl_->preferences.restCues;
+    if (on && !chosen.reminders) chosen.remindersOnSince = p.clock.now();
+    chosen.reminders = on;
+    impl_->preferences = chosen;
+    return static_cast<bool>(prefs::write(p.dataDir, chosen, log));
 }
 
 Engine& App::engine() {

@@ -70,6 +70,12 @@ class App {
     // Sets it for this run and stores it in the preferences file; false (with a log line) when
     // it could not be stored.
     bool setRestCues(bool on);
+    // The preference "Reminders" (save/preferences.hpp), as the preferences file has it now.
+    // Off, reminders are still scheduled but none is shown; turned on again, the ones that fell
+    // due while it was off stay unshown. Stored at once; false (with a log line) when it could
+    // not be.
+    bool reminders() const;
+    bool setReminders(bool on);
 
     Engine& engine();
     AppState& state();

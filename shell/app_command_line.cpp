@@ -20,6 +20,9 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
               "Keep every file of the app in DIR instead of the user's data folder");
     line.path("--export-csv", "FILE", command.exportCsv,
               "Write the training-day log as CSV to FILE (- for standard output) and exit");
+    line.path("--export-calendar", "FILE", command.exportCalendar,
+              "Write the next reminder as a calendar event (.ics) to FILE (- for standard output) "
+              "and exit");
     line.path("--backup", "FILE", command.backup,
               "Write a backup of the save file to FILE and exit");
     line.path("--restore", "FILE", command.restore,
@@ -36,18 +39,20 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
     line.flag("--sync-stop", command.syncStop, "Stop syncing, forget the app password and exit");
     line.onOff("--rest-cues", command.restCues,
                "Sounds (and notifications) at the end of each rest: on or off, remembered");
+    line.onOff("--reminders", command.reminders,
+               "The reminder of each training day, two days later: on or off, remembered");
     line.version(appVersionText());
     if (const auto status = line.parse(argc, argv, out, err)) return status;
-    const int tasks = !command.exportCsv.empty() + !command.backup.empty() +
-                      !command.restore.empty() + !command.merge.empty() + !command.syncTo.empty() +
-                      command.sync + command.syncStop;
+    const int tasks = !command.exportCsv.empty() + !command.exportCalendar.empty() +
+                      !command.backup.empty() + !command.restore.empty() + !command.merge.empty() +
+                      !command.syncTo.empty() + command.sync + command.syncStop;
     if (command.syncTo.empty() != command.syncUser.empty()) {
         err << "vantor: --sync-to and --sync-user go together\n" << line.usage();
         return 2;
     }
     if (tasks > 1) {
-        err << "vantor: --export-csv, --backup, --restore, --merge, --sync-to, --sync and "
-               "--sync-stop are given one at a time\n"
+        err << "vantor: --export-csv, --export-calendar, --backup, --restore, --merge, "
+               "--sync-to, --sync and --sync-stop are given one at a time\n"
             << line.usage();
         return 2;
     }

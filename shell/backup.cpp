@@ -10,12 +10,6 @@
 
 namespace vantor {
 
-namespace {
-
-constexpr std::string_view kKeptMark = ".before-restore-";
-
-}  // namespace
-
 std::string restoredText(std::string_view current, std::string_view backupText,
                          const save::CheckedSave& backup, RestoreMode mode) {
     if (mode == RestoreMode::Replace) return std::string(backupText);
@@ -32,8 +26,13 @@ RestoreOutcome restoreOutcome(std::string_view current, std::string_view backupT
     return {day ? *day : 0, total ? *total : 0};
 }
 
+save::KeptKind keptKindOf(RestoreMode mode) {
+    return mode == RestoreMode::Merge ? save::KeptKind::BeforeMerge : save::KeptKind::BeforeRestore;
+}
+
 files::Status installSave(const std::filesystem::path& folder, std::string_view text,
-                          std::filesystem::path& keptAs, const files::Ops& ops) {
+                          save::KeptKind kind, std::filesystem::path& keptAs,
+                          const files::Ops& ops) {
     keptAs.clear();
     const std::filesystem::path path = folder / std::string(save::kFileName);
     files::Found current = files::find(path, kMaxSaveBytes, ops);
@@ -46,25 +45,52 @@ files::Status installSave(const std::filesystem::path& folder, std::string_view 
         current = {};
     }
     if (current.state == files::Found::State::Read) {
-        const files::System sys(ops);
-        const std::string base =
-            path.string() + std::string(kKeptMark) + files::localStamp(sys.nowNs() / 1'000'000'000);
-        for (int n = 1; n < 1000 && keptAs.empty(); ++n) {
-            std::filesystem::path candidate = n == 1 ? base : base + "-" + std::to_string(n);
-            std::error_code ec;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-                keptAs = std::move(candidate);
-        }
-        if (keptAs.empty()) return files::Status::failure("cannot name the kept copy", EEXIST);
-        const files::Replaced kept = files::replaceFile(keptAs, current.text, ops);
-        if (!kept.inPlace) {
-            keptAs.clear();
-            return kept.status;
-        }
+        const save::Kept kept = save::keepCopy(folder, kind, current.text, ops);
+        if (kept.path.empty()) return kept.status;
+        keptAs = kept.path;
     }
     const std::filesystem::path target = current.target.empty() ? path : current.target;
     const files::Replaced replaced = files::replaceFile(target, text, ops);
     return replaced.inPlace ? files::Status{} : replaced.status;
+}
+
+KeptCopyOffer offerKeptCopy(const std::filesystem::path& folder, std::string_view name) {
+    KeptCopyOffer offer;
+    const files::FileRead read = save::readKeptCopy(folder, name);
+    if (read.outcome == files::ReadOutcome::Missing) {
+        offer.refusal = "it is no longer there";
+        return offer;
+    }
+    if (read.outcome != files::ReadOutcome::Read) {
+        offer.refusal = "it cannot be read: " + readFailure(read);
+        return offer;
+    }
+    const save::CheckedSave checked = save::checkSaveFile(read.text);
+    if (!checked.passed()) {
+        offer.refusal = checked.refusal;
+        return offer;
+    }
+    offer.outcome = {checked.days, checked.total};
+    offer.text = read.text;
+    return offer;
+}
+
+KeptCopyRestored restoreKeptCopy(const std::filesystem::path& folder, std::string_view name,
+                                 const files::Ops& ops) {
+    KeptCopyRestored restored;
+    const KeptCopyOffer offer = offerKeptCopy(folder, name);
+    if (!offer.passed()) {
+        restored.refusal = offer.refusal;
+        return restored;
+    }
+    const files::Status installed =
+        installSave(folder, offer.text, save::KeptKind::BeforeRestore, restored.keptAs, ops);
+    if (!installed) {
+        restored.refusal = "the save file could not be written: " + installed.message();
+        return restored;
+    }
+    restored.outcome = offer.outcome;
+    return restored;
 }
 
 int backupSaveFile(const std::filesystem::path& folder, const std::filesystem::path& file,
@@ -122,13 +148,14 @@ int restoreSaveFile(const std::filesystem::path& folder, const std::filesystem::
     const std::string text = restoredText(currentText, read.text, backup, mode);
     const RestoreOutcome outcome = restoreOutcome(currentText, read.text, backup, mode);
     std::filesystem::path keptAs;
-    if (const files::Status installed = installSave(folder, text, keptAs); !installed) {
+    if (const files::Status installed = installSave(folder, text, keptKindOf(mode), keptAs);
+        !installed) {
         err << "vantor: cannot write " << savePath.string() << ": " << installed.message() << '\n';
         return 1;
     }
     out << "vantor: " << (mode == RestoreMode::Replace ? "restored " : "merged ") << file.string()
-        << ": " << numberText(outcome.days) << " training days, " << numberText(outcome.total)
-        << " push-ups in all";
+        << ": " << countText(outcome.days, "training day", "training days") << ", "
+        << countText(outcome.total, "push-up", "push-ups") << " in all";
     if (!keptAs.empty()) out << "; the save file before it is kept as " << keptAs.string();
     out << '\n';
     return 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "files/files.hpp"
+#include "save/kept_copies.hpp"
 #include "save/save_check.hpp"
 
 namespace vantor {
@@ -33,12 +34,39 @@ RestoreOutcome restoreOutcome(std::string_view current, std::string_view backupT
                               const save::CheckedSave& backup, RestoreMode mode);
 
 // Installs `text` as the save file of `folder` (through a symbolic link there to its file): the
-// current save file, when there is one, first copied crash-safely to
-// "savedata.ini.before-restore-YYYYMMDDTHHMMSS" beside it ("-2", "-3", ... when taken), where it
-// stays. `keptAs` names that copy (empty when there was no save file). Nothing is replaced when
-// the copy cannot be made. The caller holds the folder (its lock, or the only running copy).
+// current save file, when there is one, first kept aside as a copy of `kind`
+// (save/kept_copies.hpp: "savedata.ini.before-restore-YYYYMMDDTHHMMSS", "-2", "-3", ... when
+// taken), where it stays. `keptAs` names that copy (empty when there was no save file). Nothing
+// is replaced when the copy cannot be made. The caller holds the folder (its lock, or the only
+// running copy).
 files::Status installSave(const std::filesystem::path& folder, std::string_view text,
-                          std::filesystem::path& keptAs, const files::Ops& ops = {});
+                          save::KeptKind kind, std::filesystem::path& keptAs,
+                          const files::Ops& ops = {});
+
+// The kind of copy a restore in `mode` keeps: before-restore for Replace, before-merge for Merge.
+save::KeptKind keptKindOf(RestoreMode mode);
+
+// A kept copy (save/kept_copies.hpp) offered for a restore: what restoring it gives (it replaces
+// the history), or why it cannot be restored (`refusal`, a clause as save::CheckedSave gives).
+struct KeptCopyOffer {
+    std::string refusal;
+    RestoreOutcome outcome;
+    std::string text;  // the copy's text
+    bool passed() const { return refusal.empty(); }
+};
+KeptCopyOffer offerKeptCopy(const std::filesystem::path& folder, std::string_view name);
+
+// Restores the kept copy `name` over the save file (installSave, the save file it replaces kept
+// as a before-restore copy). The copy restored stays where it is. `refusal` is set, and nothing
+// changes, when the copy is no save file or the save file cannot be written.
+struct KeptCopyRestored {
+    std::string refusal;
+    RestoreOutcome outcome;
+    std::filesystem::path keptAs;
+    bool ok() const { return refusal.empty(); }
+};
+KeptCopyRestored restoreKeptCopy(const std::filesystem::path& folder, std::string_view name,
+                                 const files::Ops& ops = {});
 
 // `vantor --backup FILE`: writes the save file of `folder`, as stored, to FILE crash-safely.
 // Exit status 0; or 1 with one line on `err` when there is no save file, it cannot be read, FILE

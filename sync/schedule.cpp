@@ -32,18 +32,11 @@ void Schedule::began() {
 void Schedule::finished(double now, Result result) {
     running_ = false;
     failed_ = isPassing(result);
-    switch (result) {
-        case Result::WrongLogin:
-        case Result::Forbidden:
-        case Result::NotASaveFile:
-        case Result::NoFolder:
-        case Result::NoETag:
-            paused_ = true;
-            due_ = false;
-            again_ = false;
-            return;
-        default:
-            break;
+    if (waitsForPerson(result)) {
+        paused_ = true;
+        due_ = false;
+        again_ = false;
+        return;
     }
     if (failed_) {
         dueAt(now + retryWait_);

@@ -176,7 +176,8 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
         merge != 0 ? vantor::RestoreMode::Merge : vantor::RestoreMode::Replace;
     const std::string text = vantor::restoredText(saveText(), offered, backup, mode);
     std::filesystem::path keptAs;
-    const vantor::files::Status installed = vantor::installSave(kDataDir, text, keptAs);
+    const vantor::files::Status installed =
+        vantor::installSave(kDataDir, text, vantor::keptKindOf(mode), keptAs);
     if (!installed) gAnswer = installed.message();
     vantor_js_wake();  // written back, and a record page showing it drawn again, at once
     return gAnswer.c_str();

@@ -16,6 +16,7 @@
 #include "shell/app.hpp"
 #include "sync/address.hpp"
 #include "sync/history.hpp"
+#include "sync/install.hpp"
 #include "sync/protocol.hpp"
 #include "web/running.hpp"
 
@@ -28,6 +29,7 @@ struct SyncInFlight {
 
 std::unique_ptr<SyncInFlight> gSync;
 std::string gReply;  // the last reply, read by the page at once
+std::string gBody;   // the body of the last request
 
 // Members in byte order of their names, as the page has always been given them; written by the
 // app's one writer, which never throws on a byte that is not UTF-8 (a save file may hold one).
@@ -36,12 +38,32 @@ const char* reply(const vantor::json::Json& value) {
     return gReply.c_str();
 }
 
+const char* methodName(vantor::sync::Request::Method method) {
+    using Method = vantor::sync::Request::Method;
+    switch (method) {
+        case Method::Get:
+            return "GET";
+        case Method::Put:
+            return "PUT";
+        case Method::Lock:
+            return "LOCK";
+        case Method::Unlock:
+            return "UNLOCK";
+    }
+    return "GET";
+}
+
+// The request for the page; its body stays here as bytes (vantor_web_sync_body), since a save
+// file may hold bytes that are not UTF-8 and must reach the server as they are.
 const char* requestReply(const vantor::sync::Request& request) {
-    return reply({{"method", request.method == vantor::sync::Request::Method::Get ? "GET" : "PUT"},
+    gBody = request.body;
+    return reply({{"method", methodName(request.method)},
                   {"url", request.url},
                   {"ifMatch", request.ifMatch},
                   {"ifNoneMatch", request.ifNoneMatch},
-                  {"body", request.body},
+                  {"ifUnmodifiedSince", request.ifUnmodifiedSince},
+                  {"lockToken", request.lockToken},
+                  {"bodyLength", gBody.size()},
                   {"delayMs", request.delayMs}});
 }
 
@@ -64,47 +86,48 @@ const char* resultName(vantor::sync::Result result) {
             return "NoFolder";
         case Result::NotASaveFile:
             return "NotASaveFile";
-        case Result::NoETag:
-            return "NoETag";
         case Result::KeptChanging:
             return "KeptChanging";
+        case Result::NoSafeWrite:
+            return "NoSafeWrite";
+        case Result::Redirected:
+            return "Redirected";
+        case Result::Untrusted:
+            return "Untrusted";
+        case Result::NoSpace:
+            return "NoSpace";
+        case Result::NotKept:
+            return "NotKept";
+        case Result::NoCors:
+            return "NoCors";
     }
     return "ServerFault";
 }
 
-// The outcome, with its local text installed through the store. A day saved while the sync ran
-// is merged in rather than written over.
+// How a sync ended, for the page: `ok` in step, `passing` tried again later by itself, `waits`
+// no sync starts by itself until the person acts.
+const char* outcomeReply(vantor::sync::Result result, const std::string& line, bool changed) {
+    return reply({{"done", true},
+                  {"result", resultName(result)},
+                  {"line", line},
+                  {"changed", changed},
+                  {"ok", vantor::sync::isInStep(result)},
+                  {"passing", vantor::sync::isPassing(result)},
+                  {"waits", vantor::sync::waitsForPerson(result)}});
+}
+
+// The outcome, with its local text installed through the store (sync/install.hpp).
 const char* finish(const vantor::sync::History& history) {
     vantor::sync::Outcome outcome = gSync->run.outcome();
-    bool changed = false;
-    if (outcome.local) {
-        vantor::App* app = vantor::web::runningApp();
-        vantor::IniStore& store = app->store();
-        store.open(vantor::save::kFileName);
-        const std::optional<std::string> now = store.text();
-        if (now) {
-            const std::string text =
-                *now == gSync->startText ? *outcome.local : history.merge(*now, *outcome.local);
-            if (text != *now) store.replaceText(text);
-        }
-        changed = store.close() && now.has_value();
-        if (!changed) {
-            outcome.result = vantor::sync::Result::ServerFault;
-            outcome.line =
-                "The folder holds the merged history, but the save file here could not be "
-                "replaced yet; the next sync tries again.";
-        }
-        app->engine().invalidate();
+    vantor::App* app = vantor::web::runningApp();
+    const bool changed = outcome.local.has_value();
+    if (!vantor::sync::install(app->store(), gSync->startText, outcome, history)) {
+        outcome.result = vantor::sync::Result::ServerFault;
+        outcome.line = vantor::sync::kNotInstalledLine;
     }
+    if (changed) app->engine().invalidate();
     gSync.reset();
-    const bool step = outcome.result == vantor::sync::Result::InStep ||
-                      outcome.result == vantor::sync::Result::Synced;
-    return reply({{"done", true},
-                  {"result", resultName(outcome.result)},
-                  {"line", outcome.line},
-                  {"changed", changed},
-                  {"ok", step},
-                  {"passing", vantor::sync::isPassing(outcome.result)}});
+    return outcomeReply(outcome.result, outcome.line, changed);
 }
 
 }  // namespace
@@ -116,22 +139,20 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_begin(const char* folder) {
     vantor::App* app = vantor::web::runningApp();
     const auto address = vantor::sync::checkFolderAddress(folder);
-    const auto refused = [](const std::string& line, const char* result) {
-        return reply({{"done", true},
-                      {"result", result},
-                      {"line", line},
-                      {"changed", false},
-                      {"ok", false},
-                      {"passing", false}});
+    using vantor::sync::Result;
+    const auto refused = [](const std::string& line, Result result) {
+        return outcomeReply(result, line, false);
     };
-    if (const auto* why = std::get_if<std::string>(&address)) return refused(*why, "NoFolder");
-    if (app == nullptr) return refused("The app has not started yet.", "Unreachable");
+    if (const auto* why = std::get_if<std::string>(&address))
+        return refused(*why, Result::NoFolder);
+    if (app == nullptr) return refused("The app has not started yet.", Result::Unreachable);
     vantor::IniStore& store = app->store();
     store.open(vantor::save::kFileName);
     const std::optional<std::string> text = store.text();
     store.close();
     if (!text)
-        return refused("The save file could not be read now; nothing was synced.", "Unreachable");
+        return refused("The save file could not be read now; nothing was synced.",
+                       Result::Unreachable);
     gSync = std::make_unique<SyncInFlight>(
         SyncInFlight{vantor::sync::Run(std::get<vantor::sync::FolderAddress>(address).fileUrl,
                                        *text, vantor::sync::saveFileHistory()),
@@ -139,23 +160,31 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_begin(const char* folder) {
     return requestReply(gSync->run.first());
 }
 
-// The answer to the last request: `transport` 0 answered, 1 unreachable, 2 timed out, 3 failed;
-// the body as `bodyLength` bytes. The next request, or the outcome ({"done":true,...}).
-EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_answer(int transport, int status, const char* etag,
-                                                        const char* body, int bodyLength,
-                                                        int tooLarge) {
-    if (!gSync)
-        return reply({{"done", true},
-                      {"result", "ServerFault"},
-                      {"line", ""},
-                      {"changed", false},
-                      {"ok", false},
-                      {"passing", false}});
+// The answer to the last request: `transport` 0 answered, 1 unreachable, 2 timed out, 3 failed,
+// 5 a redirect not followed, 6 an answer the page may not read (no CORS);
+// the body as `bodyLength` bytes; `headers` its ETag, Last-Modified, Lock-Token and Server
+// headers as one JSON object. The next request, or the outcome ({"done":true,...}).
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_answer(int transport, int status,
+                                                        const char* headers, const char* body,
+                                                        int bodyLength, int tooLarge) {
+    if (!gSync) return outcomeReply(vantor::sync::Result::ServerFault, "", false);
     vantor::sync::Response response;
     response.transport = static_cast<vantor::sync::Response::Transport>(
-        transport >= 0 && transport <= 3 ? transport : 3);
+        transport >= 0 && transport <= 6 ? transport : 3);
     response.status = status;
-    response.etag = etag;
+    const vantor::json::Json given = vantor::json::parse(headers);
+    const auto header = [&given](const char* name) {
+        if (!given.is_object() || !given.contains(name) || !given[name].is_string())
+            return std::string();
+        return given[name].get<std::string>();
+    };
+    response.etag = header("etag");
+    response.lastModified = header("lastModified");
+    response.lockToken = header("lockToken");
+    response.server = header("server");
+    if (response.lockToken.size() >= 2 && response.lockToken.front() == '<' &&
+        response.lockToken.back() == '>')
+        response.lockToken = response.lockToken.substr(1, response.lockToken.size() - 2);
     response.body.assign(body, static_cast<std::size_t>(bodyLength > 0 ? bodyLength : 0));
     response.tooLarge = tooLarge != 0;
     if (transport != 0) response.detail = "the browser could not reach it";
@@ -163,6 +192,11 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_answer(int transport, int statu
     if (std::optional<vantor::sync::Request> next = gSync->run.next(response))
         return requestReply(*next);
     return finish(history);
+}
+
+// The body of the last request given, as bytes (its length was in the request).
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_body() {
+    return gBody.data();
 }
 
 // The save file's day count, by which the page sees that a training day was saved.

@@ -1,7 +1,11 @@
 #include "platform/net/credentials.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "sync/settings.hpp"
 
@@ -34,8 +38,39 @@ const SecretSchema* schema() {
 
 }  // namespace
 
-Credentials::Credentials(std::filesystem::path dataFolder, bool useKeyring)
-    : dataFolder_(std::move(dataFolder)), useKeyring_(useKeyring) {}
+Credentials::Credentials(std::filesystem::path dataFolder, bool useKeyring, int keyringMs)
+    : dataFolder_(std::move(dataFolder)), useKeyring_(useKeyring), keyringMs_(keyringMs) {}
+
+#if VANTOR_HAVE_LIBSECRET
+namespace {
+
+// Runs `call` with a cancellable that is cancelled once `ms` have passed, so that a keyring that
+// never answers ends the call then.
+template <typename Call>
+auto withDeadline(int ms, bool& silent, const Call& call) {
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
+            g_cancellable_cancel(cancellable);
+    });
+    auto result = call(cancellable);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    silent = g_cancellable_is_cancelled(cancellable) != FALSE;
+    g_object_unref(cancellable);
+    return result;
+}
+
+}  // namespace
+#endif
 
 // Only a session bus that is there is asked: without one GLib would try to launch one (through
 // X11), which a command line or a headless run must not do.
@@ -54,56 +89,69 @@ bool Credentials::keyringReachable() const {
 }
 
 files::Status Credentials::store(std::string_view folder, std::string_view user,
-                                 std::string_view password, Place* where) const {
+                                 std::string_view password, Kept* kept) const {
     if (!sync::isStorablePassword(password))
         return files::Status::failure(
             "the app password cannot be kept (empty, too long, or a "
             "control character in it)",
             0);
     const sync::PasswordFile file(dataFolder_);
+    std::string why = "no keyring was found";
 #if VANTOR_HAVE_LIBSECRET
     if (keyringReachable()) {
         const std::string folderText(folder), userText(user), secret(password);
         GError* error = nullptr;
-        const gboolean stored = secret_password_store_sync(
-            schema(), SECRET_COLLECTION_DEFAULT, "Vantor Chest Workout sync", secret.c_str(),
-            nullptr, &error, "folder", folderText.c_str(), "user", userText.c_str(), nullptr);
-        if (error != nullptr) g_error_free(error);
+        bool silent = false;
+        const gboolean stored = withDeadline(keyringMs_, silent, [&](GCancellable* cancellable) {
+            return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                              "Vantor Chest Workout sync", secret.c_str(),
+                                              cancellable, &error, "folder", folderText.c_str(),
+                                              "user", userText.c_str(), nullptr);
+        });
         if (stored) {
-            if (where != nullptr) *where = Place::Keyring;
+            if (error != nullptr) g_error_free(error);
+            if (kept != nullptr) *kept = {Place::Keyring, {}};
             file.forget();
             return {};
         }
+        why = silent ? "the keyring did not answer in time"
+                     : "the keyring refused to keep it" +
+                           std::string(error != nullptr && error->message != nullptr
+                                           ? std::string(" (") + error->message + ")"
+                                           : std::string());
+        if (error != nullptr) g_error_free(error);
     }
 #else
     (void)folder;
     (void)user;
 #endif
-    if (where != nullptr) *where = Place::File;
+    if (kept != nullptr) *kept = {Place::File, why};
     return file.write(password);
 }
 
-std::optional<std::string> Credentials::password(std::string_view folder,
-                                                 std::string_view user) const {
+Credentials::Found Credentials::find(std::string_view folder, std::string_view user) const {
+    Found found;
 #if VANTOR_HAVE_LIBSECRET
     if (keyringReachable()) {
         const std::string folderText(folder), userText(user);
         GError* error = nullptr;
-        gchar* found =
-            secret_password_lookup_sync(schema(), nullptr, &error, "folder", folderText.c_str(),
-                                        "user", userText.c_str(), nullptr);
+        gchar* secret = withDeadline(keyringMs_, found.keyringSilent, [&](GCancellable* c) {
+            return secret_password_lookup_sync(schema(), c, &error, "folder", folderText.c_str(),
+                                               "user", userText.c_str(), nullptr);
+        });
         if (error != nullptr) g_error_free(error);
-        if (found != nullptr) {
-            std::string out(found);
-            secret_password_free(found);
-            return out;
+        if (secret != nullptr) {
+            found.password = std::string(secret);
+            secret_password_free(secret);
+            return found;
         }
     }
 #else
     (void)folder;
     (void)user;
 #endif
-    return sync::PasswordFile(dataFolder_).read();
+    found.password = sync::PasswordFile(dataFolder_).read();
+    return found;
 }
 
 void Credentials::forget(std::string_view folder, std::string_view user) const {
@@ -111,8 +159,11 @@ void Credentials::forget(std::string_view folder, std::string_view user) const {
     if (keyringReachable()) {
         const std::string folderText(folder), userText(user);
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "folder", folderText.c_str(), "user",
-                                   userText.c_str(), nullptr);
+        bool silent = false;
+        withDeadline(keyringMs_, silent, [&](GCancellable* c) {
+            return secret_password_clear_sync(schema(), c, &error, "folder", folderText.c_str(),
+                                              "user", userText.c_str(), nullptr);
+        });
         if (error != nullptr) g_error_free(error);
     }
 #else

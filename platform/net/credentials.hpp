@@ -17,15 +17,34 @@ namespace vantor::net {
 class Credentials {
   public:
     enum class Place { Keyring, File };
+    // Where a password went, and why not into the keyring when it did not.
+    struct Kept {
+        Place place = Place::File;
+        std::string why;  // for the file: "no keyring was found", or the keyring's refusal
+    };
+    // What a look-up found: the password, or nothing, and whether the keyring did not answer
+    // within its time (the file was then asked alone).
+    struct Found {
+        std::optional<std::string> password;
+        bool keyringSilent = false;
+    };
+    // How long the keyring is waited for: a Secret Service that does not answer must not hold
+    // up a sync for D-Bus's own 25 seconds, twice.
+    static constexpr int kKeyringMs = 5000;
 
     // `useKeyring` false keeps everything in the file (the tests, or a build without libsecret).
-    explicit Credentials(std::filesystem::path dataFolder, bool useKeyring = true);
+    explicit Credentials(std::filesystem::path dataFolder, bool useKeyring = true,
+                         int keyringMs = kKeyringMs);
 
-    // Keeps `password` for `folder` and `user`; `where` says where it went. A password kept in
+    // Keeps `password` for `folder` and `user`; `kept` says where it went. A password kept in
     // the keyring removes an older copy from the file.
     files::Status store(std::string_view folder, std::string_view user, std::string_view password,
-                        Place* where = nullptr) const;
-    std::optional<std::string> password(std::string_view folder, std::string_view user) const;
+                        Kept* kept = nullptr) const;
+    // May wait for the keyring up to its time: never on the frame thread.
+    Found find(std::string_view folder, std::string_view user) const;
+    std::optional<std::string> password(std::string_view folder, std::string_view user) const {
+        return find(folder, user).password;
+    }
     // Removes it from both places.
     void forget(std::string_view folder, std::string_view user) const;
 
@@ -33,6 +52,7 @@ class Credentials {
     bool keyringReachable() const;
     std::filesystem::path dataFolder_;
     bool useKeyring_;
+    int keyringMs_;
 };
 
 }  // namespace vantor::net

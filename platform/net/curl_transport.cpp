@@ -24,6 +24,9 @@ void initOnce() {
 struct Received {
     std::string body;
     std::string etag;
+    std::string lastModified;
+    std::string lockToken;
+    std::string server;
     bool tooLarge = false;
 };
 
@@ -38,22 +41,33 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// The value of header `name` ("etag:", lower case) in `line`, blanks and line end dropped.
+bool headerValue(std::string_view line, std::string_view name, std::string& out) {
+    if (line.size() <= name.size() || strncasecmp(line.data(), name.data(), name.size()) != 0)
+        return false;
+    line.remove_prefix(name.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
+                             line.back() == '\t'))
+        line.remove_suffix(1);
+    out = std::string(line);
+    return true;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* received = static_cast<Received*>(user);
     const size_t bytes = size * count;
-    std::string_view line(data, bytes);
-    constexpr std::string_view kName = "etag:";
-    if (line.size() > kName.size() && strncasecmp(line.data(), kName.data(), kName.size()) == 0) {
-        line.remove_prefix(kName.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
-                                 line.back() == '\t'))
-            line.remove_suffix(1);
-        received->etag = std::string(line);
-    }
+    const std::string_view line(data, bytes);
     // A new response (after a 100 Continue, say) starts its headers again.
-    if (line.rfind("HTTP/", 0) == 0) received->etag.clear();
+    if (line.rfind("HTTP/", 0) == 0) *received = Received{};
+    headerValue(line, "etag:", received->etag);
+    headerValue(line, "last-modified:", received->lastModified);
+    headerValue(line, "server:", received->server);
+    if (headerValue(line, "lock-token:", received->lockToken)) {
+        std::string& token = received->lockToken;
+        if (token.size() >= 2 && token.front() == '<' && token.back() == '>')
+            token = token.substr(1, token.size() - 2);
+    }
     return bytes;
 }
 
@@ -108,7 +122,8 @@ sync::Response CurlTransport::send(const sync::Request& request) {
          waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     CURL* curl = static_cast<CURL*>(curl_);
-    if (curl == nullptr || !isHeaderSafe(request.ifMatch)) {
+    if (curl == nullptr || !isHeaderSafe(request.ifMatch) ||
+        !isHeaderSafe(request.ifUnmodifiedSince) || !isHeaderSafe(request.lockToken)) {
         response.transport = Transport::Failed;
         response.detail = "the request could not be made";
         return response;
@@ -143,7 +158,19 @@ sync::Response CurlTransport::send(const sync::Request& request) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop_));
     // Stored as it is: no transfer encoding the server might apply to the file.
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    if (request.method == sync::Request::Method::Put) {
+    using Method = sync::Request::Method;
+    if (request.method == Method::Lock) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "LOCK");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+        headers = curl_slist_append(headers, "Content-Type: application/xml; charset=utf-8");
+        headers = curl_slist_append(headers, "Timeout: Second-60");
+        headers = curl_slist_append(headers, "Depth: 0");
+    } else if (request.method == Method::Unlock) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "UNLOCK");
+        headers = curl_slist_append(headers, ("Lock-Token: <" + request.lockToken + ">").c_str());
+    }
+    if (request.method == Method::Put) {
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, onUpload);
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
@@ -155,6 +182,11 @@ sync::Response CurlTransport::send(const sync::Request& request) {
         if (request.ifNoneMatch) headers = curl_slist_append(headers, "If-None-Match: *");
         if (!request.ifMatch.empty())
             headers = curl_slist_append(headers, ("If-Match: " + request.ifMatch).c_str());
+        if (!request.ifUnmodifiedSince.empty())
+            headers = curl_slist_append(
+                headers, ("If-Unmodified-Since: " + request.ifUnmodifiedSince).c_str());
+        if (!request.lockToken.empty())
+            headers = curl_slist_append(headers, ("If: (<" + request.lockToken + ">)").c_str());
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
@@ -170,6 +202,9 @@ sync::Response CurlTransport::send(const sync::Request& request) {
             response.transport = Transport::Answered;
             response.status = static_cast<int>(status);
             response.etag = std::move(received.etag);
+            response.lastModified = std::move(received.lastModified);
+            response.lockToken = std::move(received.lockToken);
+            response.server = std::move(received.server);
             response.body = std::move(received.body);
             return response;
         }
@@ -180,6 +215,10 @@ sync::Response CurlTransport::send(const sync::Request& request) {
             break;
         case CURLE_OPERATION_TIMEDOUT:
             response.transport = Transport::TimedOut;
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+            response.transport = Transport::Untrusted;
             break;
         default:
             response.transport = Transport::Failed;

@@ -13,6 +13,7 @@
 #include "save/save_file.hpp"
 #include "sync/address.hpp"
 #include "sync/history.hpp"
+#include "sync/install.hpp"
 
 namespace vantor::net {
 
@@ -42,7 +43,7 @@ int refuse(std::ostream& err, std::string_view line) {
 }
 
 bool isStep(sync::Result result) {
-    return result == sync::Result::InStep || result == sync::Result::Synced;
+    return sync::isInStep(result);
 }
 
 // The whole sync on this thread, for the command line: the data folder must be held.
@@ -54,11 +55,9 @@ int syncHeld(const std::filesystem::path& dataFolder, const sync::Settings& sett
     if (!start) return refuse(err, "the save file could not be read now; nothing was synced");
     const sync::History history = sync::saveFileHistory();
     sync::Outcome outcome = exchange(settings, login, *start, history, options);
-    if (outcome.local && !install(store, *start, outcome, history)) {
+    if (!sync::install(store, *start, outcome, history)) {
         outcome.result = sync::Result::ServerFault;
-        outcome.line =
-            "The folder holds the merged history, but the save file here could not "
-            "be replaced; the next sync tries again.";
+        outcome.line = sync::kNotInstalledLine;
     }
     record(dataFolder, outcome, options);
     if (!isStep(outcome.result)) return refuse(err, outcome.line);
@@ -104,21 +103,6 @@ sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::
     return sync::runSync(run, [&](const sync::Request& r) { return transport.send(r); });
 }
 
-bool install(IniStore& store, const std::string& startText, const sync::Outcome& outcome,
-             const sync::History& history) {
-    if (!outcome.local) return true;
-    store.open(save::kFileName);
-    const std::optional<std::string> now = store.text();
-    if (!now) {
-        store.close();
-        return false;
-    }
-    const std::string text =
-        *now == startText ? *outcome.local : history.merge(*now, *outcome.local);
-    if (text != *now) store.replaceText(text);
-    return store.close();
-}
-
 void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcome,
             const SyncOptions& options) {
     std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
@@ -126,7 +110,7 @@ void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcom
     settings->lastTime = options.stamp != nullptr ? options.stamp() : systemStamp();
     settings->lastOutcome = outcome.line;
     settings->lastFailed = sync::isPassing(outcome.result);
-    settings->paused = !isStep(outcome.result) && !settings->lastFailed;
+    settings->paused = sync::waitsForPerson(outcome.result);
     sync::writeSettings(dataFolder, *settings);
 }
 
@@ -165,7 +149,7 @@ int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view u
         if (old->folder != settings.folder || old->user != settings.user)
             Credentials(dataFolder, options.useKeyring).forget(old->folder, old->user);
     }
-    Credentials::Place where = Credentials::Place::File;
+    Credentials::Kept where;
     if (const files::Status kept = Credentials(dataFolder, options.useKeyring)
                                        .store(settings.folder, settings.user, password, &where);
         !kept)
@@ -173,9 +157,10 @@ int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view u
     if (const files::Status written = sync::writeSettings(dataFolder, settings); !written)
         return refuse(err, "the sync settings could not be saved: " + written.message());
     out << "Syncing with " << settings.folder << " as " << settings.user << "; the app password is "
-        << (where == Credentials::Place::Keyring ? "in the keyring."
-                                                 : "in the data folder's sync-password file "
-                                                   "(no keyring was found).")
+        << (where.place == Credentials::Place::Keyring
+                ? "in the keyring."
+                : "in the data folder's sync-password file, readable by you alone (" + where.why +
+                      ").")
         << '\n';
     return syncHeld(dataFolder, settings, {settings.user, password}, out, err, options);
 }
@@ -263,15 +248,12 @@ void BackgroundSync::tick(double now) {
 void BackgroundSync::begin(double now) {
     const std::optional<sync::Settings> settings = sync::readSettings(store_.folder());
     if (!settings) return;  // not set up (or stopped from the command line)
-    const std::optional<std::string> password = Credentials(store_.folder(), options_.useKeyring)
-                                                    .password(settings->folder, settings->user);
     const std::optional<std::string> start = localText(store_);
     schedule_.began();
-    if (!password || !start) {
+    if (!start) {
         sync::Outcome outcome;
-        outcome.result = password ? sync::Result::Unreachable : sync::Result::WrongLogin;
-        outcome.line = password ? "The save file could not be read now; nothing was synced."
-                                : "The app password is not kept any more; nothing was synced.";
+        outcome.result = sync::Result::Unreachable;
+        outcome.line = "The save file could not be read now; nothing was synced.";
         schedule_.finished(now, outcome.result);
         record(store_.folder(), outcome, options_);
         lastLine_ = outcome.line;
@@ -280,22 +262,35 @@ void BackgroundSync::begin(double now) {
     }
     startText_ = *start;
     done_ = false;
-    worker_ = std::thread(
-        [this, settings = *settings, login = Login{settings->user, *password}, text = *start] {
-            outcome_ = exchange(settings, login, text, history_, options_, &stop_);
-            done_ = true;
-        });
+    // The password is asked for on the worker too: a keyring may take its time to answer, and
+    // the window answers every press meanwhile.
+    worker_ = std::thread([this, settings = *settings, text = *start] {
+        const Credentials::Found found =
+            Credentials(store_.folder(), options_.useKeyring, options_.keyringMs)
+                .find(settings.folder, settings.user);
+        if (!found.password) {
+            outcome_ = {};
+            outcome_.result =
+                found.keyringSilent ? sync::Result::Unreachable : sync::Result::WrongLogin;
+            outcome_.line = found.keyringSilent
+                                ? "The keyring did not answer in time, so the app password could "
+                                  "not be read; nothing was synced. The next sync tries again."
+                                : "The app password is not kept any more; nothing was synced.";
+        } else {
+            outcome_ = exchange(settings, {settings.user, *found.password}, text, history_,
+                                options_, &stop_);
+        }
+        done_ = true;
+    });
 }
 
 void BackgroundSync::collect(double now) {
     worker_.join();
     // A day saved since the last look is not in what the worker sent: one more sync is due.
     if (dayCount() != lastDay_) schedule_.daySaved(now);
-    if (outcome_.local && !install(store_, startText_, outcome_, history_)) {
+    if (!sync::install(store_, startText_, outcome_, history_)) {
         outcome_.result = sync::Result::ServerFault;
-        outcome_.line =
-            "The folder holds the merged history, but the save file here could not be "
-            "replaced yet; the next sync tries again.";
+        outcome_.line = sync::kNotInstalledLine;
     }
     schedule_.finished(now, outcome_.result);
     record(store_.folder(), outcome_, options_);

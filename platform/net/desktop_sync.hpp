@@ -24,6 +24,7 @@ namespace vantor::net {
 
 struct SyncOptions {
     bool useKeyring = true;
+    int keyringMs = Credentials::kKeyringMs;  // how long the keyring is waited for
     CurlTransport::Limits limits{};
     // A clock for the outcome's time stamp, "YYYY-MM-DD HH:MM" local; null: the system's.
     std::string (*stamp)() = nullptr;
@@ -34,12 +35,6 @@ struct SyncOptions {
 sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::string localText,
                        const sync::History& history, const SyncOptions& options,
                        const std::atomic<bool>* stop = nullptr);
-// Installs an outcome's local text through the store (outside any access), on the thread that
-// owns the store. When the file changed since `startText` was read (a day saved meanwhile),
-// the merged text is merged with it again, so nothing saved in between is lost. False when the
-// store's save failed (it keeps the text and retries).
-bool install(IniStore& store, const std::string& startText, const sync::Outcome& outcome,
-             const sync::History& history);
 // Writes the outcome's time and line to sync.ini (when syncing is still set up).
 void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcome,
             const SyncOptions& options);

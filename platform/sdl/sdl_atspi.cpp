@@ -656,12 +656,6 @@ void AccessBridge::place(const ScreenPlace& place) {
     if (impl_->live != nullptr) impl_->live->place = place;
 }
 
-void AccessBridge::pump() {
-    if (impl_->live == nullptr) return;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
-
 }  // namespace vantor::sdl
 
 #else  // no AT-SPI in this build
@@ -682,7 +676,6 @@ bool AccessBridge::key(const SDL_KeyboardEvent&) {
     return false;
 }
 void AccessBridge::place(const ScreenPlace&) {}
-void AccessBridge::pump() {}
 
 }  // namespace vantor::sdl
 

@@ -1,4 +1,4 @@
-// The window's screen for Linux screen readers, over AT-SPI: the tree of sdl_access_tree (the
+// The window's screen for Linux screen readers, over AT-SPI: the tree of sdl_atspi_tree (the
 // app's frame with the screen's title, texts and buttons; an overlay as a modal dialog; the
 // notification that says what is announced) as ATK objects of our own (no toolkit), which
 // Debian's atk-bridge puts on the accessibility bus. A button's action presses at its centre, as
@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/sdl/sdl_access_tree.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 
 namespace vantor::sdl {
 
@@ -35,8 +35,6 @@ class AccessBridge {
     bool key(const SDL_KeyboardEvent& key);
     // Where the screen is now, for the objects' extents.
     void place(const ScreenPlace& place);
-    // Answers what the bus asked since the last call; never blocks.
-    void pump();
 
   private:
     struct Impl;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "app/engine.hpp"
@@ -22,6 +24,26 @@ namespace {
 
 constexpr std::uint64_t kReminderCheckMs = 1000;
 constexpr std::string_view kWindowTitleDash = " - ";
+constexpr double kKeyRepeatCheckMs = 30;
+constexpr int kForeignSliceMs = 50;
+
+bool setIn(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The video drivers SDL may try: SDL_VIDEODRIVER's when it is set, else the desktops the
+// session names, X11 before Wayland as SDL's own order has them; empty when there is none.
+// Left to itself SDL falls back to drawing off screen, where the window would run unseen for
+// ever, holding the data folder's lock; and its probe of a Wayland session that is not there
+// prints a line of its own.
+std::string videoDrivers() {
+    if (setIn("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+    std::string drivers;
+    if (setIn("DISPLAY")) drivers = "x11";
+    if (setIn("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
 
 }  // namespace
 
@@ -86,6 +108,14 @@ bool SdlBackend::start() {
     // environment still win over these defaults.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    const std::string drivers = videoDrivers();
+    if (drivers.empty()) {
+        log_.line(
+            "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set; the window "
+            "opens on an X11 or Wayland desktop");
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log_.line(std::string("cannot start SDL: ") + SDL_GetError());
         return false;
@@ -103,6 +133,7 @@ bool SdlBackend::start() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kMinWindowW, kMinWindowH);
+    display_ = displayConnection(window_);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (sdlRenderer_ == nullptr) {
@@ -135,8 +166,9 @@ bool SdlBackend::start() {
     platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
 
-    notifier_->fireDue();
-    lastReminderCheck_ = SDL_GetTicks64();
+    // The first look at the reminders (those that fell due while the app was closed) comes with
+    // the first inputs, after the app has applied the command line's switches.
+    lastReminderCheck_ = SDL_GetTicks64() - kReminderCheckMs;
     nextFrame_ = SDL_GetPerformanceCounter();
     beatStart_ = nextFrame_;
     return true;
@@ -436,6 +468,57 @@ SdlBackend::FileStamp SdlBackend::saveStamp() const {
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
+void SdlBackend::addWaitSource(WaitSource& source) {
+    if (std::find(waitSources_.begin(), waitSources_.end(), &source) == waitSources_.end())
+        waitSources_.push_back(&source);
+}
+
+void SdlBackend::removeWaitSource(WaitSource& source) {
+    std::erase(waitSources_, &source);
+}
+
+void SdlBackend::sleep(double ms) {
+    // What SDL has already read is taken first (drawing a frame reads the display's replies,
+    // and the events that came with them), and what was drawn is sent: then the connection
+    // holds nothing for the program but what is still to come over it.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) ms = 0;
+    pollFds_.clear();
+    sourceFds_.clear();
+    if (display_.kind == DisplayConnection::Kind::Descriptor)
+        pollFds_.push_back(pollfd{display_.fd, POLLIN, 0});
+    for (WaitSource* source : waitSources_) {
+        sourceFds_.push_back(pollFds_.size());
+        const int most = source->prepare(pollFds_);
+        if (most >= 0) ms = std::min(ms, static_cast<double>(most));
+    }
+    // A held key repeats by SDL's clock on some displays: it is pumped within the repeat's
+    // delay (30 ms is within any desktop's) while a key is down.
+    if (display_.repeatsKeysItself && ms > kKeyRepeatCheckMs) {
+        int keys = 0;
+        const Uint8* down = SDL_GetKeyboardState(&keys);
+        if (std::any_of(down, down + keys, [](Uint8 k) { return k != 0; })) ms = kKeyRepeatCheckMs;
+    }
+    const int timeout = ms <= 0 ? 0 : static_cast<int>(std::ceil(std::min(ms, 60'000.0)));
+    if (display_.kind == DisplayConnection::Kind::SdlWait && timeout > 0) {
+        // A display only SDL can wait on: SDL sleeps on it, and the sources are looked at
+        // between its sleeps, at most kForeignSliceMs apart while they have descriptors.
+        const bool sources = pollFds_.size() > 0;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, sources ? std::min(timeout, kForeignSliceMs) : timeout))
+            handle(event);
+        if (sources) (void)::poll(pollFds_.data(), pollFds_.size(), 0);
+    } else if (!pollFds_.empty() || timeout > 0) {
+        // Interrupted by a signal, it simply wakes early.
+        (void)::poll(pollFds_.data(), pollFds_.size(), timeout);
+    }
+    for (std::size_t i = 0; i < waitSources_.size(); ++i) {
+        const std::size_t first = sourceFds_[i];
+        const std::size_t end = i + 1 < sourceFds_.size() ? sourceFds_[i + 1] : pollFds_.size();
+        waitSources_[i]->dispatch(std::span<const pollfd>(pollFds_.data() + first, end - first));
+    }
+}
+
 bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake) {
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t nowTicks = SDL_GetTicks64();
@@ -452,12 +535,7 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
         waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
                                       static_cast<double>(nowTicks - lastLookOutside_));
     if (!queued_.empty()) waitMs = 0;
-    if (longestWaitMs_ > 0) waitMs = std::min(waitMs, static_cast<double>(longestWaitMs_));
-
-    SDL_Event event;
-    if (waitMs > 0 &&
-        SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(std::min(waitMs, 60'000.0)))) != 0)
-        handle(event);
+    sleep(waitMs);
     ++wakes_;
     sound_->idle();
 

@@ -8,8 +8,10 @@
 //       backend.endFrame(batch.drew);
 //   }
 //
-// Between the frames due the window sleeps in SDL_WaitEventTimeout: an idle screen wakes for
-// the window's events and once a second for the reminders, no more (shell/frame_beat.hpp).
+// Between the frames due the window sleeps in one poll(2) on the display's connection and on the
+// wait sources added (the accessibility bridge's GLib context): an idle screen wakes for the
+// window's events, for what those sources bring and once a second for the reminders, no more
+// (shell/frame_beat.hpp).
 // A frame's draws are recorded and painted at endFrame(), with the ads banner, the keyboard's
 // focus ring and the overlay showing on top. A frame that would paint exactly what the window
 // already shows is skipped, so an idle screen costs almost nothing.
@@ -30,15 +32,17 @@
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
-#include "platform/sdl/sdl_access_tree.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
+#include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "platform/sdl/sdl_services.hpp"
 #include "platform/sdl/sdl_social.hpp"
+#include "platform/sdl/sdl_wait.hpp"
 
 namespace vantor::sdl {
 
@@ -95,7 +99,7 @@ class SdlBackend {
     // a log line) when that is impossible. A data folder another running copy holds ends it
     // with the one line that says so, before anything is touched. A data folder that cannot be
     // written (read-only) does not: the app runs on what it can read. Reminders that fell due
-    // while the app was closed are shown here.
+    // while the app was closed are shown at the first pollInputs() or wait().
     bool start();
     Platform& platform() { return *platform_; }
 
@@ -115,10 +119,10 @@ class SdlBackend {
         bool serviceAnswered = false;  // the interstitial turned ready (Engine::wake)
         bool outsideChanged = false;   // the save file changed while watched (Engine::invalidate)
     };
-    // Sleeps until an event arrives, frame `due` is made (Engine::kNever: none), or something
-    // of the backend's own is due: the once-a-second look at the reminders and, while
-    // `watchOutside`, at the save file; the interstitial turning ready. Then takes the events
-    // (pollInputs). False once the user has closed the window.
+    // Sleeps until an event arrives (from the display or a wait source), frame `due` is made
+    // (Engine::kNever: none), or something of the backend's own is due: the once-a-second look
+    // at the reminders and, while `watchOutside`, at the save file; the interstitial turning
+    // ready. Then takes the events (pollInputs). False once the user has closed the window.
     bool wait(long due, bool watchOutside, InputEvents& out, Wake& wake);
     // Frames the clock has made since start(), 30 a second, the first at once.
     long framesMade() const;
@@ -134,9 +138,10 @@ class SdlBackend {
     // A press at (x, y) in screen units, as a tap there: what a screen reader's action on a
     // button stands for.
     void tap(double x, double y) { press(x, y); }
-    // The longest the loop sleeps between wakes (0: as long as nothing is due), for what must be
-    // answered soon though it comes in outside SDL (a screen reader's questions over AT-SPI).
-    void setLongestWait(std::uint64_t ms) { longestWaitMs_ = ms; }
+    // Events from outside SDL that wait() sleeps on besides the display's (a screen reader's
+    // questions over AT-SPI): `source` is asked and told at every wait until it is removed.
+    void addWaitSource(WaitSource& source);
+    void removeWaitSource(WaitSource& source);
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // Hears every key pressed and let go before the overlays and the app do; a key it takes
     // (true: a screen reader's command) goes no further.
@@ -180,6 +185,8 @@ class SdlBackend {
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
     void setWindowIcon();
+    // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
+    void sleep(double ms);
 
     SdlOptions options_;
     bool sdlInit_ = false;
@@ -216,7 +223,10 @@ class SdlBackend {
     InputEvents queued_;
     FocusKeys focusKeys_;
     KeyWatcher keyWatcher_;
-    std::uint64_t longestWaitMs_ = 0;
+    DisplayConnection display_;
+    std::vector<WaitSource*> waitSources_;
+    std::vector<pollfd> pollFds_;         // the last sleep's descriptors, the display's first
+    std::vector<std::size_t> sourceFds_;  // where each source's descriptors begin in pollFds_
     std::optional<Rect> focus_;
     std::optional<Rect> shownFocus_;
     std::string title_ = "Vantor Chest Workout";

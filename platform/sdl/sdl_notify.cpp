@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_notify.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -20,6 +21,15 @@
 namespace vantor::sdl {
 
 // [SECTION] The notification service
+
+bool sessionBusNamed() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    return (bus != nullptr && *bus != '\0') ||
+           (runtime != nullptr && *runtime != '\0' &&
+            std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
+}
 
 #if VANTOR_HAVE_LIBNOTIFY
 namespace {
@@ -73,13 +83,7 @@ bool showDesktopNotification(const Reminder& reminder, const std::string& icon,
 #if VANTOR_HAVE_LIBNOTIFY
     // Without a session bus address GLib would try to launch a bus of its own; there is then
     // no notification service to talk to anyway.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    const bool haveBus = (bus != nullptr && *bus != '\0') ||
-                         (runtime != nullptr && *runtime != '\0' &&
-                          std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
-    if (!haveBus) return false;
+    if (!sessionBusNamed()) return false;
     const LibNotify& lib = libnotify();
     if (!lib.ready) return false;
     // The texts come from a file: D-Bus takes only valid UTF-8, and the body may hold markup.
@@ -118,6 +122,7 @@ struct NotificationQueue::Shared {
     std::condition_variable settled;  // waiters: the queue ran empty, or the thread ended
     std::deque<Reminder> queue;
     std::vector<Failure> failures;
+    std::vector<Reminder> shown;
     bool busy = false;     // the thread is showing one
     bool running = false;  // the thread exists and has not yet decided to end
     bool stop = false;
@@ -177,7 +182,11 @@ void NotificationQueue::run(std::shared_ptr<Shared> s) {
         const bool shown = s->show(next, error);
         lock.lock();
         s->busy = false;
-        if (!shown) s->failures.push_back({std::move(next), std::move(error)});
+        if (!shown) {
+            s->failures.push_back({std::move(next), std::move(error)});
+        } else if (!next.id.empty()) {
+            s->shown.push_back(std::move(next));
+        }
     }
 }
 
@@ -209,6 +218,11 @@ std::vector<NotificationQueue::Failure> NotificationQueue::takeFailures() {
     return std::exchange(shared_->failures, {});
 }
 
+std::vector<Reminder> NotificationQueue::takeShown() {
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->shown, {});
+}
+
 bool NotificationQueue::waitIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(shared_->mutex);
     return shared_->settled.wait_for(lock, timeout,
@@ -236,35 +250,84 @@ NotificationQueue::ShowFn showWith(DesktopNotifier::ShowFn show, std::string ico
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(shared::ReminderBook& book, Clock& clock, Log& log, ShowFn show,
-                                 std::string icon)
-    : ReminderNotifier(book, clock, log), queue_(showWith(std::move(show), std::move(icon))) {}
+                                 std::string icon, ReminderWaiters* waiters)
+    : ReminderNotifier(book, clock, log),
+      queue_(showWith(std::move(show), std::move(icon))),
+      waiters_(waiters) {}
 
 DesktopNotifier::~DesktopNotifier() {
     queue_.stop(NotificationQueue::kQuitWait);
-    logFailures();
+    collect();
 }
 
 void DesktopNotifier::notice(std::string_view title, std::string_view message) {
-    queue_.post(Reminder{clock_.now(), std::string(title), std::string(message), "notice"});
+    queue_.post(Reminder{clock_.now(), std::string(title), std::string(message), "notice", {}});
+}
+
+void DesktopNotifier::startWaiter() {
+    book_.refresh();
+    if (waiters_ == nullptr || book_.pending().empty() || !switch_.on()) return;
+    if (!showing_.held()) waiters_->start();
+}
+
+void DesktopNotifier::added() {
+    startWaiter();
 }
 
 void DesktopNotifier::fireDue() {
-    logFailures();
-    ReminderNotifier::fireDue();
+    collect();
+    if (!std::exchange(looked_, true)) startWaiter();
+    // A waiter that runs shows them (and drops what the switch does not want).
+    if (!showing_.held() && waiters_ != nullptr && waiters_->running()) return;
+    std::vector<Reminder> due = dueToShow();
+    const auto known = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    std::erase_if(
+        due, [&](const Reminder& r) { return known(inFlight_, r.id) || known(refused_, r.id); });
+    if (due.empty()) return;
+    if (!showing_.held()) {
+        showing_ =
+            files::FileLock::take(book_.file().parent_path() / std::string(shared::kWaiterLockName),
+                                  std::chrono::milliseconds(0));
+        // A waiter has just started: it shows them.
+        if (showing_.outcome() == files::FileLock::Outcome::Busy) return;
+    }
+    for (Reminder& r : due) show(std::move(r));
+}
+
+void DesktopNotifier::show(Reminder reminder) {
+    inFlight_.push_back(reminder.id);
+    queue_.post(std::move(reminder));
 }
 
 bool DesktopNotifier::waitIdle(std::chrono::milliseconds timeout) {
     const bool idle = queue_.waitIdle(timeout);
-    logFailures();
+    collect();
     return idle;
 }
 
-void DesktopNotifier::logFailures() {
+void DesktopNotifier::collect() {
+    std::vector<std::string> accepted;
+    for (const Reminder& r : queue_.takeShown()) {
+        accepted.push_back(r.id);
+        std::erase(inFlight_, r.id);
+    }
+    book_.settle(accepted, clock_.now());
     for (const NotificationQueue::Failure& f : queue_.takeFailures()) {
         if (!f.error.empty()) log_.line(f.error);
         const Reminder& r = f.reminder;
-        log_.line(r.data == "notice" ? r.title + " - " + r.message : notShownLine(r));
+        if (r.data == "notice" && r.id.empty()) {
+            log_.line(r.title + " - " + r.message);
+            continue;
+        }
+        // Kept for the next start (or the next waiter); not tried again in this run.
+        log_.line(notShownLine(r) + " (kept for later)");
+        std::erase(inFlight_, r.id);
+        refused_.push_back(r.id);
     }
+    // Nothing of the app's own on its way: a waiter may take over.
+    if (inFlight_.empty()) showing_ = files::FileLock();
 }
 
 }  // namespace vantor::sdl

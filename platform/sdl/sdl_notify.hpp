@@ -21,6 +21,10 @@ namespace vantor::sdl {
 
 using shared::Reminder;
 
+// Whether the session names a bus (its address in the environment, or the bus at its usual
+// place in XDG_RUNTIME_DIR): without one nothing that speaks D-Bus is worth starting.
+bool sessionBusNamed();
+
 // Shows a notification through libnotify and waits for the service's answer; false (with
 // `error` saying why, or empty when there is simply no service) when it was not shown. Blocks:
 // called only from a NotificationQueue's thread.
@@ -52,6 +56,8 @@ class NotificationQueue {
     bool stop(std::chrono::milliseconds timeout);
     // The notifications that could not be shown since the last call, oldest first.
     std::vector<Failure> takeFailures();
+    // The notifications the service accepted since the last call, oldest first.
+    std::vector<Reminder> takeShown();
     // Waits until everything posted has been handed to the service: true, or false once
     // `timeout` has passed first.
     bool waitIdle(std::chrono::milliseconds timeout);
@@ -71,36 +77,65 @@ class NotificationQueue {
     std::thread thread_;
 };
 
+// Who shows the reminders of a data folder while the app runs: a reminder waiter (a program of
+// its own, which also shows them while the app is closed), when one runs or can be started.
+class ReminderWaiters {
+  public:
+    virtual ~ReminderWaiters() = default;
+    // Whether a waiter runs for the folder now.
+    virtual bool running() = 0;
+    // Starts one (detached: it outlives the app) unless one runs; true when one runs then.
+    virtual bool start() = 0;
+};
+
 // Reminders (shared::ReminderNotifier) and the app's own notices, both as desktop notifications
 // shown through a NotificationQueue: neither scheduling, nor a notice, nor showing due reminders
 // ever waits for the notification service.
+//
+// One program at a time shows the reminders of a data folder: the one that holds the folder's
+// waiter lock (shared::kWaiterLockName). While a reminder waiter runs, it alone shows them, and
+// the app starts one (`waiters`) at its first look and whenever it schedules a reminder. Where
+// none can run, the app shows them itself, holding that lock while a notification of its own is
+// on its way. A reminder leaves the file only once the service has accepted it; one the service
+// refused stays pending (logged once) for the next start.
 class DesktopNotifier final : public shared::ReminderNotifier {
   public:
     // Shows one notification (on the queue's thread); false when it could not be shown.
     using ShowFn = std::function<bool(const Reminder&)>;
 
-    // `show` defaults to the desktop notification service with `icon` (a file path or empty).
+    // `show` defaults to the desktop notification service with `icon` (a file path or empty);
+    // no `waiters`: the app alone shows.
     DesktopNotifier(shared::ReminderBook& book, Clock& clock, Log& log, ShowFn show = {},
-                    std::string icon = {});
+                    std::string icon = {}, ReminderWaiters* waiters = nullptr);
     // Waits up to NotificationQueue::kQuitWait for what is queued, and logs what could not be
     // shown.
     ~DesktopNotifier() override;
 
     // Queues a notice for showing now; one that cannot be shown is logged later.
     void notice(std::string_view title, std::string_view message) override;
-    // Queues every due reminder for showing (and removes it from the book), and logs what
-    // could not be shown since the last call.
+    // Leaves the due reminders to the waiter that runs, or queues them for showing; takes out
+    // of the book the ones the service accepted, and logs what could not be shown, since the
+    // last call.
     void fireDue() override;
     // Waits until everything queued has been handed to the service (false after `timeout`),
-    // then logs what could not be shown.
+    // then does what fireDue() does with the answers.
     bool waitIdle(std::chrono::milliseconds timeout);
     NotificationQueue& queue() { return queue_; }
 
   private:
-    void show(Reminder reminder) override { queue_.post(std::move(reminder)); }
-    void logFailures();
+    void show(Reminder reminder) override;
+    void added() override;
+    // Takes the service's answers: the accepted reminders out of the book, the refused ones
+    // logged.
+    void collect();
+    void startWaiter();
 
     NotificationQueue queue_;
+    ReminderWaiters* waiters_;
+    files::FileLock showing_;            // the folder's waiter lock, while the app shows
+    std::vector<std::string> inFlight_;  // ids queued and not yet answered
+    std::vector<std::string> refused_;   // ids the service refused in this run
+    bool looked_ = false;                // the first look (which may start a waiter) is done
 };
 
 }  // namespace vantor::sdl

@@ -5,6 +5,10 @@
 namespace vantor::shared {
 
 std::optional<int> wholeNumber(std::string_view text, int min, int max) {
+    // Blanks around the number are how it was typed or pasted, not part of it.
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.remove_prefix(1);
     if (text.empty()) return std::nullopt;

@@ -99,6 +99,39 @@ TEST(LocalClock, KeepsTheFractionOfTheSecond) {
     EXPECT_NEAR((localDateTime(t, 999'999'999) - whole) * 86400, 1.0, 1e-4);
 }
 
+struct BackCase {
+    const char* zone;   // TZ
+    const char* local;  // a local date and time, as isoText
+    std::time_t seconds;
+    friend void PrintTo(const BackCase& c, std::ostream* os) { *os << c.zone << ' ' << c.local; }
+};
+
+class SystemSecondsTest : public ::testing::TestWithParam<BackCase> {};
+
+// The system time at which the local clock shows a date and time, summer time or not; a time the
+// clock skips is the same time of day after the change.
+TEST_P(SystemSecondsTest, IsWhenTheLocalClockShowsIt) {
+    const BackCase& c = GetParam();
+    ZoneScope zone(c.zone);
+    EXPECT_EQ(systemSecondsOf(*program::dateTimeFromIso(c.local)), c.seconds);
+}
+
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, SystemSecondsTest,
+    ::testing::Values(
+        BackCase{"UTC0", "2026-03-07T07:30:00", utc(2026, 3, 7, 7, 30, 0)},
+        BackCase{"XYZ-3", "2026-03-07T01:30:00", utc(2026, 3, 6, 22, 30, 0)},
+        BackCase{kCentralEurope, "2026-01-07T07:30:00", utc(2026, 1, 7, 6, 30, 0)},
+        BackCase{kCentralEurope, "2026-07-07T07:30:00", utc(2026, 7, 7, 5, 30, 0)},
+        // 02:30 on the last Sunday of March does not exist there: it is 03:30 summer time.
+        BackCase{kCentralEurope, "2026-03-29T02:30:00", utc(2026, 3, 29, 1, 30, 0)}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(p.zone, p.local);
+    });
+
 // Now lies between the system times read just before and just after it.
 TEST(LocalClock, NowIsTheSystemTime) {
     const std::time_t before = test::systemSecondsNow();

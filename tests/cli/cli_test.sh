@@ -126,20 +126,28 @@ case "$1" in
     [ "$(stat -c %a "$d/new/data")" = 700 ] || fail "mode $(stat -c %a "$d/new/data")"
     [ -z "$(ls -A "$HOME")" ] || fail "touched HOME: $(ls -A "$HOME")"
     ;;
-  # --rest-cues off is kept in the preferences file, not the save file, for the next launches.
+  # --rest-cues and --reminders are kept in the preferences file, not the save file, for the
+  # next launches; turning reminders on again notes since when.
   app_cli.rest_cues_are_remembered)
-    "$VANTOR_APP" --data-dir "$d/data" --rest-cues off 2>"$d/err" &
-    pid=$!
-    i=0
-    while [ ! -s "$d/data/preferences.json" ] && [ $i -lt 100 ]; do
-      sleep 0.1
-      i=$((i + 1))
-    done
-    kill -TERM $pid
-    wait $pid
-    grep -q '"restCues":false' "$d/data/preferences.json" ||
+    run_until_preferences() {
+      before=$(cat "$d/data/preferences.json" 2>/dev/null)
+      "$VANTOR_APP" --data-dir "$d/data" "$@" 2>"$d/err" &
+      pid=$!
+      i=0
+      while [ "$(cat "$d/data/preferences.json" 2>/dev/null)" = "$before" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+      done
+      kill -TERM $pid
+      wait $pid
+    }
+    run_until_preferences --rest-cues off --reminders off
+    grep -q '"reminders":false,"restCues":false' "$d/data/preferences.json" ||
       fail "preferences: $(cat "$d/data/preferences.json" "$d/err")"
     [ ! -e "$d/data/savedata.ini" ] || ! grep -qi cue "$d/data/savedata.ini" || fail "in the save file"
+    run_until_preferences --reminders on
+    grep -q '"reminders":true,"remindersOnSince":[0-9.]*,"restCues":false' \
+      "$d/data/preferences.json" || fail "preferences: $(cat "$d/data/preferences.json" "$d/err")"
     ;;
   # The log of a save file as CSV, to a file and to standard output, and nothing else written.
   app_cli.export_csv)
@@ -215,6 +223,9 @@ case "$1" in
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--merge"
     grep -q '7 training days, 200 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
+    kept=$(ls "$d/desk" | grep -E '^savedata\.ini\.before-merge-[0-9]{8}T[0-9]{6}$') ||
+      fail "no before-merge copy: $(ls -A "$d/desk")"
+    cmp -s "$d/desk/$kept" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "kept copy differs"
     "$VANTOR_APP" --data-dir "$d/phone" --merge "$VANTOR_TEST_DATA/csv/savedata.ini" \
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--merge the other way"
@@ -274,6 +285,17 @@ case "$1" in
     grep -q 'already running' "$d/err" && [ "$(wc -l <"$d/err")" -eq 1 ] || fail "$(cat "$d/err")"
     cmp -s "$d/data/savedata.ini" "$VANTOR_TEST_DATA/csv/savedata.ini" || fail "changed under the app"
     unchanged "a restore while the app runs"
+    ;;
+  # The window with no display to open on says so in one line and ends with status 1 (it
+  # neither runs unseen nor keeps the data folder's lock: a second start says the same).
+  app_cli.no_display_exits_1)
+    for start in 1 2; do
+      env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+        timeout 20 "$VANTOR_APP" --data-dir "$d/data" </dev/null >"$d/out" 2>"$d/err"
+      expect_status 1 $? "start $start with no display"
+      [ "$(wc -l <"$d/err")" -eq 1 ] && grep -q '^vantor: no display found' "$d/err" ||
+        fail "start $start: $(cat "$d/err")"
+    done
     ;;
   *)
     fail "no case $1"

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/files.hpp"
@@ -86,6 +87,33 @@ TEST_F(FilesTest, ASecondCopyFindsTheFolderBusyAndTouchesNothing) {
     const FolderLock third = FolderLock::take(folder);
     EXPECT_EQ(third.outcome(), FolderLock::Outcome::Held);
     EXPECT_FALSE(fs::exists(folder / "savedata.ini.tmp-XYZ789"));
+}
+
+// The locks of files that several programs change: a second holder waits as long as it was told
+// to, anyone can see the lock held without taking it, and the file stays for the next holder.
+TEST_F(FilesTest, AFileLockExcludesAnotherHolderAndCanBeSeenWithoutTakingIt) {
+    using files::FileLock;
+    const fs::path file = root_ / "made" / "some.lock";
+    EXPECT_FALSE(FileLock::heldElsewhere(file));
+    std::optional<FileLock> first = FileLock::take(file, std::chrono::milliseconds(0));
+    ASSERT_TRUE(first->held());
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(root_ / "made"), 0700);
+    EXPECT_TRUE(FileLock::heldElsewhere(file));
+    EXPECT_EQ(FileLock::take(file, std::chrono::milliseconds(20)).outcome(),
+              FileLock::Outcome::Busy);
+    std::thread letGo([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+    });
+    const FileLock second = FileLock::take(file, std::chrono::seconds(20));
+    letGo.join();
+    EXPECT_TRUE(second.held());
+    EXPECT_TRUE(fs::exists(file));
+
+    fs::create_directory(root_ / "folder");
+    EXPECT_EQ(FileLock::take(root_ / "folder", std::chrono::milliseconds(0)).outcome(),
+              FileLock::Outcome::Unavailable);
 }
 
 TEST_F(FilesTest, TakingTheFolderMakesItPrivateButNeverChmodsAFile) {

@@ -28,12 +28,13 @@ std::vector<std::string> setAside(const fs::path& folder) {
     return out;
 }
 
-// Columns: the case's name, what the file holds, the switch read from it, whether it is set
-// aside as no file of ours (then every default applies).
+// Columns: the case's name, what the file holds, the two switches read from it, whether it is
+// set aside as no file of ours (then every default applies).
 struct ReadCase {
     std::string name;
     std::string text;
     bool restCues;
+    bool reminders;
     bool setAside;
 };
 
@@ -48,6 +49,7 @@ TEST_P(PreferencesRead, IsLenientAndSetsAsideWhatIsNoObject) {
     const prefs::Preferences read =
         prefs::read(dir.path(), [&](std::string_view line) { logged.emplace_back(line); });
     EXPECT_EQ(read.restCues, c.restCues);
+    EXPECT_EQ(read.reminders, c.reminders);
     const auto aside = setAside(dir.path());
     if (c.setAside) {
         ASSERT_EQ(aside.size(), 1u);
@@ -62,19 +64,23 @@ TEST_P(PreferencesRead, IsLenientAndSetsAsideWhatIsNoObject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreferencesRead,
-    testing::Values(ReadCase{"off", R"({"restCues": false})", false, false},
-                    ReadCase{"on_with_more", R"({"restCues": true, "later": [1, 2]})", true, false},
-                    ReadCase{"text_value", R"({"restCues": "off"})", true, false},
-                    ReadCase{"number_value", R"({"restCues": 0})", true, false},
-                    ReadCase{"empty_object", "{}", true, false},
-                    ReadCase{"repeated_member_last_counts",
-                             R"({"restCues": true, "restCues": false})", false, false},
-                    ReadCase{"torn", R"({"restCues": fal)", true, true},
-                    ReadCase{"more_after_the_object", R"({"restCues": false} x)", true, true},
-                    ReadCase{"empty_file", "", true, true},
-                    ReadCase{"array", "[false]", true, true},
-                    ReadCase{"bare_false", "false", true, true},
-                    ReadCase{"not_utf8", "\xff\xfe{", true, true}),
+    testing::Values(
+        ReadCase{"off", R"({"restCues": false})", false, true, false},
+        ReadCase{"on_with_more", R"({"restCues": true, "later": [1, 2]})", true, true, false},
+        ReadCase{"reminders_off", R"({"reminders": false, "restCues": true})", true, false, false},
+        ReadCase{"reminders_alone_off", R"({"reminders": false})", true, false, false},
+        ReadCase{"reminders_text_value", R"({"reminders": "off"})", true, true, false},
+        ReadCase{"text_value", R"({"restCues": "off"})", true, true, false},
+        ReadCase{"number_value", R"({"restCues": 0, "reminders": 0})", true, true, false},
+        ReadCase{"empty_object", "{}", true, true, false},
+        ReadCase{"repeated_member_last_counts", R"({"restCues": true, "restCues": false})", false,
+                 true, false},
+        ReadCase{"torn", R"({"restCues": fal)", true, true, true},
+        ReadCase{"more_after_the_object", R"({"restCues": false} x)", true, true, true},
+        ReadCase{"empty_file", "", true, true, true},
+        ReadCase{"array", "[false]", true, true, true},
+        ReadCase{"bare_false", "false", true, true, true},
+        ReadCase{"not_utf8", "\xff\xfe{", true, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Preferences, MissingFileGivesTheDefaultsAndCreatesNothing) {
@@ -109,7 +115,13 @@ TEST(Preferences, WriteReadsBackAndKeepsWhatItDoesNotKnow) {
     writeFile(file, R"({"zeta": [{"b": 1, "a": "\u00e9"}], "restCues": false, "Alpha": 1.5})");
     ASSERT_TRUE(prefs::write(dir.path(), {.restCues = true}, quiet));
     EXPECT_EQ(readFile(file),
-              "{\"Alpha\":1.5,\"restCues\":true,\"zeta\":[{\"a\":\"\xc3\xa9\",\"b\":1}]}\n");
+              "{\"Alpha\":1.5,\"reminders\":true,\"restCues\":true,\"zeta\":[{\"a\":"
+              "\"\xc3\xa9\",\"b\":1}]}\n");
+
+    // The two switches are kept apart.
+    ASSERT_TRUE(prefs::write(dir.path(), {.restCues = true, .reminders = false}, quiet));
+    EXPECT_EQ(prefs::read(dir.path(), quiet),
+              (prefs::Preferences{.restCues = true, .reminders = false}));
 }
 
 TEST(Preferences, WriteOverABrokenFileSetsItAsideFirst) {

@@ -2,6 +2,7 @@
 // data folder, how presses map to screen units, and overlays taking presses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +15,16 @@
 #include "app/engine.hpp"
 #include "app/state.hpp"
 #include "build_settings.hpp"
+#include "platform/sdl/sdl_atspi_wait.hpp"
 #include "platform/sdl/sdl_backend.hpp"
 #include "shell/app.hpp"
 #include "shell/frame_beat.hpp"
 #include "test_support.hpp"
+
+#if __has_include(<glib.h>)
+#include <glib.h>
+#define VANTOR_TEST_GLIB 1
+#endif
 
 namespace vantor::sdl {
 namespace {
@@ -364,6 +371,97 @@ TEST_F(BackendTest, SeesTheSaveFileChangedWhileWatchingIt) {
     test::writeFile(dir_ / "data" / "savedata.ini", "[save1]\nTotal=4\n");
     EXPECT_FALSE(waitUntilChanged(false));
 }
+
+// A source of events outside SDL (a pipe here, GLib's context in the app) sleeps in the same
+// wait as the display: what comes on its descriptor wakes the window, and a press its dispatch
+// makes (a screen reader's action) is among that wait's inputs.
+class PipeSource final : public WaitSource {
+  public:
+    PipeSource(SdlBackend& backend) : backend_(backend) { EXPECT_EQ(::pipe(fds_), 0); }
+    ~PipeSource() override {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    void send() { EXPECT_EQ(::write(fds_[1], "x", 1), 1); }
+    int prepare(std::vector<pollfd>& fds) override {
+        ++prepared;
+        fds.push_back(pollfd{fds_[0], POLLIN, 0});
+        return most;
+    }
+    void dispatch(std::span<const pollfd> fds) override {
+        ASSERT_EQ(fds.size(), 1u);
+        if ((fds[0].revents & POLLIN) == 0) return;
+        char c;
+        EXPECT_EQ(::read(fds_[0], &c, 1), 1);
+        ++heard;
+        backend_.tap(100, 200);
+    }
+    int prepared = 0;
+    int heard = 0;
+    int most = -1;
+
+  private:
+    SdlBackend& backend_;
+    int fds_[2] = {-1, -1};
+};
+
+TEST_F(BackendTest, AWaitSourceWakesTheSleepAndItsPressComesIn) {
+    InputEvents inputs;
+    SdlBackend::Wake wake;
+    backend().wait(0, false, inputs, wake);  // the window's first events
+    inputs.clear();
+    PipeSource source(backend());
+    backend().addWaitSource(source);
+    // Written while the window sleeps: nothing else is due for a second.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.send();
+    });
+    while (source.heard == 0 && source.prepared < 3)
+        backend().wait(Engine::kNever, false, inputs, wake);
+    writer.join();
+    EXPECT_EQ(source.heard, 1);
+    EXPECT_EQ(source.prepared, 1);  // the first sleep ended with it
+    ASSERT_EQ(pressesIn(inputs).size(), 1u);
+    EXPECT_EQ(pressesIn(inputs)[0].x, 100);
+
+    // A source that has something ready now does not let the window sleep.
+    source.most = 0;
+    const auto before = std::chrono::steady_clock::now();
+    backend().wait(Engine::kNever, false, inputs, wake);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    backend().removeWaitSource(source);
+    source.send();
+    backend().wait(0, false, inputs, wake);
+    EXPECT_EQ(source.prepared, 2);  // removed: no longer asked
+}
+
+#ifdef VANTOR_TEST_GLIB
+// GLib's main context in the window's wait: its timeouts end the sleep when they fall due and
+// its sources are dispatched there, on the window's thread.
+TEST_F(BackendTest, GlibSourcesAreDispatchedInTheWindowsSleep) {
+    InputEvents inputs;
+    SdlBackend::Wake wake;
+    backend().wait(0, false, inputs, wake);  // the window's first events
+    GlibWait glib;
+    backend().addWaitSource(glib);
+    int fired = 0;
+    g_timeout_add(
+        40,
+        [](gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_REMOVE;
+        },
+        &fired);
+    const std::uint64_t wakes = backend().wakes();
+    while (fired == 0 && backend().wakes() - wakes < 5)
+        backend().wait(Engine::kNever, false, inputs, wake);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(backend().wakes() - wakes, 1u);  // nothing else woke it
+    backend().removeWaitSource(glib);
+    g_source_remove_by_user_data(&fired);  // when it never fired
+}
+#endif
 
 TEST(UserDataDir, EmptyXdgDataHomeCountsAsUnset) {
     const auto home = test::freshDir("sdl-home");
@@ -742,6 +840,7 @@ TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {
     };
     backend_.emplace(std::move(options));
     ASSERT_TRUE(backend().start());
+    poll();  // the first look, once the app has applied its command line
     ASSERT_TRUE(backend().notifier().waitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].message, "Missed");

@@ -47,31 +47,101 @@ class DesktopNotifierTest : public ::testing::Test {
     CaptureLog log_;
 };
 
-TEST_F(DesktopNotifierTest, ShowsEachDueReminderOnce) {
+// Each due reminder is shown once, and leaves the file only once the service has taken it; one
+// the service refused stays for the next start.
+TEST_F(DesktopNotifierTest, ShowsEachDueReminderOnceAndKeepsWhatTheServiceRefused) {
     shared::ReminderBook book(file(), log_);
     FixedClock clock;
     clock.time = 46000;
     std::vector<Reminder> shown;
     bool serviceUp = true;
-    DesktopNotifier notifier(book, clock, log_, [&](const Reminder& r) {
+    const auto service = [&](const Reminder& r) {
         shown.push_back(r);
         return serviceUp;
+    };
+    {
+        DesktopNotifier notifier(book, clock, log_, service);
+        notifier.schedule(46002, "Time to Workout!", "Two days on", "daily_reward");
+        notifier.schedule(46001, "Time to Workout!", "One day on", "daily_reward");
+        notifier.schedule(std::numeric_limits<double>::quiet_NaN(), "never", "never", "");
+        notifier.fireDue();
+        EXPECT_TRUE(shown.empty());
+        clock.time = 46001.5;
+        serviceUp = false;  // no notification service
+        notifier.fireDue();
+        notifier.fireDue();
+        ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
+        notifier.fireDue();
+        ASSERT_EQ(shown.size(), 1u) << "tried once in a run";
+        EXPECT_EQ(shown[0].message, "One day on");
+        ASSERT_EQ(log_.lines.size(), 2u);
+        EXPECT_NE(log_.lines[1].find("One day on"), std::string::npos);
+        EXPECT_EQ(book.pending().size(), 2u) << "kept for later";
+    }
+    serviceUp = true;  // the next start
+    DesktopNotifier notifier(book, clock, log_, service);
+    notifier.fireDue();
+    ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].message, "One day on");
+    EXPECT_EQ(shown[1].data, "daily_reward");
+    EXPECT_EQ(book.pending().size(), 1u);
+    EXPECT_TRUE(book.wasSettled(shown[1].id));
+}
+
+// While another program holds the folder's waiter lock (a reminder waiter runs), it alone shows
+// the reminders; the app shows them when none does.
+TEST_F(DesktopNotifierTest, LeavesTheRemindersToARunningWaiter) {
+    shared::ReminderBook book(file(), log_);
+    FixedClock clock;
+    clock.time = 46001;
+    std::vector<Reminder> shown;
+    DesktopNotifier notifier(book, clock, log_, [&](const Reminder& r) {
+        shown.push_back(r);
+        return true;
     });
-    notifier.schedule(46002, "Time to Workout!", "Two days on", "daily_reward");
-    notifier.schedule(46001, "Time to Workout!", "One day on", "daily_reward");
-    notifier.schedule(std::numeric_limits<double>::quiet_NaN(), "never", "never", "");
+    notifier.schedule(46000.5, "Time to Workout!", "Due", "daily_reward");
+    {
+        const files::FileLock waiter = files::FileLock::take(
+            dir_ / std::string(shared::kWaiterLockName), std::chrono::milliseconds(0));
+        ASSERT_TRUE(waiter.held());
+        notifier.fireDue();
+        ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
+        EXPECT_TRUE(shown.empty());
+    }
     notifier.fireDue();
-    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(book.pending().empty());
+}
+
+// Off, nothing is shown and what falls due is dropped; turned on again, what fell due while it
+// was off stays unshown.
+TEST_F(DesktopNotifierTest, TheSwitchOffDropsWhatFallsDue) {
+    shared::ReminderBook book(file(), log_);
+    FixedClock clock;
+    clock.time = 46000;
+    std::vector<Reminder> shown;
+    DesktopNotifier notifier(book, clock, log_, [&](const Reminder& r) {
+        shown.push_back(r);
+        return true;
+    });
+    notifier.schedule(46001, "Time to Workout!", "While off", "daily_reward");
+    notifier.schedule(46003, "Time to Workout!", "After", "daily_reward");
+    ASSERT_TRUE(prefs::write(dir_, {.reminders = false}, [](std::string_view) {}));
     clock.time = 46001.5;
-    serviceUp = false;  // no notification service: the reminder goes to the log instead
     notifier.fireDue();
+    EXPECT_EQ(book.pending().size(), 1u);
+    // On again before the second falls due, and one more that was due when it was turned on.
+    notifier.schedule(46001.8, "Time to Workout!", "Due at the switch", "daily_reward");
+    ASSERT_TRUE(prefs::write(dir_, {.reminders = true, .remindersOnSince = 46002},
+                             [](std::string_view) {}));
+    clock.time = 46003.5;
     notifier.fireDue();
     ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, "One day on");
-    ASSERT_EQ(log_.lines.size(), 2u);
-    EXPECT_NE(log_.lines[1].find("One day on"), std::string::npos);
-    EXPECT_EQ(book.pending().size(), 1u);
+    EXPECT_EQ(shown[0].message, "After");
+    EXPECT_TRUE(book.pending().empty());
 }
 
 // [SECTION] Ads

@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "training days."},
         MessageCase{kRecordShareName, 5, "[save1]\nTotal=1234567\nDay=0\n",
                     "I have done a total of 1234567 push ups in 0 training days."},
+        // The noun follows its number.
+        MessageCase{kShareName, 3, "[save1]\nTotal=1\nDay=1\n",
+                    "I have finished level 3. I have done a total of 1 push up in 1 training "
+                    "day."},
         // No file, or keys of the wrong type: the defaults.
         MessageCase{kRecordShareName, 1, "",
                     "I have done a total of 0 push ups in 0 training days."},

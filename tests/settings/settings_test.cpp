@@ -11,6 +11,7 @@
 #include "app/state.hpp"
 #include "program/datetime.hpp"
 #include "save/ini_store.hpp"
+#include "save/kept_copies.hpp"
 #include "settings/settings_screens.hpp"
 #include "sim_support.hpp"
 #include "test_support.hpp"
@@ -269,9 +270,11 @@ TEST(ResetConfirmation, DrawsTheQuestionAndTheTwoButtons) {
 }
 
 // The press that opened the confirmation does not confirm it, nor does any in the next 15
-// frames; the same spot afterwards deletes the file and restarts.
+// frames; the same spot afterwards deletes the file and restarts. The file deleted is kept
+// aside as a copy before the reset, whole.
 TEST(ResetConfirmation, ConfirmsOnlyOnceArmed) {
     ResetFixture f(codeFile("232"));
+    const std::filesystem::path folder = f.sim.saveFile().parent_path();
     f.sim.frames(14);
     EXPECT_EQ(f.pressEvents(320, 750), Lines{"click"});
     EXPECT_TRUE(std::filesystem::exists(f.sim.saveFile()));
@@ -280,6 +283,12 @@ TEST(ResetConfirmation, ConfirmsOnlyOnceArmed) {
     EXPECT_EQ((Lines{events.begin(), events.begin() + 4}),
               (Lines{"click", "destroy obj_reset_control", "restart", "room rm_start"}));
     EXPECT_FALSE(std::filesystem::exists(f.sim.saveFile()));
+    const std::vector<save::KeptCopy> kept = save::listKeptCopies(folder);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].kind, save::KeptKind::BeforeReset);
+    // Named by the app's clock, so a scripted run names it alike every time.
+    EXPECT_EQ(kept[0].stamp, "20260305T073001");
+    EXPECT_EQ(test::readFile(folder / kept[0].name), codeFile("232"));
 }
 
 // Columns: press x, press y, what it does: "" only clicks, "delete" deletes the file and

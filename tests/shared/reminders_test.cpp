@@ -15,6 +15,23 @@ namespace {
 
 const std::string kFFFD = "\xef\xbf\xbd";
 
+Reminder at(double fireTime, std::string message) {
+    return {fireTime, "Time to Workout!", std::move(message), "daily_reward", {}};
+}
+Reminder withId(Reminder r, std::string id) {
+    r.id = std::move(id);
+    return r;
+}
+Reminder withoutId(Reminder r) {
+    r.id.clear();
+    return r;
+}
+std::vector<std::string> messagesOf(const std::vector<Reminder>& reminders) {
+    std::vector<std::string> out;
+    for (const Reminder& r : reminders) out.push_back(r.message);
+    return out;
+}
+
 class ReminderTest : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = test::freshDir("shared-reminders"); }
@@ -29,12 +46,13 @@ class ReminderTest : public ::testing::Test {
 };
 
 TEST_F(ReminderTest, PendingRemindersSurviveAndDueOnesGoOnce) {
-    const Reminder odd{46100.25, "Tab\there", "Line\r\nbreak \\ and \x01 \"quoted\"", ""};
+    std::string oddId;
+    const Reminder odd{46100.25, "Tab\there", "Line\r\nbreak \\ and \x01 \"quoted\"", "", {}};
     {
         ReminderBook book(file(), log_);
-        book.add({46090.5, "Time to Workout!", "Early", "daily_reward"});
-        book.add(odd);
-        book.add({46095.5, "Time to Workout!", "Middle", "daily_reward"});
+        book.add(at(46090.5, "Early"));
+        oddId = book.add(odd);
+        book.add(at(46095.5, "Middle"));
         const auto due = book.takeDue(46095.5);
         ASSERT_EQ(due.size(), 2u);
         EXPECT_EQ(due[0].message, "Early");
@@ -43,7 +61,7 @@ TEST_F(ReminderTest, PendingRemindersSurviveAndDueOnesGoOnce) {
     EXPECT_EQ(modeOf(file()), 0600);
     ReminderBook reopened(file(), log_);
     ASSERT_EQ(reopened.pending().size(), 1u);
-    EXPECT_EQ(reopened.pending()[0], odd);
+    EXPECT_EQ(reopened.pending()[0], withId(odd, oddId));
     EXPECT_TRUE(reopened.takeDue(46100.2).empty());
     EXPECT_TRUE(log_.lines.empty());
 }
@@ -122,9 +140,10 @@ TEST_F(ReminderTest, TheBrowsersOldFileIsMigratedToo) {
         "R 46090.5 \"Later\" \"second\" \"daily_reward\"\n");
     ReminderBook book(file(), log_);
     ASSERT_EQ(book.pending().size(), 2u);
-    EXPECT_EQ(book.pending()[0],
-              (Reminder{46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward"}));
-    EXPECT_EQ(book.pending()[1], (Reminder{46090.5, "Later", "second", "daily_reward"}));
+    EXPECT_EQ(withoutId(book.pending()[0]),
+              (Reminder{46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward", {}}));
+    EXPECT_EQ(withoutId(book.pending()[1]),
+              (Reminder{46090.5, "Later", "second", "daily_reward", {}}));
     EXPECT_EQ(log_.lines.size(), 1u);  // the malformed lines, dropped
     EXPECT_FALSE(std::filesystem::exists(legacy()));
     int dropped = -1;
@@ -155,7 +174,7 @@ TEST_F(ReminderTest, AFifoInTheFilesPlaceIsMovedAsideAndRemindersGoOn) {
                                  ".unreadable-"),
               std::string::npos)
         << log_.lines[0];
-    book.add({46090.5, "Time to Workout!", "After", "daily_reward"});
+    book.add(at(46090.5, "After"));
     int dropped = 0;
     EXPECT_EQ(ReminderBook::parse(test::readFile(file()), dropped).size(), 1u);
 }
@@ -163,7 +182,7 @@ TEST_F(ReminderTest, AFifoInTheFilesPlaceIsMovedAsideAndRemindersGoOn) {
 TEST_F(ReminderTest, AFailedFolderSyncIsLoggedAndTheReminderStays) {
     ReminderBook book(file(), log_, faultyOps());
     gFolderSyncFails = true;
-    book.add({46090.5, "Time to Workout!", "Synced?", "daily_reward"});
+    book.add(at(46090.5, "Synced?"));
     gFolderSyncFails = false;
     ASSERT_EQ(log_.lines.size(), 1u);
     EXPECT_EQ(log_.lines[0], "saved the reminders, but syncing the folder failed: " +
@@ -175,9 +194,9 @@ TEST_F(ReminderTest, AFailedFolderSyncIsLoggedAndTheReminderStays) {
 TEST_F(ReminderTest, DeletingTheDataFolderLosesNoLaterReminder) {
     const auto data = dir_ / "data";
     ReminderBook book(data / std::string(ReminderBook::kFileName), log_);
-    book.add({46090.5, "Time to Workout!", "First", "daily_reward"});
+    book.add(at(46090.5, "First"));
     std::filesystem::remove_all(data);
-    book.add({46091.5, "Time to Workout!", "Second", "daily_reward"});
+    book.add(at(46091.5, "Second"));
     int dropped = 0;
     const auto kept =
         ReminderBook::parse(test::readFile(data / std::string(ReminderBook::kFileName)), dropped);
@@ -185,6 +204,99 @@ TEST_F(ReminderTest, DeletingTheDataFolderLosesNoLaterReminder) {
     EXPECT_EQ(kept[1].message, "Second");
     EXPECT_EQ(modeOf(data), 0700);
     EXPECT_TRUE(log_.lines.empty());
+}
+
+// [SECTION] Ids, the record of what was shown, and more than one program on the file
+
+// Every reader derives the same id from a line written without one: FNV-1a (64 bits) of the
+// line's bytes without blanks, tabs and carriage returns at its ends.
+TEST(ReminderIds, DerivedFromTheLineAndFreshOnesDiffer) {
+    EXPECT_EQ(ReminderBook::derivedId(""), "ccbf29ce484222325");
+    EXPECT_EQ(ReminderBook::derivedId("a"), "caf63dc4c8601ec8c");
+    EXPECT_EQ(ReminderBook::derivedId(" \ta\r"), "caf63dc4c8601ec8c");
+    const std::string line =
+        R"({"fireTime":46100.5,"title":"Time to Workout!","message":"m","data":"daily_reward"})";
+    int dropped = -1;
+    const auto read = ReminderBook::parse(line + "\r\n" + line + "\n", dropped);
+    ASSERT_EQ(read.size(), 1u) << "the same line twice is one reminder";
+    EXPECT_EQ(read[0].id, ReminderBook::derivedId(line));
+    EXPECT_EQ(dropped, 0);
+
+    const std::string a = ReminderBook::freshId();
+    EXPECT_EQ(a.size(), 17u);
+    EXPECT_EQ(a[0], 'r');
+    EXPECT_NE(a, ReminderBook::freshId());
+}
+
+// What leaves the file is recorded by id: no reader shows it again, not even when an earlier
+// version's file that was not removed brings it back.
+TEST_F(ReminderTest, ASettledReminderNeverComesBack) {
+    const std::string old = "R\t46100.5\tTime to Workout!\tOld\tdaily_reward\n";
+    test::writeFile(legacy(), old);
+    ReminderBook book(file(), log_);
+    ASSERT_EQ(messagesOf(book.pending()), std::vector<std::string>{"Old"});
+    ASSERT_EQ(book.takeDue(46101).size(), 1u);
+    EXPECT_TRUE(book.wasSettled(ReminderBook::derivedId(old.substr(0, old.size() - 1))));
+    EXPECT_NE(test::readFile(file()).find("\"shown\":\"c"), std::string::npos);
+
+    test::writeFile(legacy(), old);  // the old file again, say from a backup
+    ReminderBook again(file(), log_);
+    EXPECT_TRUE(again.pending().empty());
+    EXPECT_FALSE(std::filesystem::exists(legacy()));
+}
+
+// The app and the waiter each hold a book on the same file: each change is made to what the
+// file holds now, so neither loses the other's, and what one took out stays out.
+TEST_F(ReminderTest, TwoProgramsOnOneFileLoseNothingAndShowNothingTwice) {
+    ReminderBook app(file(), log_);
+    ReminderBook waiter(file(), log_);
+    const std::string first = app.add(at(46090.5, "First"));
+    EXPECT_TRUE(waiter.refresh());
+    EXPECT_FALSE(waiter.refresh()) << "nothing changed since";
+    ASSERT_EQ(waiter.due(46091).size(), 1u);
+    const std::string second = waiter.add(at(46092.5, "Second"));  // as if the app had
+    EXPECT_TRUE(waiter.settle({first}, 46091));
+    // The app has not looked since: its next change keeps the waiter's.
+    app.add(at(46094.5, "Third"));
+    EXPECT_EQ(messagesOf(app.pending()), (std::vector<std::string>{"Second", "Third"}));
+    EXPECT_TRUE(app.wasSettled(first));
+    waiter.refresh();
+    EXPECT_EQ(waiter.pending(), app.pending());
+    EXPECT_EQ(waiter.nextAfter(46092), 46092.5);
+    EXPECT_EQ(waiter.nextAfter(46095), std::nullopt);
+    EXPECT_NE(first, second);
+}
+
+// A change that finds the file's lock held for long waits in memory and goes in with the next.
+TEST_F(ReminderTest, AChangeWaitsWhileAnotherHoldsTheLock) {
+    ReminderBook book(file(), log_);
+    {
+        const files::FileLock other = files::FileLock::take(
+            dir_ / std::string(ReminderBook::kLockFileName), std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        book.add(at(46090.5, "Waits"));
+        EXPECT_EQ(messagesOf(book.pending()), std::vector<std::string>{"Waits"});
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        ASSERT_EQ(log_.lines.size(), 1u);
+    }
+    EXPECT_TRUE(book.refresh());
+    int dropped = 0;
+    EXPECT_EQ(ReminderBook::parse(test::readFile(file()), dropped), book.pending());
+}
+
+TEST_F(ReminderTest, TheRecordKeepsTheNewestAndTheFileTheLatestReminders) {
+    ReminderBook book(file(), log_);
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < ReminderBook::kMaxSettled + 3; ++i)
+        ids.push_back(book.add(at(46000.0 + static_cast<double>(i), std::to_string(i))));
+    ASSERT_EQ(book.pending().size(), ReminderBook::kMaxReminders);
+    EXPECT_EQ(book.pending().front().message, "3");
+    book.takeDue(47000);
+    int dropped = 0;
+    const ReminderFile held = ReminderBook::read(test::readFile(file()), dropped);
+    EXPECT_TRUE(held.reminders.empty());
+    ASSERT_EQ(held.settled.size(), ReminderBook::kMaxSettled);
+    EXPECT_EQ(held.settled.back().id, ids.back());
 }
 
 }  // namespace

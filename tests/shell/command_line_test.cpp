@@ -144,11 +144,17 @@ TEST(AppCommandLine, ReadsItsOptions) {
     EXPECT_TRUE(none.dataDir.empty());
     EXPECT_TRUE(none.exportCsv.empty());
     EXPECT_EQ(none.restCues, std::nullopt);
+    EXPECT_EQ(none.reminders, std::nullopt);
     for (const auto& [value, on] : {std::pair{"on", true}, std::pair{"off", false}}) {
         AppCommand cues;
         EXPECT_EQ(parseApp({"--rest-cues", value}, cues).status, std::nullopt);
         EXPECT_EQ(cues.restCues, on);
+        AppCommand reminders;
+        EXPECT_EQ(parseApp({"--reminders", value}, reminders).status, std::nullopt);
+        EXPECT_EQ(reminders.reminders, on);
+        EXPECT_EQ(reminders.restCues, std::nullopt);
     }
+
     AppCommand both;
     EXPECT_EQ(parseApp({"--data-dir", "/p", "--export-csv", "-"}, both).status, std::nullopt);
     EXPECT_EQ(both.dataDir, "/p");
@@ -180,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Options, AppCommandLineError,
                                            BadCase{{"--help="}, "--help takes no value"},
                                            BadCase{{"--rest-cues"}, "--rest-cues"},
                                            BadCase{{"--rest-cues", "yes"}, "--rest-cues"},
-                                           BadCase{{"--rest-cues", "ON"}, "--rest-cues"}),
+                                           BadCase{{"--rest-cues", "ON"}, "--rest-cues"},
+                                           BadCase{{"--reminders", "1"}, "--reminders"}),
                          [](const auto& info) {
                              const auto& p = info.param;
                              return vantor::test::caseName(argsText(p.args));

@@ -31,8 +31,26 @@ Response broken(Response::Transport transport) {
     r.detail = "Connection refused";
     return r;
 }
+// The folder's file read back right after a PUT: what was put.
+const std::string kPutBody = "<the body of the last PUT>";
+Response back() {
+    return answer(200, "\"e9\"", kPutBody);
+}
+// A server with no ETag: a file with only a Last-Modified, or nothing at all.
+Response dated(std::string body, std::string lastModified = "Tue, 03 Mar 2026 10:00:00 GMT") {
+    Response r = answer(200, "", std::move(body));
+    r.lastModified = std::move(lastModified);
+    return r;
+}
+Response locked(std::string token) {
+    Response r = answer(200);
+    r.lockToken = std::move(token);
+    return r;
+}
 
-// The requests a run made, as "GET", "PUT If-Match:X", "PUT If-None-Match:*", "+wait".
+// The requests a run made, as "GET", "PUT If-Match:X", "PUT If-None-Match:*",
+// "PUT If-Unmodified-Since:X", "PUT If:TOKEN", "LOCK", "UNLOCK TOKEN", with "+wait" after one
+// that waits first.
 struct Played {
     std::vector<std::string> requests;
     Outcome outcome;
@@ -46,9 +64,14 @@ Played play(const std::string& local, const std::vector<Response>& answers) {
     std::size_t next = 0;
     while (request) {
         EXPECT_EQ(request->url, kUrl);
-        std::string line = request->method == Request::Method::Get ? "GET" : "PUT";
+        static const char* const kMethods[] = {"GET", "PUT", "LOCK", "UNLOCK"};
+        std::string line = kMethods[static_cast<int>(request->method)];
         if (!request->ifMatch.empty()) line += " If-Match:" + request->ifMatch;
         if (request->ifNoneMatch) line += " If-None-Match:*";
+        if (!request->ifUnmodifiedSince.empty())
+            line += " If-Unmodified-Since:" + request->ifUnmodifiedSince;
+        if (!request->lockToken.empty())
+            line += (request->method == Request::Method::Put ? " If:" : " ") + request->lockToken;
         if (request->delayMs > 0) line += " +wait";
         if (request->method == Request::Method::Put) played.lastBody = request->body;
         played.requests.push_back(line);
@@ -56,7 +79,9 @@ Played play(const std::string& local, const std::vector<Response>& answers) {
             ADD_FAILURE() << "the run asked more than was scripted: " << line;
             break;
         }
-        request = run.next(answers[next++]);
+        Response given = answers[next++];
+        if (given.body == kPutBody) given.body = played.lastBody;
+        request = run.next(given);
     }
     EXPECT_EQ(next, answers.size()) << "answers left unused";
     played.outcome = run.outcome();
@@ -94,21 +119,28 @@ const std::string kHtml = "<!DOCTYPE html><html><body>Log in</body></html>";
 // A save file after the fitness test, before the first set: no "Day", no "Total" yet.
 const std::string kPlaced = "[save1]\nFirsttime=0\nProgress=112\n";
 
+// A save file cut short in its last line, as a GET racing another device's PUT may see it.
+const std::string kHalf = kServer.substr(0, kServer.size() - 4);
+// What another device wrote after this one's GET, let through by a server that ignores
+// If-Match.
+const std::string kOther = saveWith({{"2/3/2026", 30}, {"4/3/2026", 40}});
+const std::string kDate = "Tue, 03 Mar 2026 10:00:00 GMT";
+
 INSTANTIATE_TEST_SUITE_P(
     Sync, ProtocolCase,
     ::testing::Values(
         // columns: name, local, answers, requests made, result, local changes, server written
         Case{"FirstDeviceCreatesTheFile",
              kLocal,
-             {answer(404), answer(201)},
-             {"GET", "PUT If-None-Match:*"},
+             {answer(404), answer(201), back()},
+             {"GET", "PUT If-None-Match:*", "GET"},
              Result::Synced,
              false,
              true},
         Case{"BothSidesMerge",
              kLocal,
-             {answer(200, "\"e1\"", kServer), answer(204)},
-             {"GET", "PUT If-Match:\"e1\""},
+             {answer(200, "\"e1\"", kServer), answer(204), back()},
+             {"GET", "PUT If-Match:\"e1\"", "GET"},
              Result::Synced,
              true,
              true},
@@ -136,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"APlacementOnlyHereGoesToTheServer",
              kPlaced,
-             {answer(404), answer(201)},
-             {"GET", "PUT If-None-Match:*"},
+             {answer(404), answer(201), back()},
+             {"GET", "PUT If-None-Match:*", "GET"},
              Result::Synced,
              false,
              true},
@@ -151,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WeakETagGetsAgainAfterAWait",
              kLocal,
              {answer(200, "W/\"e1\"", kServer), answer(412), answer(200, "\"e1\"", kServer),
-              answer(204)},
-             {"GET", "PUT If-Match:W/\"e1\"", "GET +wait", "PUT If-Match:\"e1\""},
+              answer(204), back()},
+             {"GET", "PUT If-Match:W/\"e1\"", "GET +wait", "PUT If-Match:\"e1\"", "GET"},
              Result::Synced,
              true,
              true},
@@ -166,6 +198,77 @@ INSTANTIATE_TEST_SUITE_P(
              Result::KeptChanging,
              false,
              false},
+        // A server that let another device's write through on the same ETag: the read-back
+        // finds it, and this device merges and writes again.
+        Case{"AWriteLetThroughIsCaughtByTheReadBack",
+             kLocal,
+             {answer(200, "\"e1\"", kServer), answer(204), answer(200, "\"e2\"", kOther),
+              answer(204), back()},
+             {"GET", "PUT If-Match:\"e1\"", "GET", "PUT If-Match:\"e2\"", "GET"},
+             Result::Synced,
+             true,
+             true},
+        Case{"AServerThatKeepsNothingIsSaidSo",
+             kLocal,
+             {answer(404), answer(201), answer(404)},
+             {"GET", "PUT If-None-Match:*", "GET"},
+             Result::NotKept,
+             false,
+             false},
+        // Servers without ETags.
+        Case{"NoETagLocksReadsAgainAndWritesUnderTheLock",
+             kLocal,
+             {dated(kServer), locked("urn:t1"), dated(kServer), answer(204), back(), answer(204)},
+             {"GET", "LOCK", "GET", "PUT If:urn:t1", "GET", "UNLOCK urn:t1"},
+             Result::Synced,
+             true,
+             true},
+        Case{"ALockHeldByAnotherDeviceIsWaitedFor",
+             kLocal,
+             {dated(kServer), answer(423), dated(kServer), locked("urn:t2"), dated(kServer),
+              answer(204), back(), answer(204)},
+             {"GET", "LOCK", "GET +wait", "LOCK", "GET", "PUT If:urn:t2", "GET", "UNLOCK urn:t2"},
+             Result::Synced,
+             true,
+             true},
+        Case{"AFailedWriteUnderALockGivesItBack",
+             kLocal,
+             {dated(kServer), locked("urn:t3"), dated(kServer), answer(500), answer(204)},
+             {"GET", "LOCK", "GET", "PUT If:urn:t3", "UNLOCK urn:t3"},
+             Result::ServerFault,
+             false,
+             false},
+        Case{"NoETagNoLockWritesIfUnmodifiedSince",
+             kLocal,
+             {dated(kServer), answer(405), dated(kServer), answer(204), back()},
+             {"GET", "LOCK", "GET", "PUT If-Unmodified-Since:" + kDate, "GET"},
+             Result::Synced,
+             true,
+             true},
+        Case{"NoETagNoLockNoDateTakesTheDaysAndWritesNothing",
+             kLocal,
+             {dated(kServer, ""), answer(500), dated(kServer, "")},
+             {"GET", "LOCK", "GET"},
+             Result::NoSafeWrite,
+             true,
+             false},
+        // A file that fails the check is read again: another device may be writing it.
+        Case{"AHalfWrittenFileIsReadAgain",
+             kLocal,
+             {answer(200, "\"e1\"", kHalf), answer(200, "\"e2\"", kServer), answer(204), back()},
+             {"GET", "GET +wait", "PUT If-Match:\"e2\"", "GET"},
+             Result::Synced,
+             true,
+             true},
+        Case{"AnHtmlPageIsNoSaveFile",
+             kLocal,
+             {answer(200, "\"e1\"", kHtml), answer(200, "\"e1\"", kHtml),
+              answer(200, "\"e1\"", kHtml), answer(200, "\"e1\"", kHtml)},
+             {"GET", "GET +wait", "GET +wait", "GET +wait"},
+             Result::NotASaveFile,
+             false,
+             false},
+        // Faults: nothing changes, and each says its cause.
         Case{"RefusedConnection",
              kLocal,
              {broken(Response::Transport::Unreachable)},
@@ -180,9 +283,23 @@ INSTANTIATE_TEST_SUITE_P(
              Result::Unreachable,
              false,
              false},
-        Case{"ServerErrorOnThePut",
+        Case{"AnUntrustedCertificate",
+             kLocal,
+             {broken(Response::Transport::Untrusted)},
+             {"GET"},
+             Result::Untrusted,
+             false,
+             false},
+        Case{"NoSpaceOnTheServer",
              kLocal,
              {answer(200, "\"e1\"", kServer), answer(507)},
+             {"GET", "PUT If-Match:\"e1\""},
+             Result::NoSpace,
+             false,
+             false},
+        Case{"ServerErrorOnThePut",
+             kLocal,
+             {answer(200, "\"e1\"", kServer), answer(500)},
              {"GET", "PUT If-Match:\"e1\""},
              Result::ServerFault,
              false,
@@ -195,20 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              false},
         Case{"WrongPassword", kLocal, {answer(401)}, {"GET"}, Result::WrongLogin, false, false},
-        Case{"AnHtmlPageIsNoSaveFile",
-             kLocal,
-             {answer(200, "\"e1\"", kHtml)},
-             {"GET"},
-             Result::NotASaveFile,
-             false,
-             false},
-        Case{"NoETagNoWrite",
-             kLocal,
-             {answer(200, "", kServer)},
-             {"GET"},
-             Result::NoETag,
-             false,
-             false},
         Case{"MissingFolder",
              kLocal,
              {answer(404), answer(409)},
@@ -220,13 +323,27 @@ INSTANTIATE_TEST_SUITE_P(
              kLocal,
              {answer(302)},
              {"GET"},
-             Result::ServerFault,
+             Result::Redirected,
+             false,
+             false},
+        Case{"ARedirectTheBrowserDidNotFollow",
+             kLocal,
+             {broken(Response::Transport::Redirected)},
+             {"GET"},
+             Result::Redirected,
+             false,
+             false},
+        Case{"NoCorsForThePage",
+             kLocal,
+             {broken(Response::Transport::Blocked)},
+             {"GET"},
+             Result::NoCors,
              false,
              false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(Protocol, WhatIsPutIsTheMergeOfBothAndBecomesTheLocalFile) {
-    const Played played = play(kLocal, {answer(200, "\"e1\"", kServer), answer(204)});
+    const Played played = play(kLocal, {answer(200, "\"e1\"", kServer), answer(204), back()});
     EXPECT_EQ(test::historyOf(played.lastBody), test::historyOf(kMerged));
     ASSERT_TRUE(played.outcome.local);
     EXPECT_EQ(*played.outcome.local, played.lastBody);

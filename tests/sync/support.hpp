@@ -1,5 +1,6 @@
 // What the sync's checks share: a program run with its input given and its output read, and a
-// real WebDAV folder (Debian's Apache on 127.0.0.1, tests/sync/webdav-server.sh) per test.
+// real WebDAV folder (Debian's Apache, nginx or lighttpd on 127.0.0.1,
+// tests/sync/webdav-server.sh) per test.
 #pragma once
 
 #include <fcntl.h>
@@ -58,20 +59,26 @@ inline Ran runProgram(const std::vector<std::string>& argv, const std::string& i
     return ran;
 }
 
-// A WebDAV folder served by Apache on 127.0.0.1 for the life of this object, with one user.
+// A WebDAV folder served on 127.0.0.1 for the life of this object, with one user, by one of the
+// servers tests/sync/webdav-server.sh knows: apache (the default), nginx, lighttpd, or
+// lighttpd-nolock.
 class WebDavServer {
   public:
     static constexpr const char* kUser = "anna";
     static constexpr const char* kPassword = "app-pass-7Hq2";
 
-    explicit WebDavServer(const std::string& origin = "*") : dir_("webdav") { start(origin); }
+    explicit WebDavServer(const std::string& origin = "*", std::string kind = "apache")
+        : dir_("webdav"), kind_(std::move(kind)) {
+        start(origin);
+    }
     ~WebDavServer() { stop(); }
     WebDavServer(const WebDavServer&) = delete;
     WebDavServer& operator=(const WebDavServer&) = delete;
 
     void start(const std::string& origin = "*") {
-        const Ran ran = runProgram({"bash", script(), "start", dir_.path().string(), kUser, origin},
-                                   std::string(kPassword) + "\n");
+        const Ran ran =
+            runProgram({"bash", script(), "start", dir_.path().string(), kUser, origin, kind_},
+                       std::string(kPassword) + "\n");
         if (ran.status != 0)
             throw std::runtime_error("the WebDAV server did not start: " + ran.out);
         port_ = std::stoi(ran.out);
@@ -103,6 +110,7 @@ class WebDavServer {
   private:
     static std::string script() { return VANTOR_TEST_DATA "/../sync/webdav-server.sh"; }
     TempDir dir_;
+    std::string kind_;
     int port_ = 0;
 };
 

@@ -143,8 +143,10 @@ TEST(WebDav, TwoSyncsRacingOnOneETagConverge) {
     ASSERT_NE(firstGet.etag.rfind("\"", 0), std::string::npos) << "a strong ETag to race on";
     std::optional<sync::Request> put = first.next(firstGet);
     ASSERT_TRUE(put);
-    EXPECT_EQ(first.next(a.send(*put)), std::nullopt);
+    for (std::optional<sync::Request> r = first.next(a.send(*put)); r; r = first.next(a.send(*r))) {
+    }
     EXPECT_EQ(first.outcome().result, sync::Result::Synced);
+    EXPECT_EQ(first.outcome().writes, 1);
 
     std::optional<sync::Request> racing = second.next(secondGet);
     ASSERT_TRUE(racing);
@@ -285,6 +287,47 @@ TEST(WebDav, TheWindowSyncsBesideItsFramesAndKeepsADaySavedMeanwhile) {
     runUntilIdle();
     ASSERT_EQ(outcomes, 2) << background.lastLine();
     EXPECT_EQ(historyOf(test::readFile(server.file())), all);
+}
+
+// A keyring that never answers: the worker asks it, the frame thread goes on meanwhile (every
+// tick returns, the save file answers every access), and after the keyring's short time the
+// password file is used. Runs under tests/sync/silent_keyring_check.sh, which gives the bus.
+TEST(SilentKeyring, TheWindowGoesOnWhileTheKeyringDoesNotAnswer) {
+    const char* calls = std::getenv("VANTOR_SILENT_KEYRING_LOG");
+    if (calls == nullptr) GTEST_SKIP() << "needs the stand-in keyring of silent_keyring_check.sh";
+    WebDavServer server;
+    server.place(saveWith({{"1/3/2026", 10}}));
+    Device device({{"2/3/2026", 12}});
+    ASSERT_TRUE(device.writeSyncSettings(server));
+    IniStore store(device.dir.path());
+    SyncOptions options = fileOnly();
+    options.useKeyring = true;
+    options.keyringMs = 1500;
+    int outcomes = 0;
+    sync::Outcome last;
+    BackgroundSync background(store, sync::saveFileHistory(), options, [&](const sync::Outcome& o) {
+        ++outcomes;
+        last = o;
+    });
+    double now = 0;
+    background.tick(now);
+    // Bounded: the worker's first call reaches the stand-in at once.
+    for (int i = 0; i < 200 && test::readFile(calls).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(test::readFile(calls).empty()) << "the keyring was never asked";
+    // The keyring holds the call; the frame thread's work goes on.
+    background.tick(now += 0.03);
+    store.open("savedata.ini");
+    EXPECT_EQ(store.readReal("save1", "Day", -1), 1);
+    EXPECT_TRUE(store.close());
+    EXPECT_TRUE(background.running());
+    EXPECT_EQ(outcomes, 0);
+    for (int i = 0; i < 400 && outcomes == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        background.tick(now += 0.05);
+    }
+    ASSERT_EQ(outcomes, 1);
+    EXPECT_EQ(last.result, sync::Result::Synced) << last.line;
 }
 
 #ifdef VANTOR_APP_PATH

@@ -306,7 +306,8 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     ConsoleLog log;
     BrowserClock clock;
     const std::filesystem::path file = dir_ / std::string(shared::ReminderBook::kFileName);
-    const shared::Reminder odd{46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward"};
+    const shared::Reminder odd{
+        46087.25, "Time to \"Workout\"!", "a\\b\r\nc\td", "daily_reward", {}};
     {
         shared::ReminderBook book(file, log);
         BrowserNotifier notifier(book, clock, log);
@@ -318,7 +319,9 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     const std::vector<shared::Reminder> kept =
         shared::ReminderBook::parse(test::readFile(file), dropped);
     ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[1], odd);
+    shared::Reminder keptOdd = kept[1];
+    keptOdd.id.clear();
+    EXPECT_EQ(keptOdd, odd);
 
     // The next start: one fell due while the page was closed.
     vantor_test_set("local_now", 46088.0);

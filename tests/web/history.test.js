@@ -568,7 +568,7 @@ describe('the data dialog by keyboard', () => {
     }
   });
 
-  it('merges two profiles\' histories, keeping the one it replaces aside', async () => {
+  it('merges two profiles\' histories, keeping the one it replaces aside as before-merge', async () => {
     const { browser, open, problems } = await freshBrowser();
     const phone = await freshBrowser();
     try {
@@ -596,7 +596,7 @@ describe('the data dialog by keyboard', () => {
       assert.match(merged, /^Progress=131$/m);
       assert.match(merged, /\[Date\]\n0="5\/3\/2026"\n1="7\/3\/2026"\n2="8\/3\/2026"\n3="12\/3\/2026"\n/);
       const kept = await page.evaluate(() => FS.readdir('/data')
-        .filter((n) => /^savedata\.ini\.before-restore-\d{8}T\d{6}$/.test(n))
+        .filter((n) => /^savedata\.ini\.before-merge-\d{8}T\d{6}$/.test(n))
         .map((n) => FS.readFile('/data/' + n, { encoding: 'utf8' })));
       assert.deepStrictEqual(kept, [desk]);
       fs.rmSync(dir, { recursive: true, force: true });

@@ -13,11 +13,12 @@ import { stageTransform } from './layout.js';
 import { $, app, page } from './state.js';
 
 // [SECTION] The number field's rule, as the window's (platform/shared/number_field.hpp): an
-// optional minus sign and digits, nothing else; the number kept in [min, max].
+// optional minus sign and digits, blanks around them or none, nothing else; the number kept in
+// [min, max].
 export const WHOLE_NUMBER_HINT = 'Type a whole number, such as 12 or -5.';
 
 export function wholeNumber(text, min, max) {
-  const m = /^(-?)([0-9]+)$/.exec(String(text));
+  const m = /^[ \t]*(-?)([0-9]+)[ \t]*$/.exec(String(text));
   if (!m) return null;
   // Digits past the range's reach only push further out.
   const digits = m[2].replace(/^0+(?=\d)/, '');

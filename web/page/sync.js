@@ -97,57 +97,125 @@ function basic(user, password) {
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Carries one request; the answer as the bridge takes it (transport 0 answered, 1 unreachable,
-// 2 timed out, 3 failed). Redirects are not followed: the password goes only where it was meant.
-async function carry(request, kept) {
+// The answer's body as bytes, read no further than MAX_BODY, whether or not the server said its
+// length: a larger one is cut off there and said to be too large, and nothing more is read.
+async function readLimited(response) {
+  const said = Number(response.headers.get('Content-Length'));
+  if (said > MAX_BODY) {
+    if (response.body) response.body.cancel().catch(() => {});
+    return { bytes: new Uint8Array(0), tooLarge: true };
+  }
+  if (!response.body) return { bytes: new Uint8Array(await response.arrayBuffer()), tooLarge: false };
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > MAX_BODY) {
+      reader.cancel().catch(() => {});
+      return { bytes: new Uint8Array(0), tooLarge: true };
+    }
+    chunks.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return { bytes, tooLarge: false };
+}
+
+// Why a request the browser refused failed: a server that answers a request made without CORS
+// is there, and does not let this page read its answers (CORS not set up); else it could not be
+// reached. (A page cannot tell an untrusted certificate from an unreachable server.)
+async function whyRefused(url) {
+  try {
+    await fetch(url, { mode: 'no-cors', credentials: 'omit', cache: 'no-store', redirect: 'manual' });
+    return BLOCKED;
+  } catch (e) {
+    return UNREACHABLE;
+  }
+}
+
+const ANSWERED = 0;
+const UNREACHABLE = 1;
+const TIMED_OUT = 2;
+const REDIRECTED = 5;
+const BLOCKED = 6;
+
+const nothing = () => ({ status: 0, headers: {}, bytes: new Uint8Array(0), tooLarge: false });
+
+// Carries one request; the answer as the bridge takes it (its transport, status, headers and
+// body bytes). Redirects are not followed: the password goes only where it was meant.
+async function carry(request, body, kept) {
   if (request.delayMs > 0) await wait(request.delayMs);
   const headers = { Authorization: basic(kept.user, kept.password), 'Cache-Control': 'no-cache' };
   if (request.ifMatch) headers['If-Match'] = request.ifMatch;
   if (request.ifNoneMatch) headers['If-None-Match'] = '*';
+  if (request.ifUnmodifiedSince) headers['If-Unmodified-Since'] = request.ifUnmodifiedSince;
+  if (request.method === 'PUT' && request.lockToken) headers.If = `(<${request.lockToken}>)`;
+  if (request.method === 'UNLOCK') headers['Lock-Token'] = `<${request.lockToken}>`;
   const init = {
     method: request.method, headers, cache: 'no-store', credentials: 'omit', redirect: 'manual',
   };
   if (request.method === 'PUT') {
     headers['Content-Type'] = 'text/plain; charset=utf-8';
-    init.body = request.body;
+    init.body = body;
+  } else if (request.method === 'LOCK') {
+    headers['Content-Type'] = 'application/xml; charset=utf-8';
+    headers.Timeout = 'Second-60';
+    headers.Depth = '0';
+    init.body = body;
   }
   const abort = new AbortController();
   init.signal = abort.signal;
   const timeout = setTimeout(() => abort.abort(), REQUEST_TIMEOUT_MS);
   try {
-    const response = await fetch(request.url, init);
-    if (response.type === 'opaqueredirect' || response.status === 0) {
-      return { transport: 3, status: 0, etag: '', body: '', tooLarge: false };
+    let response;
+    try {
+      response = await fetch(request.url, init);
+    } catch (e) {
+      // fetch() says no more than this: refused, no network and CORS refusals look alike.
+      if (abort.signal.aborted) return { transport: TIMED_OUT, ...nothing() };
+      return { transport: await whyRefused(request.url), ...nothing() };
     }
-    const size = Number(response.headers.get('Content-Length') || 0);
-    let body = '';
-    let tooLarge = size > MAX_BODY;
-    if (request.method === 'GET' && response.status === 200 && !tooLarge) {
-      body = await response.text();
-      tooLarge = body.length > MAX_BODY;
-      if (tooLarge) body = '';
-    }
-    return { transport: 0, status: response.status, etag: response.headers.get('ETag') || '',
-      body, tooLarge };
+    if (response.type === 'opaqueredirect') return { transport: REDIRECTED, ...nothing() };
+    const read = request.method === 'GET' && response.status === 200
+      ? await readLimited(response) : { bytes: new Uint8Array(0), tooLarge: false };
+    const get = (name) => response.headers.get(name) || '';
+    return {
+      transport: ANSWERED, status: response.status, bytes: read.bytes, tooLarge: read.tooLarge,
+      headers: { etag: get('ETag'), lastModified: get('Last-Modified'),
+        lockToken: get('Lock-Token'), server: get('Server') },
+    };
   } catch (e) {
-    // fetch() says no more than this: refused, no network and CORS refusals look alike.
-    return { transport: abort.signal.aborted ? 2 : 1, status: 0, etag: '', body: '',
-      tooLarge: false };
+    return { transport: abort.signal.aborted ? TIMED_OUT : UNREACHABLE, ...nothing() };
   } finally {
     clearTimeout(timeout);
   }
 }
 
+// The body of the request the bridge just gave, as bytes.
+function requestBody(module, request) {
+  if (!request.bodyLength) return undefined;
+  const at = module._vantor_web_sync_body();
+  return module.HEAPU8.slice(at, at + request.bodyLength);
+}
+
 function answer(module, response) {
-  const etag = cString(module, response.etag);
-  const body = cString(module, response.body);
+  const headers = cString(module, JSON.stringify(response.headers));
+  const size = response.bytes.byteLength;
+  const body = module._malloc(size + 1);
+  module.HEAPU8.set(response.bytes, body);
   try {
     return JSON.parse(module.UTF8ToString(module._vantor_web_sync_answer(
-      response.transport, response.status, etag.at, body.at, body.length,
-      response.tooLarge ? 1 : 0)));
+      response.transport, response.status, headers.at, body, size, response.tooLarge ? 1 : 0)));
   } finally {
-    module._free(etag.at);
-    module._free(body.at);
+    module._free(headers.at);
+    module._free(body);
   }
 }
 
@@ -161,7 +229,7 @@ async function runOnce(kept) {
     module._free(folder.at);
   }
   // Bounded: the protocol caps its writes, and every step either ends it or counts one.
-  while (!step.done) step = answer(module, await carry(step, kept));
+  while (!step.done) step = answer(module, await carry(step, requestBody(module, step), kept));
   // The merged file goes to IndexedDB now, not at the next frame's look.
   if (step.changed) page.syncData();
   return step;
@@ -172,7 +240,7 @@ function record(outcome) {
   if (!kept) return;
   kept.lastTime = stamp(new Date());
   kept.lastLine = outcome.line;
-  kept.paused = !outcome.ok && !outcome.passing;
+  kept.paused = !!outcome.waits;
   write(kept);
   log('sync: ' + outcome.line);
   told();

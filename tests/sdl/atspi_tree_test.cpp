@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/describe.hpp"
-#include "platform/sdl/sdl_access_tree.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 #include "sim_support.hpp"
 
 namespace vantor::sdl {

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_access_tree.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 
 #include <algorithm>
 #include <set>
