@@ -130,6 +130,46 @@ TEST(Describe, PageTurnsAreNamedByTheirWordsAndChoicesSaySelected) {
     EXPECT_EQ(selected, (std::set<std::string>{"Difficulty: Easy", "Level 1"}));  // code 111
 }
 
+// What the screens say that their pictures show: the day's exercises in words, which set of the
+// three and which exercise, a tutorial picture in a sentence; and the settings' choices named
+// by group and value, each group's label read right before its choices.
+TEST(Describe, ScreensSayWhatTheirPicturesShow) {
+    SimFixture f;
+    f.sim.script("frames 20\npress 320 637\nanswer 12\nframes 2");  // placed at 112
+    const auto words = [&] { return f.sim.app().describe().texts(); };
+    const auto has = [&](const std::string& text) {
+        const Lines t = words();
+        return std::find(t.begin(), t.end(), text) != t.end();
+    };
+    EXPECT_TRUE(
+        has("Set of push-ups for today: 6 regular, 6 with the feet on a bench, 3 inner-chest"))
+        << ::testing::PrintToString(words());
+    EXPECT_FALSE(has("6x"));
+    f.sim.script("press 320 750\nframes 20");  // Start Today
+    EXPECT_EQ(words(), Lines{"Set 1 of 3: regular push-ups. Please Complete 6"});
+    f.sim.script("press 320 850\nframes 20\npress 320 850\nframes 20");  // Done, Continue
+    EXPECT_EQ(words(), Lines{"Set 2 of 3: push-ups with the feet on a bench. Please Complete 6"});
+    f.sim.script("press 320 750\nframes 2");  // Tutorial
+    const Lines page = words();
+    ASSERT_EQ(page.size(), 3u) << ::testing::PrintToString(page);
+    EXPECT_EQ(page[0], "Feet On Bench Push Up");
+    EXPECT_EQ(page[1], "Starting Position:");
+    EXPECT_NE(page[2].find("feet rest up on a bench"), std::string::npos) << page[2];
+
+    SimFixture settings("settings");
+    settings.sim.script("frames 20\npress 320 857\nframes 2");
+    Lines order;
+    for (const DescribedItem& item : settings.sim.app().describe().items)
+        order.push_back(item.name);
+    const auto at = [&](std::string_view name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    EXPECT_EQ(at("Difficulty: Easy"), at("Adjust Difficulty") + 1)
+        << ::testing::PrintToString(order);
+    EXPECT_EQ(at("Level 1"), at("Adjust Level") + 1) << ::testing::PrintToString(order);
+    EXPECT_EQ(at("Level 8"), at("Level 1") + 7);
+}
+
 TEST(Describe, SimulatorLineListsTheScreen) {
     SimFixture f;
     const Lines out = f.run("frames 20\ndescribe");
@@ -140,6 +180,53 @@ TEST(Describe, SimulatorLineListsTheScreen) {
                           "button \"More Apps\" 0 815 230 900 armed",
                           "button \"Settings\" 235 815 405 900 armed",
                           "button \"Vantor on Facebook\" 430 815 640 900 armed", "end"}));
+}
+
+// What a screen's change announces, said once: the rest's seconds at 30, 10 and the last five,
+// the set after a rest, an outcome's words.
+TEST(Describe, AnnouncementsSayEachChangeOnce) {
+    const auto screen = [](long serial, std::string title, Lines texts) {
+        Description d;
+        d.screen = serial;
+        d.title = std::move(title);
+        for (std::string& t : texts) {
+            DescribedItem item;
+            item.name = std::move(t);
+            d.items.push_back(std::move(item));
+        }
+        return d;
+    };
+    const auto rest = [&](int seconds) {
+        return screen(7, "Rest", {"Now Rest For", std::to_string(seconds), "Seconds"});
+    };
+    const Description set = screen(8, "Set", {"Set 2 of 3: push-ups. Please Complete 6"});
+    const Description done = screen(9, "Done for Today", {"You're done for today!"});
+    const Description training = screen(3, "Training", {});
+    struct Case {
+        const Description* before;
+        Description now;
+        std::string said;
+    };
+    const Description r31 = rest(31);
+    const Description r30 = rest(30);
+    const Description r12 = rest(12);
+    const Description r2 = rest(2);
+    const Description r1 = rest(1);
+    const Case cases[] = {
+        {&r31, rest(30), "30 seconds of rest left"},
+        {&r30, rest(30), ""},  // the same second again
+        {&r12, rest(11), ""},
+        {&r2, rest(1), "1 second of rest left"},
+        {nullptr, rest(10), "10 seconds of rest left"},
+        {&r1, set, "The rest is over. Set 2 of 3: push-ups. Please Complete 6"},
+        {&training, set, "Set 2 of 3: push-ups. Please Complete 6"},
+        {&set, done, "You're done for today!"},
+        {&done, done, ""},
+        {&set, training, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(announcement(c.before, c.now), c.said)
+            << (c.before != nullptr ? c.before->title : "none") << " to " << c.now.title;
 }
 
 // The keyboard: nothing focused on a new screen, Tab order with wrap-round, and Enter doing

@@ -106,22 +106,6 @@ test('an overlay takes no click of a press that began before it or doubled the o
   }
 });
 
-// What the live region says between two descriptions of screens.
-test('the live region tells the rest, a new set and the outcome', () => {
-  const rest = (n, screen = 7) => ({ screen, title: 'Rest', texts: ['Now Rest For', String(n), 'Seconds'] });
-  const set = { screen: 8, title: 'Set', texts: ['Please Complete', '6'] };
-  assert.strictEqual(page.announcement(rest(31), rest(30)), '30 seconds of rest left');
-  assert.strictEqual(page.announcement(rest(30), rest(30)), '');
-  assert.strictEqual(page.announcement(rest(12), rest(11)), '');
-  assert.strictEqual(page.announcement(rest(2), rest(1)), '1 second of rest left');
-  assert.strictEqual(page.announcement(rest(1), set), 'The rest is over. Please Complete 6');
-  assert.strictEqual(page.announcement({ screen: 3, title: 'Training', texts: [] }, set),
-                     'Please Complete 6');
-  const done = { screen: 9, title: 'Done for Today', texts: ["You're done for today!"] };
-  assert.strictEqual(page.announcement(set, done), "You're done for today!");
-  assert.strictEqual(page.announcement(done, done), '');
-});
-
 test('an image frame is its framed file where there is one, else the plain file', () => {
   const files = ['easy_f0.svg', 'easy_f1.svg', 'done.svg'];
   assert.strictEqual(page.imageFile(files, 'easy', 1), 'easy_f1.svg');

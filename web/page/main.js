@@ -172,7 +172,7 @@ function listen() {
     e.preventDefault();
     unlockAudio();
     prepareTones();
-    const p = layout.pressPoint(painting.place, e.clientX, e.clientY);
+    const p = layout.pressPoint(painting.place, e.pageX, e.pageY);
     app.module._vantor_web_press(p.x, p.y);
     wake();
   });
