@@ -47,6 +47,10 @@ void Window::startLate() {
         readers_ = services->screenReaders();
         if (readers_->start([this](double x, double y) { backend_.tap(x, y); })) {
             backend_.addWaitSource(readers_->waitSource());
+            // The tree is first told at a wake half a second on (the window wakes at least once
+            // a second), once the registry has told the screen readers of the app: what the
+            // bridge says before, they do not hear.
+            readersFrom_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
             backend_.setKeyWatcher(
                 [this](const SDL_KeyboardEvent& key) { return readers_ && readers_->key(key); });
         } else {
@@ -86,7 +90,7 @@ void Window::run(const std::function<bool()>& keepOn) {
         [&] {
             backend_.showFocus(app_->focusRing());
             backend_.setTitle(app_->screenTitle());
-            if (readers_) tellReaders();
+            if (readers_ && std::chrono::steady_clock::now() >= readersFrom_) tellReaders();
         });
 }
 
@@ -101,6 +105,8 @@ void Window::tellReaders() {
     told_.ring = ring;
     told_.focus = focus;
     sdl::AccessView view = backend_.accessView(app_->describe(), app_->focusedButton());
+    view.now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     view.announce = announcement(told_.screen ? &*told_.screen : nullptr, view.screen);
     told_.screen = view.screen;
     readers_->show(view, backend_.screenPlace());

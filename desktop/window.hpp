@@ -4,6 +4,7 @@
 // context in the window's sleep, and the syncs where syncing is set up.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,7 @@ class Window {
     std::optional<App> app_;
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
+    std::chrono::steady_clock::time_point readersFrom_;
     std::unique_ptr<WindowSync> sync_;
     struct Told {
         std::optional<Description> screen;

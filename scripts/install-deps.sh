@@ -30,6 +30,8 @@ packages=(
   dbus python3-dbus python3-gi
   # the reminders' checks: the calendar event read back, the clock moved days on
   python3-icalendar faketime
+  # a real screen reader over the window in the checks: Orca and its speech server
+  orca speech-dispatcher
 )
 
 missing=()

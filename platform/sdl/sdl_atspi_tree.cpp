@@ -76,7 +76,9 @@ AccessTree::AccessTree() {
     frame.role = Role::Frame;
     frame.name = kAppName;
     frame.parent = kApplication;
-    frame.active = true;
+    // Activated by the first update, where the window has the focus: a screen reader that knew
+    // nothing of the app hears it come as a window does.
+    frame.active = false;
     frame.extents = kWholeScreen;
     frame.children = {kScreen, kNotification};
     Object screen;
@@ -417,15 +419,22 @@ void AccessTree::update(const AccessView& view, Events& events) {
     removeChildren(kScreen, screenWant, events);
     if (dialog_ != kNone) removeChildren(dialog_, dialogWant, events);
 
-    // What stands for nothing any more: an old title, items gone, a closed dialog's objects.
+    // What stands for nothing any more (an old title, items gone, a closed dialog's objects) is
+    // retired, and forgotten once it has been gone a while.
     std::set<Id> live{kApplication, kFrame, kScreen, kNotification, title_};
     for (const Entry& e : screen_) live.insert(e.id);
     if (dialog_ != kNone) live.insert(dialog_);
     for (const Entry& e : parts_) live.insert(e.id);
-    std::vector<Id> stale;
     for (const auto& [id, o] : objects_)
-        if (live.count(id) == 0) stale.push_back(id);
-    for (const Id id : stale) forget(id, events);
+        if (live.count(id) == 0) retired_.emplace(id, view.now);
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (view.now - it->second < kRetireSeconds) {
+            ++it;
+            continue;
+        }
+        forget(it->first, events);
+        it = retired_.erase(it);
+    }
 
     if (!view.announce.empty()) {
         Object& note = at(kNotification);

@@ -9,8 +9,10 @@
 // keeps its object and changes its name; a button still there on the next screen keeps its
 // object; a new screen's title is a new object. Every change is told, in the order a screen
 // reader must hear it: objects are added before the focus moves to them, and removed only after
-// the focus has left them. A screen reader spends a while on every change it hears, so a change
-// costs as few as it can: a dialog comes and goes as one object, the screen with it.
+// the focus has left them, and forgotten (defunct) a while later still: a screen reader hears of
+// a change some moments after it was made, and asks the objects it knew then. A screen reader
+// spends a while on every change it hears, so a change costs as few as it can: a dialog comes
+// and goes as one object, the screen with it.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,9 @@ struct AccessView {
     std::string announce;
     // Whether the window has the desktop's focus.
     bool active = true;
+    // Seconds on a steady clock: what the tree no longer holds is forgotten kRetireSeconds after
+    // it went.
+    double now = 0;
 };
 
 // Where the screen lies on the desktop: the point (x, y) in screen units is at
@@ -139,6 +144,9 @@ class AccessTree {
     // Brings the tree to `view`, telling every change to `events`.
     void update(const AccessView& view, Events& events);
 
+    // How long an object the tree no longer holds lives on.
+    static constexpr double kRetireSeconds = 2;
+
     // The object, or null when there is none of that id (any more).
     const Object* find(Id id) const;
     // The object with the focus.
@@ -181,6 +189,8 @@ class AccessTree {
     std::uint64_t overlay_ = 0;
     Id dialog_ = kNone;
     std::vector<Entry> parts_;
+    // Objects no longer in the tree, and when they went.
+    std::map<Id, double> retired_;
 };
 
 }  // namespace vantor::sdl

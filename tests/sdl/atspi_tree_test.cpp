@@ -86,6 +86,7 @@ struct Window {
         view.frameName = windowTitle(view.screen.title, " - ");
         view.focusedButton = focused;
         view.announce = announcement(before ? &*before : nullptr, view.screen);
+        view.now = static_cast<double>(f.sim.app().engine().frame()) / 30;
         before = view.screen;
         tree.update(view, told);
     }
@@ -121,8 +122,8 @@ TEST(AccessTree, ARestsSecondRenamesOneObjectAndNothingElse) {
 }
 
 // A new screen: its objects come, the focus goes to its new title, and only then what it
-// leaves (the focused button among them) goes; a text in the same place with the same words
-// keeps its object.
+// leaves (the focused button among them) goes, to be forgotten a while later; a text in the
+// same place with the same words keeps its object.
 TEST(AccessTree, AScreenChangeMovesTheFocusBeforeRemovingWhatItLeaves) {
     Window w;
     w.f.sim.frames(20);
@@ -141,16 +142,22 @@ TEST(AccessTree, AScreenChangeMovesTheFocusBeforeRemovingWhatItLeaves) {
     EXPECT_EQ(w.object(title).name, "Training");
     EXPECT_EQ(w.tree.focus(), title);
     EXPECT_EQ(w.named("Vantor Chest Workout"), titleLine);
-    EXPECT_EQ(w.tree.find(training), nullptr);
+    const std::vector<Tree::Id>& shown = w.object(Tree::kScreen).children;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), training), 0);
+    ASSERT_NE(w.tree.find(training), nullptr);  // still there for who asks of it
     const auto where = [&](const std::string& line) {
         return std::find(said.begin(), said.end(), line) - said.begin();
     };
     const auto focusIn = where("state " + std::to_string(title) + " focused on");
     EXPECT_LT(where("add 4 " + std::to_string(title)), focusIn);
     EXPECT_LT(focusIn, where("remove 4 " + std::to_string(training)));
-    EXPECT_LT(where("remove 4 " + std::to_string(training)),
-              where("forget " + std::to_string(training)));
     EXPECT_EQ(Told::only(said, "name 2"), Lines{"name 2 Training - Vantor Chest Workout"});
+    w.f.sim.frames(90);
+    w.show();
+    const Lines forgotten = Told::only(w.told.take(), "forget");
+    EXPECT_EQ(std::count(forgotten.begin(), forgotten.end(), "forget " + std::to_string(training)),
+              1);
+    EXPECT_EQ(w.tree.find(training), nullptr);
 }
 
 // States: buttons not SENSITIVE while the screen arms; the settings' choices checkable, the
@@ -258,8 +265,11 @@ TEST(AccessTree, AnOverlayIsAModalDialogAndTheScreenOutOfReach) {
               (std::vector<Tree::Id>{Tree::kScreen, Tree::kNotification}));
     EXPECT_EQ(tree.find(Tree::kScreen)->children, screen);
     EXPECT_EQ(tree.focus(), button);
-    EXPECT_EQ(tree.find(dialog), nullptr);
     EXPECT_EQ(Told::only(said, "add"), Lines{"add 2 4"});
+    view.now = Tree::kRetireSeconds;
+    tree.update(view, told);
+    EXPECT_EQ(tree.find(dialog), nullptr);
+    EXPECT_EQ(tree.find(typed), nullptr);
 }
 
 // What the live region says in the page is said in the window by the notification object,

@@ -133,6 +133,17 @@ function boot(module, FS, IDBFS, dataDir) {
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
+  // The page's width can change with no resize of the window (its scroll bar's room coming).
+  if (window.ResizeObserver) {
+    let seen = document.body.clientWidth;
+    new ResizeObserver(() => {
+      const now = document.body.clientWidth;
+      if (now !== seen) {
+        seen = now;
+        resize();
+      }
+    }).observe(document.body);
+  }
   watchPixelRatio();
   // A waiting page reads the folder again when its turn comes: the running one changed it.
   versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),

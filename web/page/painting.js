@@ -31,7 +31,8 @@ export function initCanvas() {
 // Sizes the canvas's backing store to the page in device pixels (the viewport, or the screen's
 // height where the screen is taller); returns the new place.
 export function sizeCanvas() {
-  const vw = document.documentElement.clientWidth || window.innerWidth;
+  // The body's width: the viewport's less the room kept for the page's scroll bar.
+  const vw = document.body.clientWidth || document.documentElement.clientWidth || window.innerWidth;
   const vh = window.innerHeight;
   const dpr = window.devicePixelRatio || 1;
   place = pageLayout(vw, vh);
@@ -47,7 +48,9 @@ export function sizeCanvas() {
     canvas.height = height;
     cleared = true;
   }
-  canvas.style.width = vw + 'px';
+  // As wide as the body whatever it becomes (a width in pixels would hold the page at its last
+  // width until the next resize), as tall as the page.
+  canvas.style.width = '100%';
   canvas.style.height = ph + 'px';
   return place;
 }
