@@ -21,10 +21,20 @@ struct DialogAnswer {
     int value = 0;
 };
 
-// How one social-network request ended, reported in a later frame.
-enum class RequestOutcome { Sent, Failed };
+// How one social-network request ended, reported in a later frame: what really happened, so
+// that the app never says a post was made when none was.
+enum class RequestOutcome {
+    Sent,             // the network took the post (a network client of its own)
+    Failed,           // the network refused it or could not be reached
+    Shared,           // the system's share sheet shared it, to wherever the person chose
+    NotShared,        // the share sheet was closed without sharing, or refused
+    SharePageOpened,  // the network's own share page was opened with the app's link
+    SharePageFailed,  // that page could not be opened: nothing was shared
+};
 struct SocialOutcome {
     RequestOutcome outcome = RequestOutcome::Failed;
+    // SharePageOpened: whether the post's message was copied for the person to paste.
+    bool copied = false;
 };
 
 using InputEvent = std::variant<Press, DialogAnswer, SocialOutcome>;

@@ -9,6 +9,7 @@ set(VANTOR_POST_PICTURE "https://example.com/vantor/icon.png" CACHE STRING "Pict
 set(VANTOR_POST_LINK "https://example.com/vantor/chest-workout" CACHE STRING "Store link of the social post")
 set(VANTOR_POST_CAPTION "Vantor Apps" CACHE STRING "Caption of the social post (the maker's name)")
 set(VANTOR_POST_DESCRIPTION "Eight levels of chest push-ups that adapt to how you feel." CACHE STRING "Description of the social post")
+set(VANTOR_SHARE_PAGE_URL "https://www.facebook.com/sharer/sharer.php?u=" CACHE STRING "The network's share page, to which the post's link is appended, percent-encoded")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in ${CMAKE_CURRENT_BINARY_DIR}/generated/build_settings.hpp @ONLY)
 
 # The button table (every labelled image's label) is compiled in as well, so that a screen can

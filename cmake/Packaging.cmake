@@ -27,9 +27,13 @@ set(VANTOR_LICENSE_TEXT " All rights reserved by the copyright holder." CACHE ST
 set(VANTOR_RELEASE_DATE "2026-12-23")
 
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
+# The waiter's notifications name the app's launcher.
+target_compile_definitions(vantor-waiter PRIVATE VANTOR_APP_ID="${VANTOR_APP_ID}")
 
 # [SECTION] The app and its assets
 install(TARGETS vantor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The reminder waiter, which only the app and its autostart entry start.
+install(TARGETS vantor-waiter RUNTIME DESTINATION ${VANTOR_WAITER_INSTALL_DIR})
 # The library of late services, private to the app (desktop/services.hpp).
 install(TARGETS vantor_desktop LIBRARY DESTINATION ${VANTOR_LIBRARY_INSTALL_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -44,6 +48,16 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/app.metainfo.xml.in
   ${packaging_out}/${VANTOR_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${packaging_out}/${VANTOR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_out}/${VANTOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# [SECTION] The reminder waiter at login: an XDG autostart entry (GNOME, KDE, Xfce and the
+# others start it when the person logs in), a conffile under /etc. It names the app in TryExec,
+# so after `apt-get remove` (which keeps conffiles) nothing starts; `purge` removes it.
+set(VANTOR_AUTOSTART_NAME vantor-chest-workout-reminders.desktop)
+set(VANTOR_AUTOSTART_DIR /etc/xdg/autostart)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/reminders-autostart.desktop.in
+  ${packaging_out}/${VANTOR_AUTOSTART_NAME} @ONLY)
+install(FILES ${packaging_out}/${VANTOR_AUTOSTART_NAME} DESTINATION ${VANTOR_AUTOSTART_DIR})
+file(WRITE ${packaging_out}/deb/conffiles "${VANTOR_AUTOSTART_DIR}/${VANTOR_AUTOSTART_NAME}\n")
 
 # [SECTION] Icon: our SVG as it is, and PNGs rasterised from it at build time for the menus and
 # docks that want fixed sizes.
@@ -136,6 +150,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-# libnotify is opened at run time for the desktop notifications, so no library link names it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4")
+# libnotify is opened at run time for the desktop notifications, and fontconfig where the
+# packaged fonts are missing, so no library link names them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libnotify4, libfontconfig1")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging_out}/deb/conffiles)
+# The autostart entry's absolute place is where it belongs, not under the prefix.
+set(CPACK_WARN_ON_ABSOLUTE_INSTALL_DESTINATION OFF)
 include(CPack)

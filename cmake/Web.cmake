@@ -173,7 +173,7 @@ function(vantor_web_targets)
     set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS ${vantor_bridge_stub})
     gtest_discover_tests(test_web DISCOVERY_TIMEOUT 60)
   endif()
-  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web vantor_sync)
+  vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web vantor_sync vantor_progress)
   # The sync's protocol for the page (web/page/sync.js carries its requests with fetch).
   target_sources(vantor-web PRIVATE ${PROJECT_SOURCE_DIR}/web/sync_bridge.cpp)
   set_target_properties(vantor-web PROPERTIES VANTOR_BROWSER ON OUTPUT_NAME vantor)

@@ -1,18 +1,24 @@
-// Vantor Chest Workout in a desktop window: reads the command line, then either exports the
-// training-day log or the next reminder, sets up, runs or stops the sync (through the late
-// services, desktop/services.hpp), or runs the window (desktop/window.hpp), in which the sync runs
-// by itself when it is set up.
+// Vantor Chest Workout in a desktop window: reads the command line, then either becomes the
+// reminder waiter (--wait-reminders, waiter/main.cpp), exports the training-day log or the next
+// reminder, sets up, runs or stops the sync (through the late services, desktop/services.hpp),
+// or runs the window (desktop/window.hpp), in which the sync runs by itself when it is set up. A
+// start on a folder whose window is open brings that window to the front instead.
 #define SDL_MAIN_HANDLED
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/local_clock.hpp"
 
 #include "desktop/services.hpp"
 #include "desktop/window.hpp"
 #include "files/files.hpp"
+#include "platform/linux/spawn.hpp"
+#include "platform/sdl/sdl_waiter.hpp"
 #include "shell/app_command_line.hpp"
 #include "shell/backup.hpp"
 #include "shell/calendar.hpp"
@@ -21,6 +27,18 @@
 int main(int argc, char** argv) {
     vantor::AppCommand command;
     if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
+
+    if (command.waitReminders) {
+        // The waiter is a program of its own that maps nothing of the window's libraries: this
+        // process becomes it, with the same data folder.
+        const std::filesystem::path waiter = vantor::sdl::waiterProgram(vantor::proc::ownFolder());
+        std::vector<std::string> args;
+        if (!command.dataDir.empty()) args = {"--data-dir", command.dataDir.string()};
+        vantor::proc::replaceWith(waiter, args);
+        std::cerr << "vantor: cannot start the reminder waiter " << waiter.string() << ": "
+                  << std::strerror(errno) << '\n';
+        return 1;
+    }
 
     const bool task = !command.exportCsv.empty() || !command.exportCalendar.empty() ||
                       !command.backup.empty() || !command.restore.empty() ||
@@ -64,8 +82,12 @@ int main(int argc, char** argv) {
 
     vantor::sdl::SdlOptions options;
     options.dataDir = command.dataDir;
+    // A start on a folder whose window is open brings that window to the front and ends with
+    // status 0; one with a switch, which that window would not take, says it is already running.
+    options.toFrontWhenOpen = !command.restCues && !command.reminders;
     vantor::desktop::Window window(std::move(options));
-    if (!window.start({command.restCues, command.reminders})) return 1;
+    if (!window.start({command.restCues, command.reminders}))
+        return window.backend().broughtOpenWindowToFront() ? 0 : 1;
     window.run();
     window.quit();
     return 0;

@@ -34,6 +34,7 @@ class Syncs final : public WindowSync {
     Syncs(IniStore& store, DesktopServices::OutcomeSink onOutcome)
         : sync_(store, sync::saveFileHistory(), net::SyncOptions{}, std::move(onOutcome)) {}
     void tick(double now) override { sync_.tick(now); }
+    void syncNow(double now) override { sync_.syncNow(now); }
 
   private:
     net::BackgroundSync sync_;
@@ -53,6 +54,16 @@ class Services final : public DesktopServices {
     int stopSync(const std::filesystem::path& dataFolder, std::ostream& out,
                  std::ostream& err) override {
         return net::stopSyncCommand(dataFolder, out, err);
+    }
+    std::string keepSyncSettings(const std::filesystem::path& dataFolder, std::string_view url,
+                                 std::string_view user, std::string_view password,
+                                 std::string& said) override {
+        const net::Kept kept = net::keepSyncSettings(dataFolder, url, user, password);
+        said = kept.said;
+        return kept.why;
+    }
+    std::string forgetSyncSettings(const std::filesystem::path& dataFolder) override {
+        return net::forgetSyncSettings(dataFolder);
     }
     std::unique_ptr<ScreenReaders> screenReaders() override { return std::make_unique<Bridge>(); }
     std::unique_ptr<WindowSync> windowSync(IniStore& store, OutcomeSink onOutcome) override {

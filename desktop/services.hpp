@@ -47,6 +47,8 @@ class WindowSync {
     virtual ~WindowSync() = default;
     // `now` in seconds on a steady clock, on the window's thread between the app's accesses.
     virtual void tick(double now) = 0;
+    // A sync at the next tick (the data dialog's Sync now); a paused sync starts again.
+    virtual void syncNow(double now) = 0;
 };
 
 class DesktopServices {
@@ -62,6 +64,15 @@ class DesktopServices {
                      std::ostream& err) = 0;
     virtual int stopSync(const std::filesystem::path& dataFolder, std::ostream& out,
                          std::ostream& err) = 0;
+
+    // The window's data dialog: keeps the sync's settings and app password for the folder the
+    // window runs on (no lock is taken: the window holds it). Empty once kept, else why not; on
+    // success `said` says where the password went.
+    virtual std::string keepSyncSettings(const std::filesystem::path& dataFolder,
+                                         std::string_view url, std::string_view user,
+                                         std::string_view password, std::string& said) = 0;
+    // Forgets them; empty, or why not.
+    virtual std::string forgetSyncSettings(const std::filesystem::path& dataFolder) = 0;
 
     virtual std::unique_ptr<ScreenReaders> screenReaders() = 0;
     // The window's syncs over `store`; `onOutcome` hears each one's end on the window's thread.

@@ -1,9 +1,12 @@
 #include "desktop/window.hpp"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "app/engine.hpp"
 #include "platform/sdl/sdl_notify.hpp"
+#include "platform/sdl/sdl_progress.hpp"
+#include "progress/progress_words.hpp"
 #include "shell/frame_beat.hpp"
 #include "sync/settings.hpp"
 
@@ -20,11 +23,76 @@ bool Window::start(const Switches& switches) {
     if (!backend_.start()) return false;
     app_.emplace(backend_.platform());
     backend_.setFocusKeys([this](FocusKey key) { return app_->key(key); });
+    backend_.sideButtons().add(
+        {std::string(progress::kTitle), sdl::ProgressOverlay::kKey, [this] { openProgress(); }});
     if (switches.restCues) app_->setRestCues(*switches.restCues);
     // Before the backend's first look at the reminders, which goes by the switch.
     if (switches.reminders) app_->setReminders(*switches.reminders);
     app_->launch();
+    // "Your data": a button of the window beside the screen, and F2.
+    data_ = std::make_unique<WindowDataService>(
+        *app_,
+        WindowDataService::Syncs{.services = [this](std::string& error) { return services(error); },
+                                 .setUp =
+                                     [this] {
+                                         if (sync_) {
+                                             sync_->syncNow(steadyNow());
+                                         } else {
+                                             startSyncs();
+                                         }
+                                     },
+                                 .stopped = [this] { sync_.reset(); }});
+    data_->setProgress([this] { openProgress(); });
+    backend_.sideButtons().add({"Your data", SDLK_F2, [this] { openDataDialog(); }});
+    backend_.addWaitSource(chooser_);
     return true;
+}
+
+void Window::openProgress() {
+    backend_.overlays().open(
+        std::make_unique<sdl::ProgressOverlay>([this]() -> const progress::ProgressView& {
+            return progress_.view(app_->store(), backend_.platform().clock.now());
+        }));
+}
+
+void Window::openDataDialog() {
+    sdl::OverlayQueue& overlays = backend_.overlays();
+    if (overlays.isOpen() || !data_) return;
+    const std::string parent = sdl::portalWindowHandle(backend_.window());
+    const char* home = std::getenv("HOME");
+    overlays.open(std::make_unique<sdl::DataDialogOverlay>(
+        *data_, chooser_, parent, [&overlays] { overlays.changed(); },
+        home != nullptr && *home != '\0' ? std::filesystem::path(home)
+                                         : std::filesystem::current_path()));
+}
+
+DesktopServices* Window::services(std::string& error) {
+    if (services_ == nullptr) services_ = loadDesktopServices(error, servicesLibrary_);
+    return services_;
+}
+
+double Window::steadyNow() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+void Window::startSyncs() {
+    std::string error;
+    DesktopServices* late = services(error);
+    if (late == nullptr) {
+        backend_.platform().log.line("syncing is off: " + error);
+        return;
+    }
+    // Every outcome is logged; one that waits for the person (a wrong password, a server file
+    // that is no save file) is also said in a notification, once, since no sync starts by itself
+    // after it. A merged file changes what screens show.
+    sync_ = late->windowSync(app_->store(), [this](const sync::Outcome& outcome) {
+        Platform& platform = backend_.platform();
+        platform.log.line("sync: " + outcome.line);
+        if (outcome.local) app_->engine().invalidate();
+        if (sync::waitsForPerson(outcome.result))
+            platform.notices.notice("Vantor Chest Workout", outcome.line);
+        backend_.overlays().changed();  // a data dialog showing says the outcome
+    });
 }
 
 void Window::startLate() {
@@ -33,7 +101,7 @@ void Window::startLate() {
     const bool syncSetUp = sync::readSettings(app_->store().folder()).has_value();
     if (!bus && !syncSetUp) return;  // nothing to load the services for
     std::string error;
-    DesktopServices* services = loadDesktopServices(error, servicesLibrary_);
+    DesktopServices* services = this->services(error);
     Platform& platform = backend_.platform();
     if (services == nullptr) {
         platform.log.line("screen readers and syncing are off: " + error);
@@ -57,23 +125,11 @@ void Window::startLate() {
             readers_.reset();
         }
     }
-    // Syncs start by themselves once syncing is set up (vantor --sync-to). Every outcome is
-    // logged; one that waits for the person (a wrong password, a server file that is no save
-    // file) is also said in a notification, once, since no sync starts by itself after it. A
-    // merged file changes what screens show.
-    if (syncSetUp) {
-        sync_ = services->windowSync(app_->store(), [this](const sync::Outcome& outcome) {
-            Platform& platform = backend_.platform();
-            platform.log.line("sync: " + outcome.line);
-            if (outcome.local) app_->engine().invalidate();
-            if (sync::waitsForPerson(outcome.result))
-                platform.notices.notice("Vantor Chest Workout", outcome.line);
-        });
-    }
+    // Syncs start by themselves once syncing is set up (vantor --sync-to, or the data dialog).
+    if (syncSetUp) startSyncs();
 }
 
 void Window::run(const std::function<bool()>& keepOn) {
-    const auto started = std::chrono::steady_clock::now();
     // Frames by the clock, run only when something is due; asleep in between. The syncs look
     // at their schedule at every wake (at least once a second).
     runByTheClock(
@@ -81,10 +137,7 @@ void Window::run(const std::function<bool()>& keepOn) {
         [&] {
             if (keepOn && !keepOn()) return false;
             if (!lateStarted_ && backend_.framesPainted() > 0) startLate();
-            if (sync_)
-                sync_->tick(
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count());
+            tickSyncs();
             return true;
         },
         [&] {
@@ -104,7 +157,9 @@ void Window::tellReaders() {
     told_.overlays = backend_.overlays().changes();
     told_.ring = ring;
     told_.focus = focus;
-    sdl::AccessView view = backend_.accessView(app_->describe(), app_->focusedButton());
+    Description screen = app_->describe();
+    backend_.sideButtons().describe(screen);
+    sdl::AccessView view = backend_.accessView(std::move(screen), app_->focusedButton());
     view.now =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     view.announce = announcement(told_.screen ? &*told_.screen : nullptr, view.screen);
@@ -112,9 +167,17 @@ void Window::tellReaders() {
     readers_->show(view, backend_.screenPlace());
 }
 
+void Window::tickSyncs() {
+    // A set-up or a stop whose keyring work has ended: the data dialog showing says how it went.
+    if (data_ && data_->poll()) backend_.overlays().changed();
+    if (sync_) sync_->tick(steadyNow());
+}
+
 void Window::quit() {
     backend_.setKeyWatcher({});
     if (readers_) backend_.removeWaitSource(readers_->waitSource());
+    backend_.removeWaitSource(chooser_);
+    chooser_.cancel();
     sync_.reset();
     readers_.reset();
     if (app_) {

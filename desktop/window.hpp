@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "desktop/data_dialog.hpp"
 #include "desktop/services.hpp"
 #include "platform/sdl/sdl_backend.hpp"
+#include "platform/sdl/sdl_file_chooser.hpp"
+#include "progress/progress_source.hpp"
 #include "shell/app.hpp"
 
 namespace vantor::desktop {
@@ -46,16 +49,33 @@ class Window {
     bool screenReadersUp() const { return readers_ != nullptr; }
     bool syncing() const { return sync_ != nullptr; }
 
+    // Opens the progress view over the screen (its button beside the screen and F3 do), or
+    // behind the overlay showing (the data dialog's "Your progress", which then closes).
+    void openProgress();
+    // Opens "Your data" (the button beside the screen and F2 do): nothing while another overlay
+    // shows.
+    void openDataDialog();
+    sdl::FileChooser& fileChooser() { return chooser_; }
+    // The syncs' look at their schedule, and at the data dialog's keyring work, which run()
+    // makes at every wake.
+    void tickSyncs();
+
   private:
     void startLate();
     // Tells the screen readers what the window shows, when frames ran, an overlay changed, the
     // ring moved or the window's focus changed since it last told them; what a screen's change
     // announces is said once.
     void tellReaders();
+    // The late services, loaded at the first call; null (with `error`) when they cannot be.
+    DesktopServices* services(std::string& error);
+    // The syncs that start by themselves, once syncing is set up.
+    void startSyncs();
+    double steadyNow() const;
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;
     std::optional<App> app_;
+    progress::ProgressSource progress_;  // the progress view, made once per change of the file
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
     std::chrono::steady_clock::time_point readersFrom_;
@@ -68,6 +88,10 @@ class Window {
         bool focus = false;
     };
     Told told_;
+    DesktopServices* services_ = nullptr;
+    sdl::FileChooser chooser_;
+    std::unique_ptr<WindowDataService> data_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vantor::desktop

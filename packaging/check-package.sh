@@ -13,6 +13,10 @@
 #     installed with apt-get and removed again afterwards; elsewhere its files are unpacked into
 #     a temporary folder and the app is started from there, so a developer's system is left
 #     alone (the app finds its assets relative to itself either way).
+#  4. The reminder waiter: the package's autostart entry (a conffile with TryExec) found and its
+#     command run as a session runs it at login, a training day's reminder shown on the day once
+#     (tests/waiter/called_back.sh); with CI=true, `apt-get remove` keeps the entry but leaves
+#     nothing it would start, and `purge` removes it.
 # usage: packaging/check-package.sh BUILD_DIR
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
@@ -44,7 +48,9 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 share="$stage/usr/share"
 [ -n "$(find "$stage/usr/lib" -path '*/vantor-chest-workout/libvantor-desktop.so' -type f)" ] ||
   fail "the install has no library of late services"
-for f in usr/bin/vantor usr/share/man/man1/vantor.1.gz \
+autostart=etc/xdg/autostart/vantor-chest-workout-reminders.desktop
+waiter=usr/libexec/vantor-chest-workout/vantor-waiter
+for f in usr/bin/vantor "$waiter" "$autostart" usr/share/man/man1/vantor.1.gz \
   usr/share/doc/vantor-chest-workout/copyright usr/share/doc/vantor-chest-workout/changelog.gz \
   "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg" usr/share/vantor-chest-workout/labels.tsv; do
@@ -60,6 +66,13 @@ done
 
 echo "-- validate the launcher and the metainfo"
 desktop-file-validate "$share/applications/$app_id.desktop"
+desktop-file-validate "$stage/$autostart"
+grep -qx 'Exec=vantor --wait-reminders' "$stage/$autostart" || fail "the autostart entry starts something else"
+grep -qx 'TryExec=vantor' "$stage/$autostart" || fail "the autostart entry has no TryExec"
+# The waiter links none of the window's libraries, nor the sync's.
+if ldd "$stage/$waiter" | grep -E 'libSDL2|libcurl|libsecret|libatk' >&2; then
+  fail "the reminder waiter links the window's or the sync's libraries"
+fi
 appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml"
 bash "$source_dir/tools/screenshots.sh" "$build" "$tmp/screenshots" >/dev/null
 check_image screenshots "$share/metainfo/$app_id.metainfo.xml" "$tmp/screenshots"
@@ -79,6 +92,8 @@ diff <(cd "$stage" && find . -type f | sed 's|^\.||' | sort) \
   <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' | sort) ||
   fail "the .deb holds other files than the install"
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *libnotify4* ]] || fail "the .deb does not recommend libnotify4"
+dpkg-deb -e "$deb" "$tmp/control"
+grep -qx "/$autostart" "$tmp/control/conffiles" || fail "the autostart entry is no conffile"
 
 echo "-- the manual page names every option of vantor --help"
 manual="$(LC_ALL=C MANWIDTH=200 man -l "$share/man/man1/vantor.1.gz" 2>"$tmp/man.err")"
@@ -87,6 +102,17 @@ options="$("$stage/usr/bin/vantor" --help | grep -o -- '--[a-z][a-z-]*' | sort -
 [ -n "$options" ] || fail "vantor --help names no option"
 for option in $options; do
   grep -q -- "$option" <<<"$manual" || fail "the manual page lacks $option"
+done
+
+echo "-- the manual page names every file the app keeps"
+# The data folder's files are named once each in the code, as a std::string_view k...FileName
+# constant, and the kept copies by their kinds (save/kept_copies.cpp).
+kept="$(grep -rhoE 'string_view k[A-Za-z]*FileName = "[^"]+"' "$source_dir"/{files,save,sync,platform,shell} |
+          sed 's/.*"\(.*\)"$/\1/'; grep -hoE '"before-[a-z]+"' "$source_dir/save/kept_copies.cpp" |
+          tr -d '"')"
+[[ "$kept" == *savedata.ini* && "$kept" == *before-reset* ]] || fail "found no file names: $kept"
+for name in $kept; do
+  grep -qF -- "$name" <<<"$manual" || fail "the manual page's FILES lacks $name"
 done
 
 echo "-- lintian"
@@ -141,10 +167,25 @@ echo "-- the packaged app speaks to AT-SPI on a session bus"
   /usr/bin/python3 "$source_dir/tests/window/atspi_menu.py" "$program") >"$tmp/atspi.log" 2>&1 ||
   { cat "$tmp/atspi.log" >&2; fail "the packaged app is not read over AT-SPI"; }
 
+echo "-- the reminder on the day, through the package's autostart entry"
+package_root="$tmp/root"
+$installed_package && package_root=/
+(cd "$tmp/run" && env -i PATH=/usr/bin:/bin HOME="$home" TMPDIR="$tmp" \
+  dbus-run-session -- xvfb-run -a -s "-screen 0 800x1000x24" \
+  sh "$source_dir/tests/waiter/called_back.sh" "$package_root" "$source_dir") >"$tmp/called_back.log" 2>&1 ||
+  { cat "$tmp/called_back.log" >&2; fail "the reminder did not reach the person on the day"; }
+tail -n 1 "$tmp/called_back.log"
+
 if $installed_package; then
-  echo "-- remove the package"
+  echo "-- remove the package, then purge it"
+  apt_get remove "$package"
+  [ ! -e /usr/bin/vantor ] || fail "removing the package left /usr/bin/vantor"
+  # The conffile stays until the purge, and starts nothing: its TryExec is gone.
+  [ -f "/$autostart" ] || fail "removing the package took the autostart entry's conffile"
+  ! command -v "$(sed -n 's/^TryExec=//p' "/$autostart")" >/dev/null ||
+    fail "the autostart entry's TryExec is still there after the removal"
   apt_get purge "$package"
   installed_package=false
-  [ ! -e /usr/bin/vantor ] || fail "removing the package left /usr/bin/vantor"
+  [ ! -e "/$autostart" ] || fail "purging the package left /$autostart"
 fi
 echo "the desktop release checks out"

@@ -10,7 +10,9 @@ const ProgressView& ProgressSource::view(IniStore& store, double now) {
     const bool same = view_ && readable_ == (doc != nullptr) &&
                       changes_ == store.documentChanges() && view_->today == dayOf(now);
     if (!same) {
-        view_ = progressView(doc ? *doc : IniDocument(), now);
+        static const IniDocument kNoFile;
+        const IniDocument& file = doc ? *doc : kNoFile;  // both lvalues: no copy of the file
+        view_ = progressView(file, now);
         changes_ = store.documentChanges();
         readable_ = doc != nullptr;
         ++computed_;

@@ -83,11 +83,12 @@ Period periodFor(Day first, Day last) {
     return Period::Year;
 }
 
-// A round number at or above `most`: 1, 2, 2.5 or 5 times a power of ten.
+// A round number at or above `most`, close to it: 1, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten.
 double roundTop(double most) {
     if (!(most > 0)) return 10;
     const double power = std::pow(10.0, std::floor(std::log10(most)));
-    for (const double step : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    for (const double step : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
         if (step * power >= most) return step * power;
     }
     return 10 * power;
@@ -102,7 +103,8 @@ std::vector<Tick> ticksFor(Day from, Day to) {
     const double length = static_cast<double>(to - from);
     const long firstMonth = monthIndex(from), lastMonth = monthIndex(to - 1);
     std::vector<Tick> ticks;
-    for (const long step : {1L, 3L, 6L, 12L, 24L, 60L, 120L, 240L, 600L, 1200L, 2400L, 6000L}) {
+    for (const long step : {1L, 3L, 6L, 12L, 24L, 60L, 120L, 240L, 600L, 1200L, 2400L, 6000L,
+                            12000L, 24000L, 60000L, 120000L}) {
         const long firstTick = (firstMonth + step - 1) / step * step;
         const long count = firstTick > lastMonth ? 0 : (lastMonth - firstTick) / step + 1;
         if (count > kMostTicks) continue;
@@ -129,8 +131,9 @@ Chart chartOf(const std::vector<TrainedDate>& dates) {
     if (dates.empty()) return chart;
     chart.period = periodFor(dates.front().day, dates.back().day);
     for (const TrainedDate& d : dates) {
-        const Day start = periodStart(chart.period, d.day);
-        if (chart.bars.empty() || chart.bars.back().first != start) {
+        // In date order, a date past the last bar's period starts the next bar.
+        if (chart.bars.empty() || d.day > chart.bars.back().last) {
+            const Day start = periodStart(chart.period, d.day);
             chart.bars.push_back({start, periodEnd(chart.period, start) - 1, 0, 0});
         }
         chart.bars.back().pushUps += d.pushUps;
@@ -294,6 +297,9 @@ CalendarPage calendarPage(const ProgressView& view, int page) {
         cell.next = day == view.nextWorkout;
         cell.future = day > view.today;
         out.cells.push_back(cell);
+        const program::CivilDateTime c = program::toCivil(static_cast<double>(day));
+        if (c.day == 1)
+            out.months.push_back({(day - out.first) / kWeek, kShortMonths[c.month - 1]});
     }
     return out;
 }

@@ -168,12 +168,20 @@ struct CalendarCell {
 // One page of the calendar: kCalendarWeeks columns of 7 days, column by column (the oldest week
 // first, Monday first in each). Page 0 ends with today's week, page 1 with the week before its
 // first, and so on to calendarPages - 1; a page beyond is the last one.
+// A month's short name over the column of the week its first day lies in.
+struct MonthLabel {
+    int week = 0;       // the column, 0 for the oldest
+    std::string label;  // "Mar"
+    bool operator==(const MonthLabel&) const = default;
+};
+
 struct CalendarPage {
     int page = 0;
     int pages = 1;
     Day first = 0;  // the Monday of its first week
     Day last = 0;   // the Sunday of its last week
     std::vector<CalendarCell> cells;
+    std::vector<MonthLabel> months;
 };
 CalendarPage calendarPage(const ProgressView& view, int page);
 

@@ -31,11 +31,11 @@ std::string monthYear(Day day) {
 }
 
 std::string pushUps(double n) {
-    return counted(n, "push-up", "push-ups");
+    return countText(n, "push-up", "push-ups");
 }
 
 std::string trainingDays(double n) {
-    return counted(n, "training day", "training days");
+    return countText(n, "training day", "training days");
 }
 
 std::string weekWords(const WeekSum& week) {
@@ -43,10 +43,15 @@ std::string weekWords(const WeekSum& week) {
     return pushUps(week.pushUps) + " in " + trainingDays(week.trainings);
 }
 
-// "from 1 March 2025 to 22 March 2025", or "on 1 March 2025" for a run of one date.
+// "on 1 March 2025" for a run of one date; "from 1 to 22 March 2025", "from 28 February to
+// 2 March 2025", "from 30 December 2024 to 2 January 2025".
 std::string spanWords(Day first, Day last) {
     if (first == last) return "on " + dateWords(first);
-    return "from " + dateWords(first) + " to " + dateWords(last);
+    const program::CivilDateTime a = civilOf(first), b = civilOf(last);
+    std::string from = std::to_string(a.day);
+    if (a.month != b.month || a.year != b.year) from += std::string(" ") + kMonths[a.month - 1];
+    if (a.year != b.year) from += " " + std::to_string(a.year);
+    return "from " + from + " to " + dateWords(last);
 }
 
 std::string streakWords(const Streak& streak) {
@@ -73,10 +78,6 @@ std::string quotedDate(std::string_view text) {
 }
 
 }  // namespace
-
-std::string counted(double n, std::string_view one, std::string_view many) {
-    return numberText(n) + " " + std::string(n == 1 ? one : many);
-}
 
 std::string dateWords(Day day) {
     const program::CivilDateTime c = civilOf(day);
@@ -145,8 +146,30 @@ std::string cellWords(const CalendarCell& cell) {
     return out;
 }
 
+std::string weekWords(const CalendarPage& page, int week) {
+    std::string trained, marks;
+    for (int d = 0; d < 7; ++d) {
+        const std::size_t at = static_cast<std::size_t>(week) * 7 + static_cast<std::size_t>(d);
+        if (at >= page.cells.size()) break;
+        const CalendarCell& c = page.cells[at];
+        if (c.trainings > 0) {
+            if (!trained.empty()) trained += ", ";
+            trained += std::string(kWeekdays[d]) + " " + pushUps(c.pushUps);
+            if (c.trainings > 1) trained += " in " + trainingDays(c.trainings);
+        }
+        if (c.today) marks += std::string("; today is ") + kWeekdays[d];
+        if (c.next) marks += std::string("; next training day ") + kWeekdays[d];
+    }
+    return "Week of " + dateWords(page.first + week * 7) + ": " +
+           (trained.empty() ? std::string("no training") : trained) + marks;
+}
+
 std::string pageWords(const CalendarPage& page) {
-    return dateWords(page.first) + " to " + dateWords(page.last);
+    return spanWords(page.first, page.last).substr(5);  // without "from "
+}
+
+std::vector<std::string> rowLabels() {
+    return {"Mon", "", "Wed", "", "Fri", "", "Sun"};
 }
 
 std::vector<std::string> legendWords() {

@@ -20,11 +20,11 @@ inline constexpr std::string_view kUndatedHeading = "Training days without a dat
 inline constexpr std::string_view kEarlier = "Earlier weeks";
 inline constexpr std::string_view kLater = "Later weeks";
 inline constexpr std::string_view kClose = "Close";
+// The legend's words for the calendar's two marks.
+inline constexpr std::string_view kTodayMark = "Today";
+inline constexpr std::string_view kNextMark = "Next training day";
 // The undated days listed by name; the rest are counted in one line after them.
 inline constexpr std::size_t kUndatedListed = 50;
-
-// "1 training day", "2 training days".
-std::string counted(double n, std::string_view one, std::string_view many);
 
 // "3 March 2025", "Monday 3 March 2025".
 std::string dateWords(Day day);
@@ -45,8 +45,14 @@ std::vector<std::string> standingWords(const Standing& standing);
 
 // One calendar square: "Monday 3 March 2025: 84 push-ups, today".
 std::string cellWords(const CalendarCell& cell);
+// One week (column) of a calendar page, for a screen reader that meets the calendar a week at
+// a time: "Week of 3 March 2025: Monday 84 push-ups, Wednesday 90 push-ups; today is Wednesday;
+// next training day Thursday", or "...: no training".
+std::string weekWords(const CalendarPage& page, int week);
 // The dates a calendar page covers: "10 February 2025 to 1 June 2025".
 std::string pageWords(const CalendarPage& page);
+// The calendar's row labels, Monday first: every other day named ("Mon", "", "Wed", ...).
+std::vector<std::string> rowLabels();
 // What each step of colour stands for, step 0 (no training) first.
 std::vector<std::string> legendWords();
 

@@ -1,5 +1,6 @@
 #include "save/ini_document.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -239,6 +240,7 @@ IniDocument::Section& IniDocument::sectionFor(std::string_view name) {
 }
 
 IniDocument::Value& IniDocument::valueFor(Section& section, std::string_view key) {
+    readIn(section);
     const std::uint32_t hash = NameIndex::hashOf(key);
     const std::uint32_t at = section.index.find(
         key, hash,
@@ -256,54 +258,132 @@ IniDocument::Value& IniDocument::valueFor(Section& section, std::string_view key
     return entry.value;
 }
 
+bool IniDocument::readLine(const Section& section, std::string_view line,
+                           std::size_t* entries) const {
+    if (line.empty() || line.front() == ';' || line.front() == '#') return true;
+    if (line.front() == '[') return true;  // a header missing its "]" or with text after it
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return true;
+    const std::string_view key = trimmed(line.substr(0, equals));
+    if (key.empty()) return true;
+    const std::uint32_t hash = NameIndex::hashOf(key);
+    std::uint32_t at = section.index.find(
+        key, hash,
+        [&section](std::uint32_t i) -> std::string_view { return section.entries[i].key; });
+    if (at == kAbsent) {
+        if (entries != nullptr && ++*entries > kMaxParsedEntries) return false;
+        at = static_cast<std::uint32_t>(section.entries.size());
+        section.index.insert(hash, at);
+        section.entries.emplace_back().key.assign(key);
+    }
+    section.entries[at].value = readStored(trimmed(line.substr(equals + 1)));
+    return true;
+}
+
+namespace {
+
+// Calls `f(line)` with each line of text[begin, end), trimmed, until it returns false; false then.
+template <typename F>
+bool eachLine(std::string_view text, std::size_t begin, std::size_t end, const F& f) {
+    std::size_t pos = begin;
+    while (pos < end) {
+        std::size_t stop = pos;
+        while (stop < end && text[stop] != '\n' && text[stop] != '\r') ++stop;
+        if (!f(trimmed(text.substr(pos, stop - pos)))) return false;
+        pos = stop + (text.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return true;
+}
+
+bool isKeyLine(std::string_view line) {
+    if (line.empty() || line.front() == ';' || line.front() == '#' || line.front() == '[')
+        return false;
+    const auto equals = line.find('=');
+    return equals != std::string_view::npos && !trimmed(line.substr(0, equals)).empty();
+}
+
+}  // namespace
+
+bool IniDocument::readIn(const Section& section, std::size_t* entries) const {
+    if (section.unread.empty()) return true;
+    const std::string_view text(*source_);
+    for (const Span& span : section.unread) {
+        if (!eachLine(text, span.begin, span.end,
+                      [&](std::string_view line) { return readLine(section, line, entries); }))
+            return false;
+    }
+    section.unread.clear();
+    return true;
+}
+
 IniDocument IniDocument::parse(std::string_view text) {
+    return parse(std::string(text));
+}
+
+IniDocument IniDocument::parse(std::string&& owned) {
     IniDocument doc;
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
+    doc.source_ = std::make_shared<const std::string>(std::move(owned));
+    const std::string_view text(*doc.source_);
+    const std::size_t first =
+        text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    // Every section and key line holds a "=" or a "[": a text with no more of them than the
+    // limit is within it, and its sections are read when first looked into. Any other is read
+    // whole now, counting, and comes back empty once past the limit.
+    const bool counted =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '=') +
+                                 std::count(text.begin(), text.end(), '[')) > kMaxParsedEntries;
     std::size_t entries = 0;
-    // The position of the section key lines go to; none before the first header or key line.
+    std::size_t* const counter = counted ? &entries : nullptr;
+    const auto tooLarge = [] {
+        IniDocument empty;
+        empty.tooLarge_ = true;
+        return empty;
+    };
+
+    // The lines before the first header, read now: their keys are the nameless section's,
+    // made at the first of them.
     std::uint32_t current = kAbsent;
+    std::size_t body = first;
+    const auto endBody = [&](std::size_t end) {
+        if (current != kAbsent) {
+            const Section& section = doc.sections_[current];
+            section.unread.push_back({body, end});
+            return !counted || doc.readIn(section, counter);
+        }
+        return eachLine(text, body, end, [&](std::string_view line) {
+            if (!isKeyLine(line)) return true;
+            if (current == kAbsent) {
+                if (counted && ++entries > kMaxParsedEntries) return false;
+                current = doc.sectionAt({}, NameIndex::hashOf({}));
+            }
+            return doc.readLine(doc.sections_[current], line, counter);
+        });
+    };
 
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        const std::string_view line = trimmed(text.substr(pos, end - pos));
-        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const auto close = line.find(']');
-            if (close != line.size() - 1) continue;  // missing "]" or text after it: junk
-            const std::string_view name = trimmed(line.substr(1, close - 1));
-            const std::uint32_t hash = NameIndex::hashOf(name);
-            const bool known = doc.findSection(name, hash) != kAbsent;
-            if (!known && ++entries > kMaxParsedEntries) return IniDocument{};
-            current = doc.sectionAt(name, hash);
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        if (key.empty()) continue;
-        if (current == kAbsent) {  // the nameless section, not yet created
-            if (++entries > kMaxParsedEntries) return IniDocument{};
-            current = doc.sectionAt({}, NameIndex::hashOf({}));
-        }
-        Section& section = doc.sections_[current];
-        const std::uint32_t hash = NameIndex::hashOf(key);
-        std::uint32_t at = section.index.find(
-            key, hash,
-            [&section](std::uint32_t i) -> std::string_view { return section.entries[i].key; });
-        if (at == kAbsent) {
-            if (++entries > kMaxParsedEntries) return IniDocument{};
-            at = static_cast<std::uint32_t>(section.entries.size());
-            section.index.insert(hash, at);
-            section.entries.emplace_back().key.assign(key);
-        }
-        section.entries[at].value = readStored(trimmed(line.substr(equals + 1)));
+    // The headers: lines whose first character past the blanks is "[", found by that "[".
+    std::size_t at = first;
+    for (;;) {
+        const std::size_t bracket = text.find('[', at);
+        if (bracket == std::string_view::npos) break;
+        std::size_t lineStart = bracket;
+        while (lineStart > first && isBlank(text[lineStart - 1])) --lineStart;
+        std::size_t lineEnd = bracket;
+        while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r') ++lineEnd;
+        at = lineEnd;
+        if (lineStart > first && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
+            continue;  // a "[" within a line
+        const std::string_view line = trimmed(text.substr(lineStart, lineEnd - lineStart));
+        const auto close = line.find(']');
+        if (close != line.size() - 1) continue;  // missing "]" or text after it: junk
+        const std::string_view name = trimmed(line.substr(1, close - 1));
+        if (!endBody(lineStart)) return tooLarge();
+        const std::uint32_t hash = NameIndex::hashOf(name);
+        const bool known = doc.findSection(name, hash) != kAbsent;
+        if (counted && !known && ++entries > kMaxParsedEntries) return tooLarge();
+        current = doc.sectionAt(name, hash);
+        body = lineEnd;
     }
+    if (!endBody(text.size())) return tooLarge();
     return doc;
 }
 
@@ -329,6 +409,7 @@ void IniDocument::serialiseRest(const Section& section) {
 std::string IniDocument::serialize() const {
     std::size_t size = 0;
     for (const Section& section : sections_) {
+        readIn(section);
         if (section.serialised != section.entries.size() || section.text.empty()) {
             serialiseRest(section);
         }
@@ -344,6 +425,7 @@ const IniDocument::Value* IniDocument::find(std::string_view section, std::strin
     const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
     if (s == kAbsent) return nullptr;
     const Section& found = sections_[s];
+    readIn(found);
     const std::uint32_t v = found.index.find(
         key, NameIndex::hashOf(key),
         [&found](std::uint32_t i) -> std::string_view { return found.entries[i].key; });
@@ -367,7 +449,20 @@ bool IniDocument::contains(std::string_view section, std::string_view key) const
 
 std::size_t IniDocument::keyCount(std::string_view section) const {
     const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
-    return s == kAbsent ? 0 : sections_[s].entries.size();
+    if (s == kAbsent) return 0;
+    readIn(sections_[s]);
+    return sections_[s].entries.size();
+}
+
+void IniDocument::visitSection(std::string_view section, const EntryVisitor& visit) const {
+    const std::uint32_t s = findSection(section, NameIndex::hashOf(section));
+    if (s == kAbsent) return;
+    readIn(sections_[s]);
+    for (const Entry& e : sections_[s].entries) {
+        const Value& v = e.value;
+        visit(e.key, v.isString ? (v.quoted ? &v.decoded : &v.stored) : nullptr,
+              v.isReal ? &v.real : nullptr);
+    }
 }
 
 bool IniDocument::setReal(std::string_view section, std::string_view key, double value) {
@@ -399,6 +494,13 @@ bool IniDocument::setString(std::string_view section, std::string_view key,
 void IniDocument::clear() {
     sections_.clear();
     index_.clear();
+    source_.reset();
+    tooLarge_ = false;
+}
+
+const std::string& IniDocument::sourceText() const {
+    static const std::string kNone;
+    return source_ ? *source_ : kNone;
 }
 
 }  // namespace vantor

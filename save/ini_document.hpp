@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,14 @@ namespace vantor {
 // key keeps its first place and its last value. A value keeps the bytes it was read with until
 // it is set again, so a save leaves every value it did not set as it found it.
 //
-// A document is a plain value: copies and moves are independent of the original. serialize()
-// brings the kept texts up to date, so one document is not serialised from two threads at once.
+// A long file costs what it must: a parse keeps the text (one copy, shared by the document's
+// copies, never changed) and finds where each section's lines are; a section's keys are read
+// into entries at the first look into that section. So a launch that reads a few keys of
+// "save1" never parses a log of 100,000 days.
+//
+// A document is a plain value: copies and moves are independent of the original. Reads read a
+// section in at their first look and serialize() brings the kept texts up to date, so one
+// document is not used from two threads at once.
 //
 // Saving a large log touches little of it: each section keeps the text it last serialised to,
 // and a set only marks its section for rewriting when it changes a key already there (a new
@@ -46,6 +54,9 @@ class IniDocument {
     static constexpr std::size_t kMaxParsedEntries = std::size_t{1} << 18;
 
     static IniDocument parse(std::string_view text);
+    // The same, keeping `text` itself rather than a copy of it.
+    static IniDocument parse(std::string&& text);
+    static IniDocument parse(const char* text) { return parse(std::string_view(text)); }
     // The whole text, LF line ends; parse(serialize()) holds the same entries.
     std::string serialize() const;
 
@@ -58,6 +69,12 @@ class IniDocument {
     bool contains(std::string_view section, std::string_view key) const;
     // How many keys the section holds (0 when it is missing).
     std::size_t keyCount(std::string_view section) const;
+    // Every key of `section` in the order it first appeared, with what findString and findReal
+    // give for it (null where they give null): for readers of a whole section, who then look up
+    // no key on their own.
+    using EntryVisitor =
+        std::function<void(std::string_view key, const std::string* text, const double* real)>;
+    void visitSection(std::string_view section, const EntryVisitor& visit) const;
 
     // Sets a value, creating section and key at the end as needed. False, and nothing changes,
     // when a name cannot be written so that it reads back (see the isStorable functions).
@@ -66,6 +83,10 @@ class IniDocument {
 
     void clear();
     bool empty() const { return sections_.empty(); }
+    // The parse came back empty because the text holds more than kMaxParsedEntries.
+    bool tooLarge() const { return tooLarge_; }
+    // The text this was parsed from, as it was given (empty for a document made otherwise).
+    const std::string& sourceText() const;
 
     // A section name holds no CR, LF or "]" and has no blank or tab at either end (it may be
     // empty). A key is not empty, holds no CR, LF or "=", has no blank or tab at either end and
@@ -119,16 +140,28 @@ class IniDocument {
         std::string key;
         Value value;
     };
+    // Where lines of the parsed text lie, in bytes.
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
     struct Section {
         std::string name;
-        std::vector<Entry> entries;
-        NameIndex index;  // key -> position in entries
+        // Read in at the first look (readIn()), from the spans of the text still to read.
+        mutable std::vector<Entry> entries;
+        mutable NameIndex index;           // key -> position in entries
+        mutable std::vector<Span> unread;  // the lines after each of its headers, in order
         // The serialised header and first `serialised` entries: serialize() appends the rest.
         mutable std::string text;
         mutable std::size_t serialised = 0;
     };
 
     static Value readStored(std::string_view stored);
+    // Reads the section's unread lines into its entries, adding what it adds to `*entries`
+    // when given. False once `*entries` passed kMaxParsedEntries.
+    bool readIn(const Section& section, std::size_t* entries = nullptr) const;
+    // Reads one "key=value" line of `section` (any other line changes nothing).
+    bool readLine(const Section& section, std::string_view line, std::size_t* entries) const;
     std::uint32_t findSection(std::string_view name, std::uint32_t hash) const;
     // The position of the section named so, created at the end when missing.
     std::uint32_t sectionAt(std::string_view name, std::uint32_t hash);
@@ -141,7 +174,9 @@ class IniDocument {
     static void serialiseRest(const Section& section);
 
     std::vector<Section> sections_;
-    NameIndex index_;  // section name -> position in sections_
+    NameIndex index_;                            // section name -> position in sections_
+    std::shared_ptr<const std::string> source_;  // the parsed text, which unread spans are in
+    bool tooLarge_ = false;
 };
 
 }  // namespace vantor

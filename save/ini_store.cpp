@@ -199,10 +199,10 @@ void IniStore::readFile() {
         case files::Found::State::Read:
             break;
     }
-    doc_ = IniDocument::parse(found.text);
+    doc_ = IniDocument::parse(std::move(found.text));
     unknown_ = false;
     if (found.unsteady) return;  // served for this access only
-    if (isOverEntryLimit(found.text)) {
+    if (doc_.tooLarge()) {
         doc_.clear();
         if (setAsideUnusable("more than " + std::to_string(IniDocument::kMaxParsedEntries) +
                              " sections and keys")) {
@@ -215,7 +215,7 @@ void IniStore::readFile() {
     identity_ = identityOf(found.info);
     cached_ = true;
     settled_ = settledAt(now);
-    if (!settled_) text_ = std::move(found.text);
+    if (!settled_) text_ = doc_.sourceText();
 }
 
 void IniStore::adoptMissing() {
@@ -228,15 +228,6 @@ void IniStore::adoptMissing() {
     blocked_ = false;
     lastTrouble_.clear();
     std::string().swap(text_);
-}
-
-// A parse past the entry limit comes back empty; only a text with that many "[" and "=" can
-// have been one.
-bool IniStore::isOverEntryLimit(std::string_view text) const {
-    if (!doc_.empty()) return false;
-    std::size_t marks = 0;
-    for (char c : text) marks += c == '=' || c == '[';
-    return marks > IniDocument::kMaxParsedEntries;
 }
 
 bool IniStore::setAsideUnusable(std::string_view why) {

@@ -144,7 +144,6 @@ class IniStore {
     void readFile();
     void adoptMissing();
     bool setAsideUnusable(std::string_view why);
-    bool isOverEntryLimit(std::string_view text) const;
     // Whether the file system stamps the file in whole seconds only (the browser build's does).
     bool wholeSecondStamps() const;
     bool settledAt(std::int64_t nowNs) const;

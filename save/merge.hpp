@@ -21,12 +21,22 @@ struct LoggedDay {
 // The log of a save file, oldest first: keys 0 … Day−1, a missing entry read with its default
 // ("None", 0) as every reader does. Never more entries than a document can hold.
 std::vector<LoggedDay> readLog(const IniDocument& save);
+// Tells the days apart: each day of the log has the device that logged it in the "Days" line
+// (save::kDays), so that two trainings alike in date and push-ups on two devices stay two. A
+// day past what the line covers (all days of a file written before days were told apart, and
+// those logged here since the last sync) has no device known. This gives every such day
+// `device`: the days logged on this device since it last synced.
+void tagOwnDays(IniDocument& save, std::string_view device);
+// Whether a device's name can stand in a "Days" line: letters, digits, "_" and ".", at most 64.
+bool isDeviceName(std::string_view name);
 
 // The merged save file of `a` and `b`:
 // - its log holds every training day of both, oldest first (days with no readable date first, in
-//   their order); a day alike in both (same date text, same push-ups) is kept as many times as
-//   the file holding it more often has it. When one file's days include all of the other's, the
-//   log is that file's as it stands. Keys 0 … n−1, "Day" = n;
+//   their order); a day alike in both (same date text, same push-ups, same device) is kept as
+//   many times as the file holding it more often has it, and a day whose device is not known
+//   is the same as one alike in date and push-ups from any device. When one file's days
+//   include all of the other's, the log is that file's as it stands. Keys 0 … n−1, "Day" = n,
+//   and the devices in "Days" where either file had them;
 // - "Total" = the push-ups of the merged log plus the larger of the two files' push-ups outside
 //   their logs ("Total" less the sum of its days, never below 0: sets of days never finished);
 // - "Progress", "Firsttime" and every other setting come from the file whose last training day

@@ -36,6 +36,11 @@ struct CheckedSave {
 // days.
 CheckedSave checkSaveFile(std::string_view text);
 
+// The check of a save file's "save1" alone, for a reader that checked its log's lines itself
+// (the sync's, sync/layout.hpp): "" when it passes, else the refusal. A history just reset
+// (no "save1") is left to checkSaveFile.
+std::string checkOutsideLog(const IniDocument& doc);
+
 // The device's own save file with a "Total" that is no number (an infinity or NaN that an
 // earlier version's merge wrote), which every reader would take as 0 and the next set would
 // write over: its total is made the sum of its logged days. Gives the line to log when it

@@ -19,4 +19,15 @@ std::string logKey(double ordinal) {
     return key;
 }
 
+std::optional<std::size_t> logOrdinal(std::string_view key, std::size_t count) {
+    if (key.empty() || (key.size() > 1 && key[0] == '0')) return std::nullopt;
+    std::size_t value = 0;
+    for (const char c : key) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+        if (value >= count) return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace vantor::save

@@ -26,8 +26,12 @@ packages=(
   # the keyboard-only training day in the window (keys sent to it under Xvfb); the window on the
   # desktop's accessibility bus (atk and its bridge) and its check over AT-SPI
   xdotool libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon python3-pyatspi
-  # the window's notification check: a stand-in notification service on a private session bus
-  dbus python3-dbus python3-gi
+  # the window's notification check: a stand-in notification service on a private session bus;
+  # the reminder waiter speaks D-Bus through libdbus
+  dbus python3-dbus python3-gi libdbus-1-dev
+  # the window's file dialog through the desktop portal (GIO's headers; the library is loaded
+  # when a file is first asked for), checked with a stand-in portal on a private bus
+  libglib2.0-dev
   # the reminders' checks: the calendar event read back, the clock moved days on
   python3-icalendar faketime
   # a real screen reader over the window in the checks: Orca and its speech server

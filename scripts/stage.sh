@@ -67,13 +67,13 @@ stage() {
   status=$?
   set -e
   took="$(stage_seconds $(($(date +%s) - start)))"
-  summary="$(stage_summary "$kind" "$log")"
+  summary="$(stage_summary "$kind" "$log" || true)"  # a log with no summary line has none
   outcome=ok
   [ "$status" -eq 0 ] || outcome=FAILED
   printf '%-6s %7s%s\n' "$outcome" "$took" "${summary:+  $summary}"
   if [ "$status" -ne 0 ]; then
     echo "---- $name failed (status $status); all it printed is in $log"
-    stage_failure "$kind" "$log"
+    stage_failure "$kind" "$log" || true
     echo "---- end of $name"
   fi
   return "$status"

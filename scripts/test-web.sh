@@ -23,7 +23,7 @@ stage build "web: build the app (build/web/dist)" bash scripts/run-web.sh --buil
 stage build "web: build the wasm programs and tests" cmake --build --preset web -j"$jobs"
 native() {
   cmake --preset dev
-  cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table vantor
+  cmake --build --preset dev -j"$jobs" --target vantor-sim real_text_table vantor vantor-shot
 }
 stage build "web: build the native programs compared" native
 

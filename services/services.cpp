@@ -157,12 +157,31 @@ void addServices(Registry& registry) {
     });
 }
 
+std::string shareOutcomeText(const SocialOutcome& outcome) {
+    // A post is announced only once a network client has posted it.
+    switch (outcome.outcome) {
+        case RequestOutcome::Sent:
+            return "Your Record Have Been Posted To Facebook!";
+        case RequestOutcome::Failed:
+            return "Your record could not be posted to Facebook. Please try again later.";
+        case RequestOutcome::Shared:
+            return "Your record was shared.";
+        case RequestOutcome::NotShared:
+            return "Your record was not shared.";
+        case RequestOutcome::SharePageOpened:
+            return std::string(
+                       "Facebook's share page is open in your browser with the app's link. ") +
+                   (outcome.copied ? "Your record is copied: paste it into your post there."
+                                   : "Your record could not be copied: write it into your post.") +
+                   " Nothing is posted until you post it.";
+        case RequestOutcome::SharePageFailed:
+            return "Facebook's share page could not be opened, so nothing was shared.";
+    }
+    return {};
+}
+
 void showShareOutcome(Platform& platform, const SocialOutcome& outcome) {
-    // A post is announced only once the network has taken it.
-    platform.dialogs.messageBox(
-        outcome.outcome == RequestOutcome::Sent
-            ? "Your Record Have Been Posted To Facebook!"
-            : "Your record could not be posted to Facebook. Please try again later.");
+    platform.dialogs.messageBox(shareOutcomeText(outcome));
 }
 
 }  // namespace vantor

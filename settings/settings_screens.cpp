@@ -11,6 +11,7 @@
 #include "app/screen.hpp"
 #include "app/state.hpp"
 #include "program/workout.hpp"
+#include "save/history_state.hpp"
 #include "save/ini_store.hpp"
 #include "save/save_file.hpp"
 
@@ -102,6 +103,9 @@ class ResetConfirmation : public Screen {
                                   store().deleteKeepingCopy(save::kFileName,
                                                             save::KeptKind::BeforeReset,
                                                             save::keptStampAt(now));
+                                  // A history started over: the sync takes it to every
+                                  // device rather than merging the old one back in.
+                                  save::beginGeneration(store().folder(), now, {});
                                   state().nextworkout = now;
                                   engine().restart();
                               }})) {

@@ -41,18 +41,22 @@ std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& comman
                "Sounds (and notifications) at the end of each rest: on or off, remembered");
     line.onOff("--reminders", command.reminders,
                "The reminder of each training day, two days later: on or off, remembered");
+    line.flag("--wait-reminders", command.waitReminders,
+              "Open no window: wait for the pending reminders, show each at its time and exit "
+              "when none is left (what the desktop starts at login)");
     line.version(appVersionText());
     if (const auto status = line.parse(argc, argv, out, err)) return status;
     const int tasks = !command.exportCsv.empty() + !command.exportCalendar.empty() +
                       !command.backup.empty() + !command.restore.empty() + !command.merge.empty() +
-                      !command.syncTo.empty() + command.sync + command.syncStop;
+                      !command.syncTo.empty() + command.sync + command.syncStop +
+                      command.waitReminders;
     if (command.syncTo.empty() != command.syncUser.empty()) {
         err << "vantor: --sync-to and --sync-user go together\n" << line.usage();
         return 2;
     }
     if (tasks > 1) {
         err << "vantor: --export-csv, --export-calendar, --backup, --restore, --merge, "
-               "--sync-to, --sync and --sync-stop are given one at a time\n"
+               "--sync-to, --sync, --sync-stop and --wait-reminders are given one at a time\n"
             << line.usage();
         return 2;
     }

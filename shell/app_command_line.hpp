@@ -17,7 +17,8 @@
 // argument, where every user of the machine could read it. At most one of these eight is given.
 // --rest-cues switches the sounds and notifications at the end of a rest on or off, and the
 // preferences file keeps the choice for later launches; --reminders does the same for the
-// reminders of the training days.
+// reminders of the training days. --wait-reminders opens no window: it runs the reminder waiter
+// of the data folder, which shows each reminder at its time and ends when none is left.
 #pragma once
 
 #include <filesystem>
@@ -41,6 +42,7 @@ struct AppCommand {
     bool syncStop = false;
     std::optional<bool> restCues;   // empty: as the preferences file says
     std::optional<bool> reminders;  // empty: as the preferences file says
+    bool waitReminders = false;
 };
 
 // "Vantor Chest Workout 1.0": the app's name and the project's version.

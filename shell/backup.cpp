@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/local_clock.hpp"
 #include "app/screen.hpp"
+#include "save/history_state.hpp"
 #include "save/merge.hpp"
 #include "save/save_file.hpp"
 #include "shell/csv_export.hpp"
@@ -51,7 +53,13 @@ files::Status installSave(const std::filesystem::path& folder, std::string_view 
     }
     const std::filesystem::path target = current.target.empty() ? path : current.target;
     const files::Replaced replaced = files::replaceFile(target, text, ops);
-    return replaced.inPlace ? files::Status{} : replaced.status;
+    if (!replaced.inPlace) return replaced.status;
+    // A restore that replaces starts the history over: the sync takes it to every device
+    // rather than merging the history it replaced back in. A merge keeps the generation.
+    if (kind == save::KeptKind::BeforeRestore)
+        save::beginGeneration(folder, localNow(),
+                              current.state == files::Found::State::Read ? current.text : "");
+    return {};
 }
 
 KeptCopyOffer offerKeptCopy(const std::filesystem::path& folder, std::string_view name) {

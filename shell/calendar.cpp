@@ -85,9 +85,11 @@ void appendLine(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
-// The event's UID: the same reminder always gives the same one.
+// The event's UID: the reminder's id, which every reader of the reminder file knows it by, so
+// the same reminder always gives the same one (its time, for a reminder that has no id).
 std::string uidOf(const shared::Reminder& r) {
-    return "reminder-" + compact(program::toCivil(r.fireTime)) + "@chest-workout.vantor";
+    const std::string key = r.id.empty() ? compact(program::toCivil(r.fireTime)) : r.id;
+    return "reminder-" + key + "@vantor-chest-workout";
 }
 
 std::string calendarText(const shared::Reminder& r, std::int64_t start, std::int64_t stamp) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "save/history_state.hpp"
+#include "save/kept_copies.hpp"
 #include "save/save_file.hpp"
 
 namespace vantor::sync {
@@ -14,6 +16,25 @@ bool install(IniStore& store, const std::string& startText, const Outcome& outco
     if (!now) {
         store.close();
         return false;
+    }
+    if (outcome.adopted) {
+        // Another device's new generation replaces this history whole: what the file holds now
+        // (a day saved meanwhile included) is kept aside first, and nothing is replaced when
+        // that fails.
+        const IniDocument* doc = store.document();
+        if (doc != nullptr && !doc->empty()) {
+            const save::Kept kept =
+                save::keepCopy(store.folder(), save::KeptKind::BeforeSync, *now);
+            if (!kept) {
+                store.close();
+                return false;
+            }
+        }
+        store.replaceText(*outcome.local);
+        if (!store.close()) return false;
+        save::HistoryState state = save::readHistoryState(store.folder());
+        state.generation = *outcome.adopted;
+        return save::writeHistoryState(store.folder(), state).ok;
     }
     const std::string text =
         *now == startText ? *outcome.local : history.merge(*now, *outcome.local);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "sync/address.hpp"
+#include "sync/generation.hpp"
 
 namespace vantor::sync {
 
@@ -50,10 +51,11 @@ bool waitsForPerson(Result result) {
     return !isInStep(result) && !isPassing(result) && result != Result::NoSafeWrite;
 }
 
-Run::Run(std::string fileUrl, std::string localText, History history)
+Run::Run(std::string fileUrl, std::string localText, History history, save::Generation generation)
     : fileUrl_(std::move(fileUrl)),
       localText_(std::move(localText)),
       history_(std::move(history)),
+      generation_(std::move(generation)),
       serverName_(hostOf(fileUrl_)) {}
 
 bool Run::same(std::string_view a, std::string_view b) const {
@@ -200,41 +202,79 @@ std::optional<Request> Run::again(int delayMs) {
     return get(Step::Get, delayMs);
 }
 
+Judged Run::judge(std::string_view server) const {
+    if (history_.judge) return history_.judge(localText_, server, generation_);
+    Judged judged;
+    if (!server.empty()) judged.refusal = history_.check(server);
+    if (judged.refusal) return judged;
+    if (!server.empty() && history_.generation) judged.theirs = history_.generation(server);
+    judged.follows = follows(generation_, judged.theirs);
+    if (judged.follows != Follows::Both) return judged;
+    judged.merged = history_.merge(localText_, server);
+    judged.isLocal = same(judged.merged, localText_);
+    judged.isServer = same(judged.merged, server);
+    return judged;
+}
+
 std::optional<Request> Run::afterGet(const Response& response) {
     std::string_view server;
     if (response.status == 200) {
         server = response.body;
-        // An empty file is an empty history; anything else must be a save file of ours. A file
-        // another device is writing may be handed out half-written: it is read again first.
-        if (!server.empty()) {
-            if (auto why = history_.check(server)) {
-                if (rereads_ < kMaxRereads) {
-                    ++rereads_;
-                    return get(Step::Get, kRereadWaitMs << (rereads_ - 1));
-                }
-                return fail(Result::NotASaveFile,
-                            "The folder's savedata.ini is no save file of this app (" + *why +
-                                "), read " + std::to_string(rereads_ + 1) +
-                                " times over a few seconds: it is left as it is, and nothing "
-                                "changed here. Syncing waits until it is a save file again and "
-                                "you choose Sync now.");
-            }
-        }
-        rereads_ = 0;
     } else if (response.status != 404) {
         // No file yet is an empty history, and the first write must find none.
         return fail(Result::ServerFault, statusLine(response.status));
     }
-
     if (server.empty() && localText_.empty())
         return finish(Result::InStep, "In step: there is no history on either side yet.");
-    std::string merged = history_.merge(localText_, server);
-    if (!same(merged, localText_)) outcome_.local = merged;
-    if (same(merged, server)) {
+    // An empty file is an empty history; anything else must be a save file of ours. A file
+    // another device is writing may be handed out half-written: it is read again first.
+    Judged judged = judge(server);
+    if (judged.refusal) {
+        if (rereads_ < kMaxRereads) {
+            ++rereads_;
+            return get(Step::Get, kRereadWaitMs << (rereads_ - 1));
+        }
+        return fail(Result::NotASaveFile,
+                    "The folder's savedata.ini is no save file of this app (" + *judged.refusal +
+                        "), read " + std::to_string(rereads_ + 1) +
+                        " times over a few seconds: it is left as it is, and nothing changed "
+                        "here. Syncing waits until it is a save file again and you choose Sync "
+                        "now.");
+    }
+    rereads_ = 0;
+    outcome_.adopted.reset();
+    outcome_.local.reset();
+    std::string merged;
+    bool isLocal = false, isServer = false;
+    switch (judged.follows) {
+        case Follows::Server:
+            // Started over on another device: its history comes here whole, and this one is
+            // kept aside.
+            outcome_.local = std::string(server);
+            outcome_.adopted = std::move(judged.theirs);
+            return finish(Result::Synced,
+                          "Synced: the folder's history was started over on another device (a "
+                          "reset or a restore) and is here now; the history this device had is "
+                          "kept aside as a copy you can restore.");
+        case Follows::Local:
+            // Started over here: this history replaces the folder's whole.
+            isLocal = true;
+            isServer = same(localText_, server);
+            break;
+        case Follows::Both:
+            isLocal = judged.isLocal;
+            isServer = judged.isServer;
+            if (!isLocal && !isServer) merged = std::move(judged.merged);
+            break;
+    }
+    // The merge, as its text (the local one, the server's, or a new one).
+    if (!isLocal) outcome_.local = isServer ? std::string(server) : std::move(merged);
+    if (isServer) {
         return finish(outcome_.local ? Result::Synced : Result::InStep,
                       outcome_.local ? "Synced: the folder's training days are here now."
                                      : "In step with the folder.");
     }
+    const std::string& text = isLocal ? localText_ : *outcome_.local;
 
     Request put = request(Step::Put, Request::Method::Put);
     if (response.status == 404) {
@@ -263,8 +303,8 @@ std::optional<Request> Run::afterGet(const Response& response) {
                           "written there.");
     }
     put.lockToken = lockToken_;
-    put.body = merged;
-    merged_ = std::move(merged);
+    put.body = text;
+    mergedIsLocal_ = isLocal;
     weakTag_ = isWeak(put.ifMatch);
     ++outcome_.writes;
     ++tries_;
@@ -312,7 +352,8 @@ std::optional<Request> Run::afterReadBack(const Response& response) {
                                          " took savedata.ini but gives nothing back when it is "
                                          "read; nothing changed here. Syncing waits until the "
                                          "folder keeps what is written and you choose Sync now.");
-    if (response.status == 200 && same(response.body, merged_)) {
+    const std::string& written = mergedIsLocal_ ? localText_ : *outcome_.local;
+    if (response.status == 200 && same(response.body, written)) {
         outcome_.wroteServer = true;
         return finish(Result::Synced, outcome_.local ? "Synced both ways."
                                                      : "Synced: the folder has this device's "

@@ -34,7 +34,24 @@
 #include <string>
 #include <string_view>
 
+#include "save/history_state.hpp"
+
 namespace vantor::sync {
+
+enum class Follows;
+
+// What a sync makes of the folder's file beside the local one, in one reading of each: whether
+// it is a save file, its generation, which history the two follow, and when that is one
+// history, their merge. `merged` is left empty where the merge is the local text or the
+// folder's itself, as `isLocal` and `isServer` say.
+struct Judged {
+    std::optional<std::string> refusal;  // why the folder's file is no save file
+    save::Generation theirs;
+    Follows follows{};
+    std::string merged;
+    bool isLocal = false;
+    bool isServer = false;
+};
 
 // The history operations the sync needs. `check` gives nothing for a text that is a save file
 // the app can read, else the sentence saying why not; `merge` gives the merged save file of two
@@ -44,6 +61,12 @@ struct History {
     std::function<std::string(std::string_view local, std::string_view server)> merge;
     // Whether two save files hold the same history; null: the same bytes.
     std::function<bool(std::string_view a, std::string_view b)> same;
+    // The generation a save file that passed the check holds; null: the first history.
+    std::function<save::Generation(std::string_view text)> generation;
+    // All of the above at once, for a long history (null: the sync asks each in turn).
+    std::function<Judged(std::string_view local, std::string_view server,
+                         const save::Generation& generation)>
+        judge;
 };
 
 struct Request {
@@ -108,6 +131,9 @@ struct Outcome {
     int reads = 0;   // GETs sent
     // One sentence for the person (never holds a credential).
     std::string line;
+    // The folder's generation had replaced this device's: the local file is to be kept aside
+    // and replaced by `local` whole, and this is the device's generation from now on.
+    std::optional<save::Generation> adopted;
 };
 
 // Whether both sides hold the same history after a sync that ended so.
@@ -134,9 +160,11 @@ class Run {
     // A larger answer is no save file of this app's.
     static constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
-    // `localText` is the local save file as it is now (empty when there is none); it must have
-    // passed history.check.
-    Run(std::string fileUrl, std::string localText, History history);
+    // `localText` is the local save file as it is now (empty when there is none), with its
+    // generation in it (sync/generation.hpp); it must have passed history.check.
+    // `generation` is this device's.
+    Run(std::string fileUrl, std::string localText, History history,
+        save::Generation generation = {});
 
     // The first request: the GET.
     Request first();
@@ -163,18 +191,20 @@ class Run {
     std::optional<Request> end(Result result, std::string line, bool keepLocal);
     std::optional<Request> status(const Response& response);
     bool same(std::string_view a, std::string_view b) const;
+    Judged judge(std::string_view server) const;
 
     std::string fileUrl_;
     std::string localText_;
     History history_;
+    save::Generation generation_;
     Step pending_ = Step::Get;
-    std::string merged_;        // the text of the last PUT
-    bool weakTag_ = false;      // the last PUT's If-Match was a weak ETag
-    int rereads_ = 0;           // GETs made again after a file that failed the check
-    int tries_ = 0;             // PUTs and LOCKs sent, capped at kMaxWrites
-    std::string lockToken_;     // the lock held now
-    bool lockRefused_ = false;  // the server offers no LOCK
-    std::string serverName_;    // the host, or the server's own name, for the person
+    bool mergedIsLocal_ = false;  // the last PUT's text is the local one, else outcome_.local
+    bool weakTag_ = false;        // the last PUT's If-Match was a weak ETag
+    int rereads_ = 0;             // GETs made again after a file that failed the check
+    int tries_ = 0;               // PUTs and LOCKs sent, capped at kMaxWrites
+    std::string lockToken_;       // the lock held now
+    bool lockRefused_ = false;    // the server offers no LOCK
+    std::string serverName_;      // the host, or the server's own name, for the person
     // How the sync ends once the lock is given back.
     Result ending_ = Result::InStep;
     std::string endingLine_;

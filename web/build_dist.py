@@ -34,6 +34,7 @@ FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 FACES = {"dejavu-sans.woff2": "DejaVuSans.ttf", "dejavu-sans-bold.woff2": "DejaVuSans-Bold.ttf"}
 # Where the app's texts, labels and sayings are written.
 TEXT_FOLDERS = ["app", "training", "record", "settings", "services", "shell", "program", "save",
+                "progress",
                 "platform/web", "web", "assets"]
 TEXT_SUFFIXES = (".cpp", ".hpp", ".tsv", ".html", ".txt", ".md")
 
@@ -331,6 +332,16 @@ def main():
         sys.exit("sw.js has no file marker")
     worker = worker.replace("/*VANTOR_VERSION*/", version)
     worker = worker.replace("/*VANTOR_FILES*/ {}", json.dumps(listed, separators=(",", ":")))
+    # The worker is a classic script: the page's reminder module (web/page/reminders.js) goes in
+    # front of its code, as the one global VantorReminders.
+    reminders = subprocess.run([esbuild, os.path.join(web, "page", "reminders.js"), "--bundle",
+                                "--format=iife", "--global-name=VantorReminders",
+                                "--target=es2020", "--log-level=warning"],
+                               check=True, stdout=subprocess.PIPE).stdout.decode("utf-8")
+    strict = "'use strict';\n"
+    if strict not in worker:
+        sys.exit("sw.js has no 'use strict'")
+    worker = worker.replace(strict, strict + reminders, 1)
     with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
     compress_copies(out, ["sw.js"] + list(files))

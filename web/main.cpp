@@ -1,23 +1,31 @@
 // The app in the browser. main() hands over to the page (platform/web/web_library.js), which
 // takes the single-instance lock, loads the data folder from IndexedDB and then calls
-// vantor_web_start(); from then on it calls vantor_web_tick() on every beat of its frame loop and
+// vantor_web_start(launch); from then on it calls vantor_web_tick() on every beat of its frame loop and
 // the other functions below as the user acts.
 #include <emscripten/emscripten.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/engine.hpp"
 #include "app/screen.hpp"
 #include "files/files.hpp"
 #include "platform/web/web_backend.hpp"
 #include "platform/web/web_bridge.hpp"
+#include "program/datetime.hpp"
+#include "progress/progress_json.hpp"
+#include "progress/progress_source.hpp"
 #include "save/json.hpp"
+#include "save/kept_copies.hpp"
 #include "save/save_check.hpp"
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
 #include "shell/backup.hpp"
+#include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
 #include "shell/frame_beat.hpp"
 #include "web/running.hpp"
@@ -37,6 +45,7 @@ struct Running {
 };
 
 std::unique_ptr<Running> gRunning;
+vantor::progress::ProgressSource gProgress;  // the progress view, made once per change
 std::string gAnswer;  // the text the last call below returned, alive until the next
 
 std::string readText(const std::filesystem::path& path) {
@@ -58,6 +67,15 @@ vantor::json::Json outcomeJson(const vantor::RestoreOutcome& o) {
     return {{"days", o.days}, {"total", o.total}};
 }
 
+// The page's Date, which knows the device's time zone, for the calendar event's time in UTC.
+std::optional<std::int64_t> pageSystemSecondsOf(double dateTime) {
+    const vantor::program::CivilDateTime c = vantor::program::toCivil(dateTime);
+    const double seconds =
+        vantor_js_system_seconds_of(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
+}
+
 }  // namespace
 
 vantor::App* vantor::web::runningApp() {
@@ -66,9 +84,12 @@ vantor::App* vantor::web::runningApp() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void vantor_web_start() {
+// `launch` is 0 when the page starts the app within a visit that launched it already (loaded
+// again after a restore, a tab taking over from another): only a launch shows the interstitial.
+EMSCRIPTEN_KEEPALIVE void vantor_web_start(int launch) {
     if (gRunning) return;
     gRunning = std::make_unique<Running>();
+    if (launch == 0) gRunning->backend.continuesVisit();
     gRunning->app.launch();
 }
 
@@ -128,12 +149,33 @@ EMSCRIPTEN_KEEPALIVE void vantor_web_share_done(int sent) {
     if (gRunning) gRunning->backend.shareDone(sent != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void vantor_web_share_page_done(int opened, int copied) {
+    if (gRunning) gRunning->backend.sharePageDone(opened != 0, copied != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void vantor_web_interstitial_picture() {
     if (gRunning) gRunning->backend.interstitialPictureChanged();
 }
 
 EMSCRIPTEN_KEEPALIVE void vantor_web_banner() {
     if (gRunning) gRunning->backend.bannerPressed();
+}
+
+// [SECTION] The progress view
+
+// The progress view of the save file as it stands, with its calendar's page `page` (0: the 16
+// weeks to today's), as progress/progress_json.hpp gives it; the model is made again only when
+// the save file changed or the date did.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_progress(int page) {
+    if (!gRunning) return answerJson(nullptr);
+    const vantor::progress::ProgressView& view =
+        gProgress.view(gRunning->app.store(), gRunning->backend.platform().clock.now());
+    return answerJson(vantor::progress::progressJson(view, page));
+}
+
+// How many times the progress view's model was made, for the checks of its once per change.
+EMSCRIPTEN_KEEPALIVE double vantor_web_progress_computed() {
+    return static_cast<double>(gProgress.computed());
 }
 
 // [SECTION] The data dialog
@@ -183,10 +225,71 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_restore(int merge) {
     return gAnswer.c_str();
 }
 
+// [SECTION] The copies kept aside (save/kept_copies.hpp)
+
+// Every kept copy, newest first: [{"name","line","saveFile","days","total"}, ...].
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_copies() {
+    vantor::json::Json list = vantor::json::Json::array();
+    for (const vantor::save::KeptCopy& c : vantor::save::listKeptCopies(kDataDir)) {
+        list.push_back({{"name", c.name},
+                        {"line", vantor::save::keptCopyLine(c)},
+                        {"saveFile", c.saveFile},
+                        {"days", c.days},
+                        {"total", c.total}});
+    }
+    return answerJson(list);
+}
+
+// What restoring the copy `name` would give, {"replace":{"days":N,"total":T}}, or
+// {"refusal":"why"}.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_offer(const char* name) {
+    const vantor::KeptCopyOffer offer = vantor::offerKeptCopy(kDataDir, name);
+    if (!offer.passed()) return answerJson({{"refusal", offer.refusal}});
+    return answerJson({{"replace", outcomeJson(offer.outcome)}});
+}
+
+// Restores the copy `name` over the save file, which is kept aside first: "" when done, else
+// why not.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_restore(const char* name) {
+    gAnswer = vantor::restoreKeptCopy(kDataDir, name).refusal;
+    vantor_js_wake();
+    return gAnswer.c_str();
+}
+
+// Deletes the copy `name` for good, or every copy when `name` is empty: "" when done, else why
+// not.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_kept_delete(const char* name) {
+    const std::string_view which = name;
+    const vantor::files::Status deleted = which.empty()
+                                              ? vantor::save::deleteAllKeptCopies(kDataDir)
+                                              : vantor::save::deleteKeptCopy(kDataDir, which);
+    gAnswer = deleted ? std::string() : deleted.message();
+    vantor_js_wake();
+    return gAnswer.c_str();
+}
+
 // The training-day log as CSV, as the desktop's --export-csv writes it.
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_csv() {
     gAnswer = vantor::trainingLogCsv(vantor::IniDocument::parse(saveText()));
     return gAnswer.c_str();
+}
+
+// The next reminder as a calendar event (shell/calendar.hpp), made at `stampSeconds` (the system
+// time): {"ics":TEXT,"name":FILE NAME,"fireTime":"YYYY-MM-DDTHH:MM:SS"} (its local time);
+// {"none":true} when no reminder is pending; {"refusal":"why"} when the reminder file cannot be
+// read.
+EMSCRIPTEN_KEEPALIVE const char* vantor_web_calendar(double stampSeconds) {
+    std::vector<vantor::shared::Reminder> pending;
+    std::string why;
+    if (!vantor::readPendingReminders(kDataDir, pending, why))
+        return answerJson({{"refusal", why}});
+    const auto event = vantor::nextReminderEvent(
+        pending, vantor_js_local_now(), static_cast<std::int64_t>(std::floor(stampSeconds)),
+        pageSystemSecondsOf);
+    if (!event) return answerJson({{"none", true}});
+    return answerJson({{"ics", event->text},
+                       {"name", vantor::kCalendarFileName},
+                       {"fireTime", vantor::program::isoText(event->reminder.fireTime)}});
 }
 
 // The preference "Rest sounds and vibration": 1 on, 0 off; set, it is kept in the preferences
@@ -198,6 +301,18 @@ EMSCRIPTEN_KEEPALIVE int vantor_web_rest_cues() {
 EMSCRIPTEN_KEEPALIVE void vantor_web_set_rest_cues(int on) {
     if (!gRunning) return;
     gRunning->app.setRestCues(on != 0);
+    vantor_js_wake();  // the beat's next task writes it back
+}
+
+// The preference "Reminders": 1 on, 0 off; set, it is kept in the preferences file (written
+// back to IndexedDB at the end of the beat's next task), where the service worker reads it too.
+EMSCRIPTEN_KEEPALIVE int vantor_web_reminders() {
+    return gRunning && gRunning->app.reminders() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vantor_web_set_reminders(int on) {
+    if (!gRunning) return;
+    gRunning->app.setReminders(on != 0);
     vantor_js_wake();  // the beat's next task writes it back
 }
 

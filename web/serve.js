@@ -50,8 +50,11 @@ function pick(file, acceptEncoding, done) {
 }
 
 // options: cacheControl (the header's value; null sends none), lastModified (send the file's
-// time), frameAncestors (false leaves the header out) — how other hosts serve, for the checks —
-// and requests (an array that gets {path, encoding, bytes} for every file sent).
+// time), byFileTime (as nginx does by default: the file's time, an ETag made of its time and
+// size, and 304 to a request whose If-Modified-Since, if any, is the file's time and whose
+// If-None-Match, if any, names that ETag), frameAncestors (false leaves the header out) — how other hosts serve, for
+// the checks — and requests (an array that gets {path, encoding, bytes, status} for every
+// answer).
 function serve(dir, port, host = '127.0.0.1', options = {}) {
   const root = path.resolve(dir);
   const cacheControl = options.cacheControl === undefined ? 'no-cache' : options.cacheControl;
@@ -82,12 +85,33 @@ function serve(dir, port, host = '127.0.0.1', options = {}) {
       };
       if (encoding) headers['Content-Encoding'] = encoding;
       if (cacheControl !== null) headers['Cache-Control'] = cacheControl;
-      if (options.lastModified) headers['Last-Modified'] = stat.mtime.toUTCString();
+      if (options.lastModified || options.byFileTime) {
+        headers['Last-Modified'] = stat.mtime.toUTCString();
+      }
+      if (options.byFileTime) {
+        const etag = '"' + Math.floor(stat.mtimeMs / 1000).toString(16) + '-' +
+          stat.size.toString(16) + '"';
+        headers['ETag'] = etag;
+        const since = req.headers['if-modified-since'];
+        const match = req.headers['if-none-match'];
+        const unchanged = (since !== undefined || match !== undefined) &&
+          (since === undefined || since === headers['Last-Modified']) &&
+          (match === undefined || match === etag);
+        if (unchanged) {
+          if (options.requests) options.requests.push({ path: rel, encoding, bytes: 0, status: 304 });
+          delete headers['Content-Length'];
+          delete headers['Content-Encoding'];
+          res.writeHead(304, headers).end();
+          return;
+        }
+      }
       // What a meta element cannot say: the app is never shown inside another site's frame.
       if (options.frameAncestors !== false) {
         headers['Content-Security-Policy'] = "frame-ancestors 'none'";
       }
-      if (options.requests) options.requests.push({ path: rel, encoding, bytes: body.length });
+      if (options.requests) {
+        options.requests.push({ path: rel, encoding, bytes: body.length, status: 200 });
+      }
       res.writeHead(200, headers);
       res.end(req.method === 'HEAD' ? undefined : body);
     });

@@ -15,6 +15,7 @@
 #include "save/save_file.hpp"
 #include "shell/app.hpp"
 #include "sync/address.hpp"
+#include "sync/generation.hpp"
 #include "sync/history.hpp"
 #include "sync/install.hpp"
 #include "sync/protocol.hpp"
@@ -153,9 +154,11 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_begin(const char* folder) {
     if (!text)
         return refused("The save file could not be read now; nothing was synced.",
                        Result::Unreachable);
+    vantor::sync::LocalSide local = vantor::sync::localSide(store.folder(), *text);
     gSync = std::make_unique<SyncInFlight>(
         SyncInFlight{vantor::sync::Run(std::get<vantor::sync::FolderAddress>(address).fileUrl,
-                                       *text, vantor::sync::saveFileHistory()),
+                                       std::move(local.text), vantor::sync::saveFileHistory(),
+                                       std::move(local.generation)),
                      *text});
     return requestReply(gSync->run.first());
 }

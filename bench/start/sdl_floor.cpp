@@ -1,31 +1,28 @@
-// The floor the window app's start and idle are measured against: the least an SDL2 program
+// The floors the window app's start and sleep are measured against: the least an SDL2 program
 // showing the same window can do. It opens a window of the app's size with SDL's software
 // renderer, loads one font with SDL_ttf, paints one frame (a clear and one line of text) and
-// presents it; then it waits at the app's 30 frames a second, painting again only when the
-// window is exposed, until it is closed. No audio, no images, no fontconfig.
+// presents it. Then, as it is started:
+//   (no option)  it sleeps in SDL_WaitEvent, painting again only when the window is exposed;
+//   --tick       it also repaints a number once a second, sleeping in SDL_WaitEventTimeout
+//                until the next second: the least a window showing a rest's countdown does.
+// No audio, no images, no fontconfig. It runs until it is closed.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-void paint(SDL_Renderer* renderer, SDL_Texture* text, int w, int h) {
-    SDL_SetRenderDrawColor(renderer, 0xf4, 0xf7, 0xfb, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect where{320 - w / 2, 80 - h / 2, w, h};
-    SDL_RenderCopy(renderer, text, nullptr, &where);
-    SDL_RenderPresent(renderer);
-}
-
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool tick = argc > 1 && std::strcmp(argv[1], "--tick") == 0;
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -43,21 +40,49 @@ int main() {
         return 1;
     }
     SDL_RenderSetLogicalSize(renderer, 640, 1136);
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, "Vantor Chest Workout", {0, 0, 0, 255});
-    SDL_Texture* text = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
-    const int w = surface ? surface->w : 0;
-    const int h = surface ? surface->h : 0;
-    SDL_FreeSurface(surface);
-    paint(renderer, text, w, h);
+    const auto textOf = [&](const char* words, int& w, int& h) {
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, words, {0, 0, 0, 255});
+        SDL_Texture* t = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
+        w = surface ? surface->w : 0;
+        h = surface ? surface->h : 0;
+        SDL_FreeSurface(surface);
+        return t;
+    };
+    int w = 0;
+    int h = 0;
+    SDL_Texture* text = textOf("Vantor Chest Workout", w, h);
+    int count = 60;
+    const auto paint = [&] {
+        SDL_SetRenderDrawColor(renderer, 0xf4, 0xf7, 0xfb, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect where{320 - w / 2, 80 - h / 2, w, h};
+        SDL_RenderCopy(renderer, text, nullptr, &where);
+        if (tick) {
+            int nw = 0;
+            int nh = 0;
+            SDL_Texture* number = textOf(std::to_string(count).c_str(), nw, nh);
+            const SDL_Rect at{320 - nw / 2, 500 - nh / 2, nw, nh};
+            SDL_RenderCopy(renderer, number, nullptr, &at);
+            SDL_DestroyTexture(number);
+        }
+        SDL_RenderPresent(renderer);
+    };
+    paint();
 
-    // The app's beat: a performance-counter deadline, slept out with SDL_Delay in whole
-    // milliseconds rounded up (one sleep a frame), as the app's loop does.
-    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    const std::uint64_t period = frequency / 30;
-    std::uint64_t next = SDL_GetPerformanceCounter();
+    std::uint64_t nextSecond = SDL_GetTicks64() + 1000;
     for (bool quit = false; !quit;) {
+        SDL_Event event;
+        int got = 0;
+        if (tick) {
+            const std::uint64_t now = SDL_GetTicks64();
+            got = now < nextSecond
+                      ? SDL_WaitEventTimeout(&event, static_cast<int>(nextSecond - now))
+                      : 0;
+        } else {
+            got = SDL_WaitEvent(&event);
+        }
         bool exposed = false;
-        for (SDL_Event event; SDL_PollEvent(&event) != 0;) {
+        for (; got != 0; got = SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) quit = true;
             if (event.type == SDL_WINDOWEVENT &&
                 (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -65,15 +90,12 @@ int main() {
                 exposed = true;
             }
         }
-        if (exposed) paint(renderer, text, w, h);
-        next += period;
-        std::uint64_t now = SDL_GetPerformanceCounter();
-        if (now > next + period) next = now;
-        while (now < next) {
-            const std::uint64_t ms = ((next - now) * 1000 + frequency - 1) / frequency;
-            SDL_Delay(static_cast<Uint32>(std::max<std::uint64_t>(1, ms)));
-            now = SDL_GetPerformanceCounter();
+        if (tick && SDL_GetTicks64() >= nextSecond) {
+            nextSecond += 1000;
+            count = count > 0 ? count - 1 : 60;
+            exposed = true;
         }
+        if (exposed) paint();
     }
     SDL_DestroyTexture(text);
     TTF_CloseFont(font);

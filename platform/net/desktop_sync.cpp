@@ -54,7 +54,8 @@ int syncHeld(const std::filesystem::path& dataFolder, const sync::Settings& sett
     const std::optional<std::string> start = localText(store);
     if (!start) return refuse(err, "the save file could not be read now; nothing was synced");
     const sync::History history = sync::saveFileHistory();
-    sync::Outcome outcome = exchange(settings, login, *start, history, options);
+    sync::Outcome outcome =
+        exchange(settings, login, sync::localSide(dataFolder, *start), history, options);
     if (!sync::install(store, *start, outcome, history)) {
         outcome.result = sync::Result::ServerFault;
         outcome.line = sync::kNotInstalledLine;
@@ -88,7 +89,7 @@ Held hold(const std::filesystem::path& dataFolder) {
 
 }  // namespace
 
-sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::string localText,
+sync::Outcome exchange(const sync::Settings& settings, const Login& login, sync::LocalSide local,
                        const sync::History& history, const SyncOptions& options,
                        const std::atomic<bool>* stop) {
     const auto address = sync::checkFolderAddress(settings.folder);
@@ -98,7 +99,8 @@ sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::
         outcome.line = *why;
         return outcome;
     }
-    sync::Run run(std::get<sync::FolderAddress>(address).fileUrl, std::move(localText), history);
+    sync::Run run(std::get<sync::FolderAddress>(address).fileUrl, std::move(local.text), history,
+                  std::move(local.generation));
     CurlTransport transport(login, options.limits, stop);
     return sync::runSync(run, [&](const sync::Request& r) { return transport.send(r); });
 }
@@ -112,6 +114,66 @@ void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcom
     settings->lastFailed = sync::isPassing(outcome.result);
     settings->paused = sync::waitsForPerson(outcome.result);
     sync::writeSettings(dataFolder, *settings);
+}
+
+Kept keepSyncSettings(const std::filesystem::path& dataFolder, std::string_view url,
+                      std::string_view user, std::string_view password,
+                      const SyncOptions& options) {
+    Kept kept;
+    const auto address = sync::checkFolderAddress(url);
+    if (const auto* why = std::get_if<std::string>(&address)) {
+        kept.why = *why;
+        return kept;
+    }
+    if (user.empty() || user.find_first_of("\r\n:") != std::string_view::npos ||
+        user.size() > 256) {
+        kept.why = "the user name must be one line of at most 256 bytes, with no colon";
+        return kept;
+    }
+    if (!sync::isStorablePassword(password)) {
+        kept.why =
+            "the app password must be one line of at most 1024 bytes, with no control "
+            "characters";
+        return kept;
+    }
+    sync::Settings& settings = kept.settings;
+    settings.folder = std::get<sync::FolderAddress>(address).folder;
+    settings.user = std::string(user);
+    if (const std::optional<sync::Settings> old = sync::readSettings(dataFolder)) {
+        if (old->folder != settings.folder || old->user != settings.user)
+            Credentials(dataFolder, options.useKeyring).forget(old->folder, old->user);
+    }
+    Credentials::Kept where;
+    if (const files::Status stored = Credentials(dataFolder, options.useKeyring)
+                                         .store(settings.folder, settings.user, password, &where);
+        !stored) {
+        kept.why = "the app password could not be kept: " + stored.message();
+        return kept;
+    }
+    if (const files::Status written = sync::writeSettings(dataFolder, settings); !written) {
+        kept.why = "the sync settings could not be saved: " + written.message();
+        return kept;
+    }
+    kept.said = "Syncing with " + settings.folder + " as " + settings.user +
+                "; the app password is " +
+                (where.place == Credentials::Place::Keyring
+                     ? std::string("in the keyring.")
+                     : "in the data folder's sync-password file, readable by you alone (" +
+                           where.why + ").");
+    return kept;
+}
+
+std::string forgetSyncSettings(const std::filesystem::path& dataFolder, const SyncOptions& options,
+                               bool* wasSetUp) {
+    const std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
+    if (wasSetUp != nullptr) *wasSetUp = settings.has_value();
+    if (settings)
+        Credentials(dataFolder, options.useKeyring).forget(settings->folder, settings->user);
+    // A password file left by a folder's earlier settings goes too.
+    sync::PasswordFile(dataFolder).forget();
+    if (const files::Removed removed = sync::removeSettings(dataFolder); !removed.status)
+        return "the sync settings could not be removed: " + removed.status.message();
+    return {};
 }
 
 int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view url,
@@ -142,27 +204,10 @@ int setUpSyncCommand(const std::filesystem::path& dataFolder, std::string_view u
 
     Held held = hold(dataFolder);
     if (!held.why.empty()) return refuse(err, held.why);
-    sync::Settings settings;
-    settings.folder = std::get<sync::FolderAddress>(address).folder;
-    settings.user = std::string(user);
-    if (const std::optional<sync::Settings> old = sync::readSettings(dataFolder)) {
-        if (old->folder != settings.folder || old->user != settings.user)
-            Credentials(dataFolder, options.useKeyring).forget(old->folder, old->user);
-    }
-    Credentials::Kept where;
-    if (const files::Status kept = Credentials(dataFolder, options.useKeyring)
-                                       .store(settings.folder, settings.user, password, &where);
-        !kept)
-        return refuse(err, "the app password could not be kept: " + kept.message());
-    if (const files::Status written = sync::writeSettings(dataFolder, settings); !written)
-        return refuse(err, "the sync settings could not be saved: " + written.message());
-    out << "Syncing with " << settings.folder << " as " << settings.user << "; the app password is "
-        << (where.place == Credentials::Place::Keyring
-                ? "in the keyring."
-                : "in the data folder's sync-password file, readable by you alone (" + where.why +
-                      ").")
-        << '\n';
-    return syncHeld(dataFolder, settings, {settings.user, password}, out, err, options);
+    const Kept kept = keepSyncSettings(dataFolder, url, user, password, options);
+    if (!kept.why.empty()) return refuse(err, kept.why);
+    out << kept.said << '\n';
+    return syncHeld(dataFolder, kept.settings, {kept.settings.user, password}, out, err, options);
 }
 
 int syncCommand(const std::filesystem::path& dataFolder, std::ostream& out, std::ostream& err,
@@ -185,14 +230,10 @@ int stopSyncCommand(const std::filesystem::path& dataFolder, std::ostream& out, 
                     const SyncOptions& options) {
     Held held = hold(dataFolder);
     if (!held.why.empty()) return refuse(err, held.why);
-    const std::optional<sync::Settings> settings = sync::readSettings(dataFolder);
-    if (settings)
-        Credentials(dataFolder, options.useKeyring).forget(settings->folder, settings->user);
-    // A password file left by a folder's earlier settings goes too.
-    sync::PasswordFile(dataFolder).forget();
-    if (const files::Removed removed = sync::removeSettings(dataFolder); !removed.status)
-        return refuse(err, "the sync settings could not be removed: " + removed.status.message());
-    out << (settings ? "Syncing stopped; the app password is forgotten."
+    bool wasSetUp = false;
+    if (const std::string why = forgetSyncSettings(dataFolder, options, &wasSetUp); !why.empty())
+        return refuse(err, why);
+    out << (wasSetUp ? "Syncing stopped; the app password is forgotten."
                      : "Syncing was not set up.")
         << '\n';
     return 0;
@@ -266,7 +307,7 @@ void BackgroundSync::begin(double now) {
     // the window answers every press meanwhile.
     worker_ = std::thread([this, settings = *settings, text = *start] {
         const Credentials::Found found =
-            Credentials(store_.folder(), options_.useKeyring, options_.keyringMs)
+            Credentials(store_.folder(), options_.useKeyring, options_.keyringMs, &stop_)
                 .find(settings.folder, settings.user);
         if (!found.password) {
             outcome_ = {};
@@ -277,8 +318,8 @@ void BackgroundSync::begin(double now) {
                                   "not be read; nothing was synced. The next sync tries again."
                                 : "The app password is not kept any more; nothing was synced.";
         } else {
-            outcome_ = exchange(settings, {settings.user, *found.password}, text, history_,
-                                options_, &stop_);
+            outcome_ = exchange(settings, {settings.user, *found.password},
+                                sync::localSide(store_.folder(), text), history_, options_, &stop_);
         }
         done_ = true;
     });

@@ -16,6 +16,7 @@
 #include "platform/net/credentials.hpp"
 #include "platform/net/curl_transport.hpp"
 #include "save/ini_store.hpp"
+#include "sync/generation.hpp"
 #include "sync/protocol.hpp"
 #include "sync/schedule.hpp"
 #include "sync/settings.hpp"
@@ -30,14 +31,31 @@ struct SyncOptions {
     std::string (*stamp)() = nullptr;
 };
 
-// The network part of a sync, on any thread: the protocol run over libcurl from `localText`.
-// `stop`, when set, ends a request in flight.
-sync::Outcome exchange(const sync::Settings& settings, const Login& login, std::string localText,
+// The network part of a sync, on any thread: the protocol run over libcurl from the local
+// side (sync/generation.hpp). `stop`, when set, ends a request in flight.
+sync::Outcome exchange(const sync::Settings& settings, const Login& login, sync::LocalSide local,
                        const sync::History& history, const SyncOptions& options,
                        const std::atomic<bool>* stop = nullptr);
 // Writes the outcome's time and line to sync.ini (when syncing is still set up).
 void record(const std::filesystem::path& dataFolder, const sync::Outcome& outcome,
             const SyncOptions& options);
+
+// Checks the folder's address and the user name, and keeps them (sync.ini) with the app password
+// (the keyring, else the data folder's sync-password file). The caller holds the data folder
+// (the command line its lock, the window by running on it). `why` is empty once kept, else
+// says why not; `said` then says where the password went.
+struct Kept {
+    std::string why;
+    std::string said;
+    sync::Settings settings;
+};
+Kept keepSyncSettings(const std::filesystem::path& dataFolder, std::string_view url,
+                      std::string_view user, std::string_view password,
+                      const SyncOptions& options = {});
+// Forgets the settings and the app password; empty, or why not. `wasSetUp` tells whether
+// syncing was set up. The caller holds the data folder.
+std::string forgetSyncSettings(const std::filesystem::path& dataFolder,
+                               const SyncOptions& options = {}, bool* wasSetUp = nullptr);
 
 // `vantor --sync-to URL --sync-user NAME`: the app password is the first line of `in`. Checks
 // the address, keeps the settings and the password, then syncs once. 0 in step, 1 with one line
@@ -63,7 +81,7 @@ class BackgroundSync {
     using OutcomeSink = std::function<void(const sync::Outcome&)>;
     BackgroundSync(IniStore& store, sync::History history, SyncOptions options = {},
                    OutcomeSink onOutcome = {});
-    ~BackgroundSync();  // ends a request in flight and waits for the worker
+    ~BackgroundSync();  // ends a keyring look-up or a request in flight, waits for the worker
     BackgroundSync(const BackgroundSync&) = delete;
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 

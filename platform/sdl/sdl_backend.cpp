@@ -1,12 +1,15 @@
 #include "platform/sdl/sdl_backend.hpp"
 
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
+#include "platform/sdl/sdl_waiter.hpp"
 #include "platform/sdl/sdl_window_size.hpp"
 
 namespace vantor::sdl {
@@ -68,6 +72,7 @@ SdlBackend::~SdlBackend() {
     social_.reset();
     ads_.reset();
     notifier_.reset();
+    waiters_.reset();
     reminders_.reset();
     dialogs_.reset();
     urls_.reset();
@@ -90,8 +95,19 @@ bool SdlBackend::start() {
     lock_ = files::FolderLock::take(dataDir_);
     switch (lock_.outcome()) {
         case files::FolderLock::Outcome::Held:
+            // Open before the window, so that a second start while this one opens it waits for
+            // its answer rather than saying that the app is already running.
+            if (!frontDoor_.open(dataDir_, [this] { comeToFront(); }) && errno != EACCES &&
+                errno != EROFS && errno != EPERM)
+                log_.line("a second start cannot bring this window to the front: " +
+                          std::string(std::strerror(errno)));
             break;
         case files::FolderLock::Outcome::Busy:
+            // A second start on the folder: the window open there comes to the front.
+            if (options_.toFrontWhenOpen && FrontDoor::ring(dataDir_)) {
+                broughtToFront_ = true;
+                return false;
+            }
             log_.line(lock_.busyLine());
             return false;
         case files::FolderLock::Outcome::Unavailable:
@@ -101,6 +117,10 @@ bool SdlBackend::start() {
     }
 
     SDL_SetMainReady();
+    // The helpers that rasterise a frame ahead, the notifications' and the sync's threads share
+    // the main thread's malloc arena: by default glibc gives each thread one of its own, 0.3 to
+    // 0.6 MB once touched, for allocations that never contend.
+    mallopt(M_ARENA_MAX, 1);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A frame is a few pre-rasterised textures blitted 1:1, repainted only when it changes, so
     // the software renderer is plenty and spares the GPU driver stack (about 75 MB of libraries
@@ -154,9 +174,11 @@ bool SdlBackend::start() {
         dataDir_ / std::string(shared::ReminderBook::kFileName), log_);
     std::error_code ec;
     const std::filesystem::path icon = assets / "images" / "icon.svg";
+    if (options_.waiters == nullptr) waiters_ = std::make_unique<StartedWaiters>(dataDir_, log_);
     notifier_ = std::make_unique<DesktopNotifier>(
         *reminders_, clock_, log_, options_.showNotification,
-        std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "");
+        std::filesystem::exists(icon, ec) ? std::filesystem::absolute(icon, ec).string() : "",
+        options_.waiters != nullptr ? options_.waiters : waiters_.get());
     ads_ = std::make_unique<WindowAds>(overlays_, *urls_, log_, *renderer_);
     social_ = std::make_unique<DesktopSocial>(
         overlays_, dataDir_ / std::string(shared::Outbox::kFileName), log_, emit);
@@ -165,6 +187,7 @@ bool SdlBackend::start() {
     recorder_.begin(shown_);
     platform_.emplace(Platform{recorder_, *sound_, *cues_, clock_, *dialogs_, *urls_, *notifier_,
                                *notifier_, random_, power_, log_, *ads_, *social_, dataDir_});
+    if (frontDoor_.isOpen()) addWaitSource(frontDoor_);
 
     // The first look at the reminders (those that fell due while the app was closed) comes with
     // the first inputs, after the app has applied the command line's switches.
@@ -230,6 +253,14 @@ ScreenPlace SdlBackend::screenPlace() const {
     return place;
 }
 
+void SdlBackend::comeToFront() {
+    if (window_ == nullptr) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if ((flags & SDL_WINDOW_HIDDEN) != 0) SDL_ShowWindow(window_);
+    if ((flags & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 void SdlBackend::setWindowIcon() {
     const files::FileRead read = files::readWhole(assetDir_ / "images" / "icon.svg", 1u << 20);
     if (read.outcome != files::ReadOutcome::Read) return;
@@ -246,6 +277,9 @@ void SdlBackend::setWindowIcon() {
 // [SECTION] Inputs
 
 void SdlBackend::press(double x, double y) {
+    // The buttons beside the screen may lie in the margin, so they are asked before the clamp;
+    // an overlay showing takes every press.
+    if (!overlays_.isOpen() && side_.press(x, y)) return;
     // Presses in the letterbox bars land on the nearest edge of the screen.
     x = std::clamp(x, 0.0, static_cast<double>(kScreenWidth));
     y = std::clamp(y, 0.0, static_cast<double>(kScreenHeight));
@@ -275,8 +309,13 @@ void SdlBackend::handle(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             // With a logical size set, SDL has already mapped the position to screen units. A
             // touch also arrives as a synthetic mouse event, which would press twice.
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            if (event.button.which != SDL_TOUCH_MOUSEID) {
                 press(event.button.x, event.button.y);
+            } else if (event.button.x < 0 || event.button.x > kScreenWidth) {
+                // A touch in the margin: its finger event landed on the screen's edge, which
+                // holds no button; the margin's buttons take the touch from here.
+                if (!overlays_.isOpen()) side_.press(event.button.x, event.button.y);
             }
             break;
         case SDL_FINGERDOWN:
@@ -291,6 +330,16 @@ void SdlBackend::handle(const SDL_Event& event) {
             break;
         case SDL_KEYUP:
             if (keyWatcher_) keyWatcher_(event.key);
+            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
+                !side_.key(event.key.keysym.sym))
+                appKey(event.key.keysym.sym, event.key.keysym.mod);
+            break;
+        case SDL_TEXTINPUT:
+            overlays_.text(event.text.text);
+            break;
+        case SDL_MOUSEWHEEL:
+            // A notch away from the person scrolls the overlay back.
+            overlays_.scroll(-kWheelStep * event.wheel.preciseY);
             break;
         default:
             break;
@@ -441,6 +490,7 @@ void SdlBackend::paint() {
     frame.replay(*renderer_);
     ads_->drawBanner(*renderer_);
     if (focus_) drawFocusRing(*focus_);
+    drawSideButtons(frame);
     overlays_.draw(*renderer_);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
@@ -451,6 +501,34 @@ void SdlBackend::paint() {
     shownBanner_ = ads_->bannerShown();
     shownFocus_ = focus_;
     dirty_ = false;
+}
+
+void SdlBackend::drawSideButtons(const DrawList& frame) {
+    if (side_.empty()) return;
+    std::vector<Point> texts;
+    for (const DrawCommand& c : frame.commands())
+        if (c.kind == DrawCommand::Kind::Text) texts.push_back({c.x, c.y});
+    // The margin at the screen's right, in screen units, as the logical size letterboxes it.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
+    float scale = 1, scaleY = 1;
+    SDL_RenderGetScale(sdlRenderer_, &scale, &scaleY);
+    if (!(scale > 0)) scale = 1;
+    const double wide = outW / static_cast<double>(scale);
+    const double left = (wide - kScreenWidth) / 2;
+    side_.layout(wide - kScreenWidth - left, SideButtons::stripFreeOf(texts));
+    if (!side_.inMargin()) {
+        side_.draw(*renderer_);
+        return;
+    }
+    // The margin lies outside the logical screen's viewport: for these draws the viewport is
+    // the whole window at the same scale, its origin moved so the screen's units stay put, and
+    // the logical size puts the viewport back after.
+    const SDL_Rect whole{static_cast<int>(left), 0, static_cast<int>(wide - left),
+                         static_cast<int>(outH / scaleY)};
+    SDL_RenderSetViewport(sdlRenderer_, &whole);
+    side_.draw(*renderer_);
+    SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
 }
 
 long SdlBackend::framesMade() const {

@@ -37,10 +37,12 @@
 #include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "platform/sdl/sdl_front_door.hpp"
 #include "platform/sdl/sdl_notify.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 #include "platform/sdl/sdl_services.hpp"
+#include "platform/sdl/sdl_side_buttons.hpp"
 #include "platform/sdl/sdl_social.hpp"
 #include "platform/sdl/sdl_wait.hpp"
 
@@ -58,6 +60,10 @@ struct SdlOptions {
     std::filesystem::path assetDir;            // empty: assetDir(), beside the program
     DesktopNotifier::ShowFn showNotification;  // empty: the desktop notification service
     ClickSound::TicksFn ticks;                 // empty: SDL_GetTicks64 (the sound)
+    ReminderWaiters* waiters = nullptr;        // empty: StartedWaiters for the data folder
+    // A start on a data folder whose window is open brings that window to the front (start()
+    // then fails with broughtOpenWindowToFront()); off, it says that the app is already running.
+    bool toFrontWhenOpen = true;
 };
 
 // Records a frame's draws against the list the window shows. While they match it, only a
@@ -89,6 +95,8 @@ class FrameRecorder final : public Renderer {
 class SdlBackend {
   public:
     static constexpr int kFramesPerSecond = 30;
+    // Screen units a notch of the mouse wheel scrolls an overlay.
+    static constexpr double kWheelStep = 60;
 
     explicit SdlBackend(SdlOptions options = {});
     ~SdlBackend();
@@ -97,10 +105,14 @@ class SdlBackend {
 
     // Takes the data folder (files::FolderLock), opens the window and the services; false (with
     // a log line) when that is impossible. A data folder another running copy holds ends it
-    // with the one line that says so, before anything is touched. A data folder that cannot be
-    // written (read-only) does not: the app runs on what it can read. Reminders that fell due
+    // before anything is touched: where that copy is a window whose front door answers (and
+    // toFrontWhenOpen), that window comes to the front and this one says nothing; else with the
+    // one line that says the app is already running. A data folder that cannot be written
+    // (read-only) does not end it: the app runs on what it can read. Reminders that fell due
     // while the app was closed are shown at the first pollInputs() or wait().
     bool start();
+    // start() failed because the window open on the folder took this start's ring.
+    bool broughtOpenWindowToFront() const { return broughtToFront_; }
     Platform& platform() { return *platform_; }
 
     // Appends the inputs that arrived since the last call, in order; false once the user has
@@ -168,12 +180,16 @@ class SdlBackend {
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
     SdlRenderer& renderer() { return *renderer_; }
     OverlayQueue& overlays() { return overlays_; }
+    // The window's own buttons beside the screen (each a row: name, key, what it opens).
+    SideButtons& sideButtons() { return side_; }
     DesktopSocial& social() { return *social_; }
     WindowAds& ads() { return *ads_; }
     shared::ReminderBook& reminders() { return *reminders_; }
     DesktopNotifier& notifier() { return *notifier_; }
     ClickSound& sound() { return *sound_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The rings of later starts on the folder that this window came to the front for.
+    int ringsAnswered() const { return frontDoor_.rings(); }
     // Frames painted so far (skipped frames not counted), and the draws the window shows.
     std::uint64_t framesPainted() const { return framesPainted_; }
     const DrawList& shown() const { return shown_; }
@@ -184,7 +200,10 @@ class SdlBackend {
     void press(double x, double y);
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
+    void drawSideButtons(const DrawList& frame);
     void setWindowIcon();
+    // Shows the window, restored if minimised, and raises it above the others.
+    void comeToFront();
     // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
     void sleep(double ms);
 
@@ -194,6 +213,8 @@ class SdlBackend {
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::filesystem::path dataDir_;
     files::FolderLock lock_;
+    FrontDoor frontDoor_;  // after the lock: closed while the folder is still held
+    bool broughtToFront_ = false;
     std::filesystem::path assetDir_;
 
     StderrLog log_;
@@ -201,12 +222,14 @@ class SdlBackend {
     shared::SystemRandom random_;
     ScreenSaverControl power_;
     OverlayQueue overlays_;
+    SideButtons side_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<ClickSound> sound_;
     std::unique_ptr<WindowCues> cues_;
     std::unique_ptr<SystemUrlOpener> urls_;
     std::unique_ptr<DesktopDialogs> dialogs_;
     std::unique_ptr<shared::ReminderBook> reminders_;
+    std::unique_ptr<ReminderWaiters> waiters_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<WindowAds> ads_;
     std::unique_ptr<DesktopSocial> social_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/platform.hpp"
+#include "platform/shared/reminder_waiter.hpp"
 #include "platform/shared/reminders.hpp"
 
 namespace vantor::sdl {

@@ -1,11 +1,15 @@
 #include "platform/sdl/sdl_overlays.hpp"
 
+#include "platform/sdl/sdl_overlay_look.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
+#include "platform/sdl/sdl_overlay_look.hpp"
 #include "platform/shared/house_ads.hpp"
 #include "platform/shared/number_field.hpp"
+#include "platform/shared/outbox.hpp"
 
 namespace vantor::sdl {
 
@@ -13,58 +17,24 @@ namespace {
 
 // [SECTION] Look
 
-constexpr SDL_Color kNavy{0x1d, 0x2b, 0x4f, 255};
-constexpr SDL_Color kGrey{0x5a, 0x67, 0x80, 255};
-constexpr SDL_Color kWhite{255, 255, 255, 255};
+using look::button;
+using look::card;
+using look::dim;
+using look::kDisabled;
+using look::kGrey;
+using look::kNavy;
+using look::kPrimary;
+using look::kSecondary;
+using look::kWhite;
+using look::roundRectSvg;
+
 constexpr SDL_Color kHintRed{0xa8, 0x1e, 0x1e, 255};  // 7:1 on the white card
-constexpr SDL_Color kDim{0x0c, 0x12, 0x20, 150};
 constexpr double kCardX = 40;
 constexpr double kCardW = 560;
 constexpr double kPad = 36;
 constexpr double kTextW = kCardW - 2 * kPad;
 constexpr double kCardMiddle = 500;  // cards sit above the banner's band
 constexpr double kButtonH = 84;
-
-struct Look {
-    const char* fill;
-    const char* stroke;
-    SDL_Color text;
-};
-constexpr Look kPrimary{"#3b6fd8", "#2a55b0", kWhite};
-constexpr Look kSecondary{"#e8eef8", "#9fb0cc", kNavy};
-constexpr Look kDisabled{"#c3cad6", "#aab4c4", SDL_Color{0x7a, 0x84, 0x96, 255}};
-
-std::string number(double v) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return ec == std::errc() ? std::string(buffer, end) : "0";
-}
-
-std::string roundRectSvg(double w, double h, double radius, const char* fill, const char* stroke,
-                         double strokeWidth) {
-    const double inset = strokeWidth / 2;
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(w) + "\" height=\"" +
-           number(h) + "\" viewBox=\"0 0 " + number(w) + " " + number(h) + "\"><rect x=\"" +
-           number(inset) + "\" y=\"" + number(inset) + "\" width=\"" + number(w - strokeWidth) +
-           "\" height=\"" + number(h - strokeWidth) + "\" rx=\"" + number(radius) + "\" fill=\"" +
-           fill + "\" stroke=\"" + stroke + "\" stroke-width=\"" + number(strokeWidth) +
-           "\"/></svg>";
-}
-
-void dim(SdlRenderer& r, SDL_Color colour = kDim) {
-    r.fill(0, 0, kScreenWidth, kScreenHeight, colour);
-}
-
-// A white card with a soft shadow.
-void card(SdlRenderer& r, const Box& b) {
-    r.shape(roundRectSvg(b.w, b.h, 28, "#0c1220", "none", 0), b.w, b.h, b.cx() + 3, b.cy() + 6);
-    r.shape(roundRectSvg(b.w, b.h, 28, "#ffffff", "#d5dce8", 2), b.w, b.h, b.cx(), b.cy());
-}
-
-void button(SdlRenderer& r, const Box& b, std::string_view label, const Look& look, int size = 28) {
-    r.shape(roundRectSvg(b.w, b.h, 22, look.fill, look.stroke, 3), b.w, b.h, b.cx(), b.cy());
-    r.styledText(TextStyle{true, size, look.text}, b.cx(), b.cy(), Align::Center, label);
-}
 
 // Draws lines of text centred on the card's middle from `top`; returns the y below them.
 double paragraph(SdlRenderer& r, const TextStyle& style, const std::vector<std::string>& lines,
@@ -180,6 +150,28 @@ bool OverlayQueue::key(SDL_Keycode key, std::uint16_t modifiers) {
     if (showing->key(key)) finish(showing);
     settleFocus();
     return true;
+}
+
+bool OverlayQueue::scroll(double units) {
+    Overlay* showing = front();
+    if (showing == nullptr) return false;
+    ++changes_;
+    showing->scroll(units);
+    return true;
+}
+
+bool OverlayQueue::text(std::string_view typed) {
+    Overlay* showing = front();
+    if (showing == nullptr) return false;
+    ++changes_;
+    if (showing->text(typed)) finish(showing);
+    settleFocus();
+    return true;
+}
+
+void OverlayQueue::changed() {
+    ++changes_;
+    settleFocus();
 }
 
 void OverlayQueue::draw(SdlRenderer& renderer) {
@@ -427,23 +419,18 @@ bool MessageBoxOverlay::key(SDL_Keycode key) {
 
 // [SECTION] Consent
 
-ConsentOverlay::ConsentOverlay(std::vector<std::string> permissions, Done done)
-    : permissions_(std::move(permissions)), done_(std::move(done)) {}
+ConsentOverlay::ConsentOverlay(Done done) : done_(std::move(done)) {}
 
 void ConsentOverlay::draw(SdlRenderer& r) {
     const TextStyle titleStyle{true, 28, kNavy};
     const TextStyle askStyle{false, 22, kGrey};
-    const TextStyle itemStyle{false, 24, kNavy};
-    const std::vector<std::string> title = r.wrap(titleStyle, std::string(kAsking), kTextW);
-    std::vector<std::string> items;
-    for (const std::string& p : permissions_) {
-        for (std::string& l : r.wrap(itemStyle, "\xe2\x80\xa2 " + p, kTextW))
-            items.push_back(std::move(l));
-    }
+    const std::vector<std::string> title =
+        r.wrap(titleStyle, std::string(shared::kConsentQuestion), kTextW);
+    const std::vector<std::string> ask =
+        r.wrap(askStyle, std::string(shared::kConsentExplains), kTextW);
     const double height = kPad + r.lineSkip(titleStyle) * static_cast<double>(title.size()) + 24 +
-                          r.lineSkip(askStyle) + 8 +
-                          r.lineSkip(itemStyle) * static_cast<double>(items.size()) + 40 +
-                          kButtonH + kPad;
+                          r.lineSkip(askStyle) * static_cast<double>(ask.size()) + 40 + kButtonH +
+                          kPad;
     const Box whole{kCardX, cardTop(height), kCardW, height};
     dim(r);
     card(r, whole);
@@ -453,13 +440,9 @@ void ConsentOverlay::draw(SdlRenderer& r) {
     double y = paragraph(r, titleStyle, title, whole.y + kPad);
     titleBox_ = spanning(whole.y + kPad, y);
     y += 24;
-    const double ask = y;
-    y = paragraph(r, askStyle, {std::string(kAsks)}, y);
-    askBox_ = spanning(ask, y);
-    y += 8;
-    const double list = y;
-    y = paragraph(r, itemStyle, items, y);
-    itemsBox_ = spanning(list, y);
+    const double asked = y;
+    y = paragraph(r, askStyle, ask, y);
+    askBox_ = spanning(asked, y);
     y += 40;
     deny_ = Box{70, y, 240, kButtonH};
     allow_ = Box{330, y, 240, kButtonH};
@@ -469,10 +452,8 @@ void ConsentOverlay::draw(SdlRenderer& r) {
 
 std::vector<OverlayPart> ConsentOverlay::parts() const {
     using Kind = OverlayPart::Kind;
-    std::string list;
-    for (const std::string& p : permissions_) list += (list.empty() ? "" : ", ") + p;
-    return {part(Kind::Heading, std::string(kAsking), titleBox_),
-            part(Kind::Text, std::string(kAsks), askBox_), part(Kind::Text, list, itemsBox_),
+    return {part(Kind::Heading, std::string(shared::kConsentQuestion), titleBox_),
+            part(Kind::Text, std::string(shared::kConsentExplains), askBox_),
             part(Kind::Button, "Don't Allow", deny_), part(Kind::Button, "Allow", allow_)};
 }
 

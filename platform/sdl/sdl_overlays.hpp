@@ -85,6 +85,11 @@ class Overlay {
     // A key press that is not the keyboard's moving and pressing (the queue's: Tab, and Enter
     // or Space on a focused button or switch); true once the overlay is finished.
     virtual bool key(SDL_Keycode) { return false; }
+    // The mouse wheel turned over it: `units` of screen to scroll, positive towards the end.
+    virtual void scroll(double /*units*/) {}
+    // Text typed while the overlay shows (SDL's text input, UTF-8: what the keys make in the
+    // person's layout); true once the overlay is finished.
+    virtual bool text(std::string_view) { return false; }
     // What the window is called while the overlay shows ("Question"), as a screen's title; the
     // dialog's name for a screen reader.
     virtual std::string_view title() const = 0;
@@ -116,6 +121,13 @@ class OverlayQueue {
     // move the focus over the parts that take it, Enter and Space on a button or switch press
     // it. False when no overlay shows.
     bool key(SDL_Keycode key, std::uint16_t modifiers = 0);
+    // Hands the mouse wheel to the overlay showing; false when none is.
+    bool scroll(double units);
+    // Hands typed text to the overlay showing; false when none is.
+    bool text(std::string_view typed);
+    // What the overlay showing shows changed by itself (an answer that came later): the focus
+    // goes where it now can be, and the next frame paints it.
+    void changed();
     // Draws the overlay showing and the ring round its focused part.
     void draw(SdlRenderer& renderer);
     // The overlay showing, or null.
@@ -208,27 +220,24 @@ class MessageBoxOverlay final : public Overlay {
     Box ok_;
 };
 
-// Asks whether the app may post to the user's timeline with the permissions listed.
+// Asks whether the app may share the user's record, saying in words what Allow does
+// (shared::kConsentQuestion, shared::kConsentExplains).
 class ConsentOverlay final : public Overlay {
   public:
     using Done = std::function<void(bool allowed)>;
-    ConsentOverlay(std::vector<std::string> permissions, Done done);
+    explicit ConsentOverlay(Done done);
     void draw(SdlRenderer& renderer) override;
     bool press(double x, double y) override;
     bool key(SDL_Keycode key) override;
     std::string_view title() const override { return "Permission to Post"; }
     std::vector<OverlayPart> parts() const override;
-    static constexpr std::string_view kAsking =
-        "Vantor Chest Workout would like to post to your timeline";
-    static constexpr std::string_view kAsks = "It asks for these permissions:";
     const Box& allowButton() const { return allow_; }
     const Box& denyButton() const { return deny_; }
 
   private:
-    std::vector<std::string> permissions_;
     Done done_;
     Box allow_, deny_;
-    Box titleBox_, askBox_, itemsBox_;
+    Box titleBox_, askBox_;
 };
 
 // The full-screen house advert with a round close button at its top right.

@@ -89,6 +89,10 @@ void SdlRenderer::fill(double x, double y, double w, double h, SDL_Color color) 
     SDL_RenderFillRectF(target_, &rect);
 }
 
+void SdlRenderer::clip(const std::optional<SDL_Rect>& rect) {
+    SDL_RenderSetClipRect(target_, rect ? &*rect : nullptr);
+}
+
 namespace {
 
 // Work handed out to a few threads: each takes the jobs in the order they come until the list is

@@ -86,6 +86,8 @@ class SdlRenderer final : public Renderer {
 
     // A blended rectangle in screen units.
     void fill(double x, double y, double w, double h, SDL_Color color);
+    // Limits the draws that follow to `rect` (screen units), or lifts the limit (nullopt).
+    void clip(const std::optional<SDL_Rect>& rect);
     // An SVG made up by the platform (button shapes), `w` x `h` units, centred on (cx, cy).
     void shape(const std::string& svg, double w, double h, double cx, double cy);
 
@@ -136,7 +138,7 @@ class SdlRenderer final : public Renderer {
     };
     struct Face {
         bool tried = false;
-        std::shared_ptr<const std::string> bytes;  // null when the face cannot be had
+        std::optional<std::string_view> bytes;  // empty when the face cannot be had
     };
     struct Svg {
         std::string name;  // the image's name and frame, for the log (a shape has none)
@@ -151,7 +153,7 @@ class SdlRenderer final : public Renderer {
         float rasterScale = 0;
     };
 
-    const std::string* faceBytes(bool bold);
+    const std::string_view* faceBytes(bool bold);
     TTF_Font* font(bool bold, int pixels);
     void dropTexts();
     int pixelsFor(int size) const;

@@ -9,7 +9,8 @@
 namespace vantor::sdl {
 
 bool paintPng(const DrawList& draws, const std::filesystem::path& file, std::string& error,
-              const std::filesystem::path& assetDir) {
+              const std::filesystem::path& assetDir,
+              const std::function<void(SdlRenderer&)>& over) {
     // A surface and the software renderer need no SDL subsystem, so this works with or without
     // a window open, and leaves SDL as it found it.
     bool ok = false;
@@ -25,6 +26,7 @@ bool paintPng(const DrawList& draws, const std::filesystem::path& file, std::str
             renderer.beginFrame();
             drawBackground(target);
             draws.replay(renderer);
+            if (over) over(renderer);
             SDL_RenderPresent(target);
         }
         ok = IMG_SavePNG(surface, file.c_str()) == 0;

@@ -1,12 +1,18 @@
 // The renderer's texts: the fonts, rasterised lines kept in a cache bounded by bytes, wrapping.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 #include "app/text_limit.hpp"
 #include "platform/sdl/sdl_render_common.hpp"
@@ -23,29 +29,95 @@ bool isRegularFile(const char* path) {
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// fontconfig's calls findFont() makes, loaded at its first use rather than linked: the packaged
+// files are nearly always there, and the library (with expat) would otherwise be loaded and
+// relocated before every first frame. Null members when it is not installed.
+struct Fontconfig {
+    decltype(&FcInit) init = nullptr;
+    decltype(&FcNameParse) parse = nullptr;
+    decltype(&FcConfigSubstitute) substitute = nullptr;
+    decltype(&FcDefaultSubstitute) defaults = nullptr;
+    decltype(&FcFontMatch) match = nullptr;
+    decltype(&FcPatternGetString) getString = nullptr;
+    decltype(&FcPatternDestroy) destroy = nullptr;
+    bool ready = false;
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& out) {
+    void* symbol = dlsym(library, name);
+    std::memcpy(&out, &symbol, sizeof out);
+    return out != nullptr;
+}
+
+const Fontconfig& fontconfig() {
+    static const Fontconfig lib = [] {
+        Fontconfig l;
+        void* h = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) return l;
+        l.ready = find(h, "FcInit", l.init) && find(h, "FcNameParse", l.parse) &&
+                  find(h, "FcConfigSubstitute", l.substitute) &&
+                  find(h, "FcDefaultSubstitute", l.defaults) && find(h, "FcFontMatch", l.match) &&
+                  find(h, "FcPatternGetString", l.getString) &&
+                  find(h, "FcPatternDestroy", l.destroy);
+        return l;  // the library stays loaded for the process
+    }();
+    return lib;
+}
+
 // The face `pattern` names: the packaged file when it is there, else fontconfig's choice.
 // Starting fontconfig (it parses its whole configuration) is the dearest step of a launch, so
 // it is left out whenever the packaged file is where it should be.
 std::string findFont(const char* pattern, const char* packaged) {
     if (isRegularFile(packaged)) return packaged;
     std::string file;
-    if (FcInit()) {
-        FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    const Fontconfig& fc = fontconfig();
+    if (fc.ready && fc.init()) {
+        FcPattern* wanted = fc.parse(reinterpret_cast<const FcChar8*>(pattern));
         if (wanted != nullptr) {
-            FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
-            FcDefaultSubstitute(wanted);
+            fc.substitute(nullptr, wanted, FcMatchPattern);
+            fc.defaults(wanted);
             FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+            FcPattern* match = fc.match(nullptr, wanted, &result);
             FcChar8* path = nullptr;
-            if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+            if (match != nullptr && fc.getString(match, FC_FILE, 0, &path) == FcResultMatch &&
                 path != nullptr) {
                 file = reinterpret_cast<const char*>(path);
             }
-            if (match != nullptr) FcPatternDestroy(match);
-            FcPatternDestroy(wanted);
+            if (match != nullptr) fc.destroy(match);
+            fc.destroy(wanted);
         }
     }
     return file.empty() || !isRegularFile(file.c_str()) ? std::string() : file;
+}
+
+// A font file mapped read-only for the rest of the process: only the pages its glyphs need are
+// ever read into memory (a face is 0.7 MB; a screen's texts need a fraction). Read whole
+// where it cannot be mapped. Empty, with `why` set, when it is no regular file or too large.
+std::optional<std::string_view> mapFont(const std::filesystem::path& file, std::string& why) {
+    // Not blocking: a FIFO in the place of a font must not stall the open.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = file.string() + ": " + std::error_code(errno, std::generic_category()).message();
+        return std::nullopt;
+    }
+    struct stat info {};
+    const bool fits = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                      static_cast<std::uint64_t>(info.st_size) <= kMaxFontBytes;
+    void* mapped = fits ? ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                                 MAP_PRIVATE, fd, 0)
+                        : MAP_FAILED;
+    ::close(fd);
+    if (mapped != MAP_FAILED)
+        return std::string_view(static_cast<const char*>(mapped),
+                                static_cast<std::size_t>(info.st_size));
+    files::FileRead got = files::readWhole(file, kMaxFontBytes);
+    if (got.outcome != files::ReadOutcome::Read) {
+        why = file.string() + ": " + readFailure(got);
+        return std::nullopt;
+    }
+    const auto* kept = new std::string(std::move(got.text));  // kept for the process
+    return std::string_view(*kept);
 }
 
 }  // namespace
@@ -66,18 +138,13 @@ TextStyle appTextStyle(Font font, Color color) {
     return {false, 20, c};
 }
 
-std::shared_ptr<const std::string> fontBytes(const std::filesystem::path& file, std::string& why) {
+std::optional<std::string_view> fontBytes(const std::filesystem::path& file, std::string& why) {
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::shared_ptr<const std::string>> read;
+    static std::map<std::filesystem::path, std::string_view> kept;
     std::lock_guard lock(mutex);
-    if (auto it = read.find(file); it != read.end()) return it->second;
-    files::FileRead got = files::readWhole(file, kMaxFontBytes);
-    if (got.outcome != files::ReadOutcome::Read) {
-        why = file.string() + ": " + readFailure(got);
-        return nullptr;
-    }
-    auto bytes = std::make_shared<const std::string>(std::move(got.text));
-    read.emplace(file, bytes);
+    if (auto it = kept.find(file); it != kept.end()) return it->second;
+    const std::optional<std::string_view> bytes = mapFont(file, why);
+    if (bytes) kept.emplace(file, *bytes);
     return bytes;
 }
 
@@ -97,7 +164,7 @@ bool SdlRenderer::fontsReady() {
     return font(false, 20) != nullptr && font(true, 20) != nullptr;
 }
 
-const std::string* SdlRenderer::faceBytes(bool bold) {
+const std::string_view* SdlRenderer::faceBytes(bool bold) {
     Face& face = faces_[bold ? 1 : 0];
     if (!face.tried) {
         face.tried = true;
@@ -111,7 +178,7 @@ const std::string* SdlRenderer::faceBytes(bool bold) {
                  "; texts in it are not drawn");
         }
     }
-    return face.bytes.get();
+    return face.bytes ? &*face.bytes : nullptr;
 }
 
 void SdlRenderer::dropTexts() {
@@ -129,7 +196,7 @@ TTF_Font* SdlRenderer::font(bool bold, int pixels) {
     const auto key = std::make_pair(bold, pixels);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     if (!ttfInit_) return nullptr;
-    const std::string* bytes = faceBytes(bold);
+    const std::string_view* bytes = faceBytes(bold);
     if (bytes == nullptr) return nullptr;
     // The bytes stay for the whole process, so the font may refer to them.
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/platform.hpp"
 
@@ -26,9 +28,9 @@ TextStyle appTextStyle(Font font, Color color);
 // fonts-dejavu-core puts it, or else the one fontconfig picks (fontconfig is started only then).
 const std::string& fontFile(bool bold);
 
-// The bytes of a font file, read once for the whole process and kept for as long as it runs
-// (fonts opened from them refer to them); null, with `why` set, when the file cannot be read or
+// The bytes of a font file, mapped once for the whole process and kept for as long as it runs
+// (fonts opened from them refer to them); empty, with `why` set, when the file cannot be read or
 // is not a regular file.
-std::shared_ptr<const std::string> fontBytes(const std::filesystem::path& file, std::string& why);
+std::optional<std::string_view> fontBytes(const std::filesystem::path& file, std::string& why);
 
 }  // namespace vantor::sdl

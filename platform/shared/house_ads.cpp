@@ -20,6 +20,10 @@ void HouseAds::addBanner() {
 }
 
 void HouseAds::loadInterstitial() {
+    if (shownAtLaunch_) {
+        state_ = State::Shown;
+        return;
+    }
     state_ = State::Loading;
     loadPicture();
 }

@@ -25,6 +25,10 @@ class HouseAds : public Ads {
     InterstitialStatus interstitialStatus() override;
     // Shows a Ready interstitial (once); anything else is logged and shows nothing.
     void showInterstitial() override;
+    // This start carries on a visit whose launch showed the interstitial already (the page
+    // loaded again by the app itself, a tab taking over from another): its interstitial counts
+    // as shown, and none comes up.
+    void interstitialShownAtLaunch() { shownAtLaunch_ = true; }
 
     // The banner was pressed: the store page opens.
     void bannerPressed();
@@ -62,6 +66,7 @@ class HouseAds : public Ads {
     std::string bannerUnit_;
     std::string interstitialUnit_;
     bool banner_ = false;
+    bool shownAtLaunch_ = false;
     State state_ = State::None;
 };
 

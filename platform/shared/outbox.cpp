@@ -1,5 +1,6 @@
 #include "platform/shared/outbox.hpp"
 
+#include "build_settings.hpp"
 #include "save/json.hpp"
 
 namespace vantor::shared {
@@ -13,6 +14,25 @@ std::string outboxLine(std::string_view path, std::string_view method, const Par
     line["method"] = std::string(method);
     line["params"] = std::move(parameters);
     return json::dump(line) + "\n";
+}
+
+std::string sharePageAddress(std::string_view link) {
+    // Every byte but the unreserved ones is escaped, so the link stays one value of the query.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string address(build::kSharePageUrl);
+    for (const unsigned char c : link) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved) {
+            address += static_cast<char>(c);
+        } else {
+            address += '%';
+            address += kHex[c >> 4];
+            address += kHex[c & 15];
+        }
+    }
+    return address;
 }
 
 // [SECTION] The outbox file
@@ -68,11 +88,24 @@ void ConsentSocial::consentAnswered(bool allowed) {
 
 void ConsentSocial::graphRequest(std::string_view path, std::string_view method,
                                  const Params& params) {
-    finished(outbox_.record(path, method, params));
+    // The record of what was shared; a record that fails is logged, and the share goes on.
+    outbox_.record(path, method, params);
+    std::string message;
+    std::string link;
+    for (const auto& [key, value] : params) {
+        if (key == "message") message = value;
+        if (key == "link") link = value;
+    }
+    openSharePage(sharePageAddress(link), message);
 }
 
-void ConsentSocial::finished(bool sent) {
-    emit_(SocialOutcome{sent ? RequestOutcome::Sent : RequestOutcome::Failed});
+void ConsentSocial::sharePageDone(bool opened, bool copied) {
+    finished(opened ? SocialOutcome{RequestOutcome::SharePageOpened, copied}
+                    : SocialOutcome{RequestOutcome::SharePageFailed});
+}
+
+void ConsentSocial::finished(SocialOutcome outcome) {
+    emit_(outcome);
 }
 
 }  // namespace vantor::shared

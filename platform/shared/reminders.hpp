@@ -22,10 +22,6 @@
 
 namespace vantor::shared {
 
-// The lock a program holds while it is the one that shows the reminders of a data folder: the
-// reminder waiter for as long as it runs, the app while it shows one itself (files::FileLock).
-inline constexpr std::string_view kWaiterLockName = "waiter.lock";
-
 struct Reminder {
     double fireTime = 0;  // a date-time value (local wall-clock time)
     std::string title;

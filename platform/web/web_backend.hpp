@@ -117,7 +117,13 @@ class WebBackend {
         social_->shareFinished(sent);
         vantor_js_wake();
     }
+    void sharePageDone(bool opened, bool copied) {
+        social_->sharePageFinished(opened, copied);
+        vantor_js_wake();
+    }
     void bannerPressed() { ads_->bannerPressed(); }
+    // The page starts the app again within one visit: no interstitial (HouseAds).
+    void continuesVisit() { ads_->interstitialShownAtLaunch(); }
     // The interstitial's picture has loaded (or failed to): the app, which polls its status, is
     // woken for it.
     void interstitialPictureChanged() {

@@ -14,6 +14,12 @@ mergeInto(LibraryManager.library, {
   vantor_js_ms: function () {
     return performance.now();
   },
+  vantor_js_system_seconds_of: function (year, month, day, hour, minute, second) {
+    const local = new Date(0);
+    local.setFullYear(year, month - 1, day);  // years below 100 too, which Date(y, ...) moves
+    local.setHours(hour, minute, second, 0);
+    return Math.floor(local.getTime() / 1000);
+  },
   vantor_js_wake: function () {
     VantorPage.wakeSoon();
   },
@@ -44,8 +50,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_message_box: function (text) {
     VantorPage.messageBox(UTF8ToString(text));
   },
-  vantor_js_consent: function (permissions) {
-    VantorPage.consent(UTF8ToString(permissions).split('\n').filter(function (p) { return p; }));
+  vantor_js_consent: function (question, explains) {
+    VantorPage.consent(UTF8ToString(question), UTF8ToString(explains));
   },
   vantor_js_show_banner: function () {
     VantorPage.showBanner();
@@ -59,8 +65,9 @@ mergeInto(LibraryManager.library, {
   vantor_js_open_url: function (address) {
     VantorPage.openUrl(UTF8ToString(address));
   },
-  vantor_js_notify: function (title, message) {
-    return VantorPage.notify(UTF8ToString(title), UTF8ToString(message)) ? 1 : 0;
+  vantor_js_notify: function (title, message, id, data) {
+    return VantorPage.notify(UTF8ToString(title), UTF8ToString(message), UTF8ToString(id),
+                             UTF8ToString(data)) ? 1 : 0;
   },
   vantor_js_ask_notification_permission: function () {
     VantorPage.askNotificationPermission();
@@ -79,6 +86,9 @@ mergeInto(LibraryManager.library, {
   },
   vantor_js_share: function (message, link) {
     VantorPage.share(UTF8ToString(message), UTF8ToString(link));
+  },
+  vantor_js_share_page: function (address, message) {
+    VantorPage.sharePage(UTF8ToString(address), UTF8ToString(message));
   },
   vantor_js_describe: function (json) {
     VantorPage.describe(JSON.parse(UTF8ToString(json)));

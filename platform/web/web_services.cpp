@@ -62,7 +62,7 @@ void BrowserNotifier::firstScheduled() {
 }
 
 void BrowserNotifier::show(shared::Reminder r) {
-    if (vantor_js_notify(r.title.c_str(), r.message.c_str()) == 0) {
+    if (vantor_js_notify(r.title.c_str(), r.message.c_str(), r.id.c_str(), r.data.c_str()) == 0) {
         log_.line(notShownLine(r) + " (no permission to notify)");
     }
 }
@@ -98,10 +98,9 @@ PageAds::Picture PageAds::picture() {
 
 BrowserSocial::BrowserSocial(std::filesystem::path outbox, Log& log, shared::EmitFn emit)
     : ConsentSocial(std::move(outbox), log, std::move(emit),
-                    [](const std::vector<std::string>& permissions) {
-                        std::string list;
-                        for (const std::string& p : permissions) list += p + "\n";
-                        vantor_js_consent(list.c_str());
+                    [](const std::vector<std::string>&) {
+                        vantor_js_consent(text(shared::kConsentQuestion).c_str(),
+                                          text(shared::kConsentExplains).c_str());
                     }),
       webShare_(vantor_js_can_share() != 0) {
     if (webShare_) authorise();  // the share sheet needs no login
@@ -120,6 +119,10 @@ void BrowserSocial::graphRequest(std::string_view path, std::string_view method,
         if (key == "link") link = value;
     }
     vantor_js_share(message.c_str(), link.c_str());
+}
+
+void BrowserSocial::openSharePage(const std::string& address, const std::string& message) {
+    vantor_js_share_page(address.c_str(), message.c_str());
 }
 
 }  // namespace vantor::web

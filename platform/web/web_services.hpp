@@ -70,8 +70,9 @@ class HtmlDialogs final : public shared::NumberedDialogs {
 
 // Reminders through the Notification API (asked for the first time one is scheduled, never at
 // load), shown when due while the page is open and at the next start for those that fell due
-// while it was closed; one that cannot be shown (no permission) is logged. The app's own notices
-// are a line over the app.
+// while it was closed, unless the service worker showed them already (the page asks the ledger
+// they share by the reminder's id); one that cannot be shown (no permission) is logged. The
+// app's own notices are a line over the app.
 class BrowserNotifier final : public shared::ReminderNotifier {
   public:
     using ReminderNotifier::ReminderNotifier;
@@ -97,17 +98,23 @@ class PageAds final : public shared::HouseAds {
 };
 
 // Posts go to the browser's share sheet (Web Share) where it has one: no login is needed, the
-// share's promise resolving is a post sent, a rejection a failed one. Without Web Share, as in
-// the window: the consent card for the login, and each post appended to outbox.jsonl.
+// share's promise resolving is the record shared, a rejection not shared. Without Web Share, as
+// in the window: the consent card for the login, each post appended to outbox.jsonl, and the
+// network's share page opened in a new tab with the post's message on the clipboard.
 class BrowserSocial final : public shared::ConsentSocial {
   public:
     BrowserSocial(std::filesystem::path outbox, Log& log, shared::EmitFn emit);
     void graphRequest(std::string_view path, std::string_view method,
                       const Params& params) override;
-    // The share sheet closed: the post was sent or not.
-    void shareFinished(bool sent) { finished(sent); }
+    // The share sheet closed: the record was shared or not.
+    void shareFinished(bool sent) {
+        finished(SocialOutcome{sent ? RequestOutcome::Shared : RequestOutcome::NotShared});
+    }
+    // The page has opened the share page (or not) and copied the message (or not).
+    void sharePageFinished(bool opened, bool copied) { sharePageDone(opened, copied); }
 
   private:
+    void openSharePage(const std::string& address, const std::string& message) override;
     bool webShare_;
 };
 

@@ -38,8 +38,9 @@ def main():
         data = os.path.join(tmp, 'data')
         os.mkdir(data, 0o700)
         with open(os.path.join(data, 'reminders.jsonl'), 'w', encoding='utf-8') as f:
-            for when, saying in ((later, 'A later one.'), (soon, SAYING)):
-                f.write(json.dumps({'fireTime': date_time_value(when), 'title': 'Time to Workout!',
+            for n, (when, saying) in enumerate(((later, 'A later one.'), (soon, SAYING))):
+                f.write(json.dumps({'id': 'r%016x' % (n + 1),
+                                    'fireTime': date_time_value(when), 'title': 'Time to Workout!',
                                     'message': saying, 'data': 'daily_reward'},
                                    ensure_ascii=False) + '\n')
         env = dict(os.environ, HOME=tmp, XDG_DATA_HOME='')
@@ -68,7 +69,7 @@ def main():
             shown = str(alarm['DESCRIPTION'])
             assert 'Time to Workout!' in shown and SAYING in shown, shown
             uids.append(str(event['UID']))
-        assert uids[0] == uids[1], uids
+        assert uids[0] == uids[1] == 'reminder-r0000000000000002@vantor-chest-workout', uids
         piped = subprocess.run([vantor, '--data-dir', data, '--export-calendar', '-'], env=env,
                                check=True, stdout=subprocess.PIPE).stdout
         assert piped == text, 'standard output differs from the file'

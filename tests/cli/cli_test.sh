@@ -191,7 +191,8 @@ case "$1" in
     done
     ;;
   # A backup is the save file as stored; restoring it into a fresh folder gives that file back,
-  # and a restore keeps the file it replaces aside. Nothing lands in the data folder but those.
+  # and a restore keeps the file it replaces aside. Nothing lands in the data folder but those
+  # and the history's new generation (sync-state.ini), which a restore that replaces begins.
   app_cli.backup_and_restore)
     mkdir "$d/data"
     cp "$VANTOR_TEST_DATA/csv/savedata.ini" "$d/data/"
@@ -203,7 +204,9 @@ case "$1" in
     expect_status 0 $? "--restore into a fresh folder"
     cmp -s "$d/fresh/savedata.ini" "$d/backup.ini" || fail "restored: $(cat "$d/fresh/savedata.ini")"
     grep -q '4 training days, 99 push-ups' "$d/out" || fail "said: $(cat "$d/out")"
-    [ "$(ls -A "$d/fresh")" = savedata.ini ] || fail "fresh folder: $(ls -A "$d/fresh")"
+    [ "$(ls -A "$d/fresh" | tr '\n' ' ')" = "savedata.ini sync-state.ini " ] ||
+      fail "fresh folder: $(ls -A "$d/fresh")"
+    grep -q '^Generation=' "$d/fresh/sync-state.ini" || fail "no generation begun"
     "$VANTOR_APP" --data-dir "$d/fresh" --restore "$VANTOR_TEST_DATA/backup/phone.ini" \
       >"$d/out" 2>"$d/err"
     expect_status 0 $? "--restore over a save file"
@@ -212,6 +215,9 @@ case "$1" in
       fail "nothing kept aside: $(ls -A "$d/fresh")"
     cmp -s "$d/fresh/$kept" "$d/backup.ini" || fail "kept copy differs"
     grep -q "kept as .*$kept" "$d/out" || fail "said: $(cat "$d/out")"
+    # Each restore that replaces begins a generation that replaces the one before.
+    grep -q '^Replaced="[a-z0-9]* 0"' "$d/fresh/sync-state.ini" ||
+      fail "not replacing the first: $(cat "$d/fresh/sync-state.ini")"
     ;;
   # Two profiles' histories merged: every day of both once, the later file's progress, and the
   # same result merged the other way round.

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .finish = "16/12/2026",
                   .bars = 1,
                   .someBars = {{"12/3/2025", 30}},
-                  .top = 50,
+                  .top = 30,
                   .squares = {{"12/3/2025", 2, 1, true}, {"13/3/2025", 0, 0, false, true}}}},
         ViewCase{"a gap of one day keeps the streak",
                  {.progress = 833, .total = 45, .log = {{"10/3/2025", 20}, {"11/3/2025", 25}}},
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .finish = "22/10/2025",
                   .bars = 2,
                   .someBars = {{"11/3/2025", 65}},
-                  .top = 100,
+                  .top = 80,
                   .squares = {{"11/3/2025", 3, 2}, {"12/3/2025", 2, 1, true, true}}}},
         ViewCase{"entries past Day are no training days",
                  {.progress = 111,
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .pace = 0.25,
                   .finish = "13/1/2027",
                   .bars = 1,
-                  .top = 50,
+                  .top = 30,
                   .squares = {{"1/3/2025", 0, 0}}}},
         ViewCase{"35 days, every other day",
                  {.progress = 322, .total = 2240, .log = kThirtyFive, .next = "13/3/2025"},
@@ -390,6 +390,8 @@ TEST(ProgressChart, SumsLongHistoriesPerWeekThenPerMonth) {
         // Two years of weeks every third day, then months.
         {"2/1/2023", 243, 3, Period::Week, 104, {"Jul 2023", "Jan 2024", "Jul 2024"}},
         {"1/6/2015", 1000, 3, Period::Month, 99, {"2016", "2018", "2020", "2022"}},
+        // Nearly the whole calendar: a bar a year, a label every two thousand years.
+        {"1/1/1", 3, 1800000, Period::Year, 3, {"2000", "4000", "6000", "8000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
@@ -423,7 +425,7 @@ TEST(ProgressWords, SayWhatTheViewHolds) {
         {"Last week", "164 push-ups in 2 training days"},
         {"Best day", "84 push-ups, on 5 March 2025"},
         {"Streak now", "1 training day, on 10 March 2025"},
-        {"Longest streak", "2 training days, from 3 March 2025 to 5 March 2025"},
+        {"Longest streak", "2 training days, from 3 to 5 March 2025"},
         {"Without a date", "1 training day"},
     };
     EXPECT_EQ(figureWords(view), figures);
@@ -431,8 +433,7 @@ TEST(ProgressWords, SayWhatTheViewHolds) {
               (std::vector<std::string>{"Level 3, day 2 of 3, Normal",
                                         "17 training days left to the end of the program",
                                         "At your pace of 0.75 a week, about 18 August 2025"}));
-    EXPECT_EQ(chartWords(view.chart),
-              "Push-ups per training day, from 3 March 2025 to 10 March 2025");
+    EXPECT_EQ(chartWords(view.chart), "Push-ups per training day, from 3 to 10 March 2025");
     EXPECT_EQ(barWords(Period::Day, view.chart.bars[0]), "Monday 3 March 2025: 80 push-ups");
     EXPECT_EQ(barWords(Period::Week, {day("3/3/2025"), day("9/3/2025"), 164, 2}),
               "Week of 3 March 2025: 164 push-ups in 2 training days");
@@ -442,6 +443,8 @@ TEST(ProgressWords, SayWhatTheViewHolds) {
 
     const CalendarPage page = calendarPage(view, 0);
     EXPECT_EQ(pageWords(page), "25 November 2024 to 16 March 2025");
+    EXPECT_EQ(page.months,
+              (std::vector<MonthLabel>{{0, "Dec"}, {5, "Jan"}, {9, "Feb"}, {13, "Mar"}}));
     const auto cell = [&](const char* date) {
         return cellWords(page.cells[static_cast<std::size_t>(day(date) - page.first)]);
     };
@@ -449,6 +452,11 @@ TEST(ProgressWords, SayWhatTheViewHolds) {
     EXPECT_EQ(cell("4/3/2025"), "Tuesday 4 March 2025: no training");
     EXPECT_EQ(cell("12/3/2025"), "Wednesday 12 March 2025: no training, today");
     EXPECT_EQ(cell("13/3/2025"), "Thursday 13 March 2025: to come, next training day");
+    EXPECT_EQ(weekWords(page, 14), "Week of 3 March 2025: Monday 80 push-ups, Wednesday 84 push-ups");
+    EXPECT_EQ(weekWords(page, 15),
+              "Week of 10 March 2025: Monday 1 push-up; today is Wednesday; next training day "
+              "Thursday");
+    EXPECT_EQ(weekWords(page, 0), "Week of 25 November 2024: no training");
     EXPECT_EQ(legendWords(), (std::vector<std::string>{"No training", "Under 30 push-ups",
                                                        "30 to 59", "60 to 99", "100 or more"}));
 }

@@ -142,6 +142,59 @@ TEST(IniDocumentFixture, HandEditedFileReadsWhatItClearlySays) {
     EXPECT_EQ(doc.findReal("Dailytotal", "0"), nullptr);
 }
 
+// A section is read at the first look into it: reading "save1" of a long log indexes none of
+// the log's keys (counted by the index's probes, not timed), and the log reads as it says when
+// it is looked into, whatever was read first.
+TEST(IniDocumentText, ALongLogIsReadWhenFirstLookedInto) {
+    std::string text = "[save1]\nDay=20000\n[Date]\n";
+    for (int i = 0; i < 20000; ++i) text += logKey(i) + "=\"1/1/2026\"\n";
+    text += "[Dailytotal]\n";
+    for (int i = 0; i < 20000; ++i) text += logKey(i) + "=" + std::to_string(i % 90) + "\n";
+    const std::uint64_t before = IniDocument::indexProbes();
+    const IniDocument doc = IniDocument::parse(std::string(text));
+    ASSERT_NE(doc.findReal("save1", "Day"), nullptr);
+    EXPECT_LT(IniDocument::indexProbes() - before, 100u);
+    ASSERT_NE(doc.findReal("Dailytotal", "19999"), nullptr);
+    EXPECT_EQ(*doc.findReal("Dailytotal", "19999"), 19999 % 90);
+    EXPECT_EQ(doc.keyCount("Date"), 20000u);
+    EXPECT_EQ(doc.serialize(), text);
+}
+
+// Layouts where the lines of a section are apart or odd read as one parse of the whole text
+// gives them; each row's text and the text it serialises to.
+struct Layout {
+    const char* name;
+    const char* text;
+    const char* serialised;
+};
+class LaidOut : public testing::TestWithParam<Layout> {};
+
+TEST_P(LaidOut, ReadsAsItsWholeText) {
+    const Layout& c = GetParam();
+    // Looked into section by section first, then whole: the same either way.
+    const IniDocument doc = IniDocument::parse(c.text);
+    (void)doc.findReal("b", "x");
+    EXPECT_EQ(doc.serialize(), c.serialised);
+    EXPECT_EQ(IniDocument::parse(c.text).serialize(), c.serialised);
+}
+
+// Columns: name, text, what it serialises to.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LaidOut,
+    testing::Values(
+        Layout{"repeated_header_continues_its_section", "[a]\nx=1\n[b]\nx=2\n[a]\ny=3\nx=4\n",
+               "[a]\nx=4\ny=3\n[b]\nx=2\n"},
+        Layout{"keys_before_the_first_header", "; note=1\nk=1\n[a]\nx=1\n[]\nm=2\n",
+               "[]\nk=1\nm=2\n[a]\nx=1\n"},
+        Layout{"a_comment_with_an_equals_sign_makes_no_section", "; a=b\n[a]\nx=1\n", "[a]\nx=1\n"},
+        Layout{"junk_headers_stay_in_their_section", "[a]\n[b\nx=1\n [c] junk\ny=2\n",
+               "[a]\nx=1\ny=2\n"},
+        Layout{"brackets_within_lines", "[a]\nk=\"[b]\"\nz[b]=1\n", "[a]\nk=\"[b]\"\nz[b]=1\n"},
+        Layout{"cr_and_crlf_line_ends_and_indented_headers", "[a]\rx=1\r\n  [b]  \r\nx=2",
+               "[a]\nx=1\n[b]\nx=2\n"},
+        Layout{"byte_order_mark", "\xEF\xBB\xBF[a]\nx=1\n", "[a]\nx=1\n"}),
+    [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
 // [SECTION] The document as a value
 
 // A copy holds the same entries and then changes apart from the original, the kept section

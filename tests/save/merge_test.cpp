@@ -161,6 +161,67 @@ TEST(SaveMerge, KeepsWhatOnlyTheLeadingFileHolds) {
     EXPECT_EQ(*merged.findString("extra", "Note"), "kept");
 }
 
+// Days told apart by the device that logged them ("Days" in the section "Sync").
+IniDocument tagged(const Save& save, const std::string& days) {
+    IniDocument doc = written(save);
+    if (!days.empty()) doc.setString("Sync", "Days", days);
+    return doc;
+}
+
+TEST(SaveMerge, TellsTwoTrainingsApartByTheirDevice) {
+    const LoggedDay d1{"1/3/2026", 20}, d2{"2/3/2026", 14}, d3{"3/3/2026", 9};
+    const struct {
+        const char* name;
+        IniDocument a, b;
+        double days, total;
+        std::string tags;  // the merged "Days", empty: none
+    } cases[] = {
+        {"alike days of two devices are two", tagged({211, 34, 0, {d1, d2}}, "pA*2"),
+         tagged({211, 23, 0, {d2, d3}}, "pB*2"), 4, 57, "pA*1 pB*1 pA*1 pB*1"},
+        {"a day of one device is once, whoever has it", tagged({211, 34, 0, {d1, d2}}, "pA*2"),
+         tagged({211, 43, 0, {d1, d2, d3}}, "pA*2 pB*1"), 3, 43, "pA*2 pB*1"},
+        {"a day not told apart is the same as one alike", tagged({211, 34, 0, {d1, d2}}, "-*2"),
+         tagged({211, 34, 0, {d1, d2}}, "pA*1 pB*1"), 2, 34, "pA*1 pB*1"},
+        {"a file written before days were told apart", written({211, 34, 0, {d1, d2}}),
+         tagged({211, 23, 0, {d2, d3}}, "pB*2"), 3, 43, "pA*0"},
+        {"two trainings of one device alike", tagged({211, 40, 0, {d1, d1}}, "pA*2"),
+         tagged({211, 20, 0, {d1}}, "pA*1"), 2, 40, "pA*2"},
+        {"files that never told days apart merge as they did", written({211, 34, 0, {d1, d2}}),
+         written({211, 23, 0, {d2, d3}}), 3, 43, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool swapped : {false, true}) {
+            const IniDocument merged = swapped ? merge(c.b, c.a) : merge(c.a, c.b);
+            EXPECT_EQ(real(merged, "Day"), c.days);
+            EXPECT_EQ(real(merged, "Total"), c.total);
+            const std::string* tags = merged.findString("Sync", "Days");
+            if (c.tags.empty()) {
+                EXPECT_EQ(tags, nullptr);
+            } else if (c.tags != "pA*0") {
+                ASSERT_NE(tags, nullptr);
+                EXPECT_EQ(*tags, c.tags);
+            }
+        }
+    }
+}
+
+TEST(SaveMerge, DaysLoggedSinceTheLastSyncAreTheDevicesOwn) {
+    const LoggedDay d1{"1/3/2026", 20}, d2{"2/3/2026", 14}, d3{"3/3/2026", 9};
+    IniDocument doc = tagged({211, 43, 0, {d1, d2, d3}}, "pA*1 -*1");
+    vantor::save::tagOwnDays(doc, "pC");
+    ASSERT_NE(doc.findString("Sync", "Days"), nullptr);
+    EXPECT_EQ(*doc.findString("Sync", "Days"), "pA*1 -*1 pC*1");
+    // A file that never told its days apart: all are this device's.
+    IniDocument old = written({211, 34, 0, {d1, d2}});
+    vantor::save::tagOwnDays(old, "pC");
+    EXPECT_EQ(*old.findString("Sync", "Days"), "pC*2");
+    // A line that does not fit the log is no line.
+    IniDocument odd = tagged({211, 34, 0, {d1, d2}}, "pA*5");
+    vantor::save::tagOwnDays(odd, "pC");
+    EXPECT_EQ(*odd.findString("Sync", "Days"), "pC*2");
+}
+
 TEST(SaveMerge, NeverWritesATotalBeyondTheBoundsOrNoNumber) {
     // Files from before the check had bounds: days so large that their sum is infinite.
     const IniDocument huge = written({211, 1e308, 10, {{"1/3/2026", 1e308}}});

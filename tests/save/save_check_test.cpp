@@ -29,8 +29,25 @@ std::string kOneDay(const std::string& pushUps, const std::string& total = "25")
            "[Dailytotal]\n0=" + pushUps + "\n";
 }
 
+// A save file of `days` days, 20 push-ups each, and `extra` keys of another section after it.
+std::string manyDays(int days, int extra = 0) {
+    std::string dates, totals;
+    for (int i = 0; i < days; ++i) {
+        dates += std::to_string(i) + "=\"1/3/2026\"\n";
+        totals += std::to_string(i) + "=20\n";
+    }
+    std::string text = "[save1]\nProgress=111\nTotal=" + std::to_string(20 * days) +
+                       "\nDay=" + std::to_string(days) + "\n[Date]\n" + dates + "[Dailytotal]\n" +
+                       totals + "[Notes]\n";
+    for (int i = 0; i < extra; ++i) text += "note" + std::to_string(i) + "=x\n";
+    return text;
+}
+
 TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
     const std::string noDay = "its count of training days is not a whole number the app can hold";
+    const std::string tooLarge =
+        "it is too large: it holds more than 262144 sections and keys, the most a save file may "
+        "hold (two keys a training day)";
     const CheckCase cases[] = {
         // What the app writes, at each point of a history.
         {"a log of two days", kTwoDays, "", 2, 42},
@@ -79,12 +96,20 @@ TEST(SaveFileCheck, TellsSaveFilesFromOtherFiles) {
          "its training-day log lacks day 1"},
         {"a day without its date", "[save1]\nProgress=111\nTotal=25\nDay=1\n[Dailytotal]\n0=25\n",
          "its training-day log lacks day 1"},
+        // Past the entries a file may hold: said so, not taken for a file of something else.
+        {"more days logged than a file can hold", manyDays(131100), tooLarge},
+        {"a save file with more extra keys than a file can hold", manyDays(2, 262200), tooLarge},
+        {"a save file with extra keys within the limit", manyDays(2, 1000), "", 2, 40},
         // Numbers no person can have: each would spread to every device through the merge.
         {"a day of 1e308 push-ups", kOneDay("1e308"),
          "day 1 of its training-day log has 1e+308 push-ups, which no one does in a day"},
         {"a day of -5 push-ups", kOneDay("-5"),
          "day 1 of its training-day log has -5 push-ups, which no one does in a day"},
-        {"a day of push-ups that is no number", kOneDay("inf"), "its training-day log lacks day 1"},
+        {"a day of push-ups that is no number", kOneDay("inf"),
+         "the push-ups of day 1 of its training-day log are not a number (key 0 of [Dailytotal])"},
+        {"a day whose date is no text",
+         "[save1]\nProgress=111\nTotal=25\nDay=1\n[Date]\n0=25\n[Dailytotal]\n0=25\n",
+         "the date of day 1 of its training-day log does not read as text (key 0 of [Date])"},
         {"the most push-ups in a day", kOneDay("10000", "10000"), "", 1, 10000},
         {"a total of infinity", "[save1]\nProgress=211\nTotal=inf\n",
          "its push-up total is not a number"},

@@ -67,10 +67,33 @@ class BackendTest : public ::testing::Test {
     }
     void TearDown() override {
         backend_.reset();
+        if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
         std::filesystem::remove_all(dir_);
     }
 
     SdlBackend& backend() { return *backend_; }
+
+    // SDL hands addresses to xdg-open: a stand-in first on PATH (until the test ends) writes
+    // down what it got in the file returned.
+    std::filesystem::path standInUrlHandler() {
+        const auto bin = dir_ / "bin";
+        const auto opened = dir_ / "opened";
+        std::filesystem::create_directories(bin);
+        test::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened.string() +
+                                              ".tmp\" && mv \"" + opened.string() + ".tmp\" \"" +
+                                              opened.string() + "\"\n");
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        oldPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+        ::setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
+        return opened;
+    }
+    // The opener runs as a child process: wait for its file as long as a loaded machine may need.
+    static std::string waitForFile(const std::filesystem::path& file) {
+        for (int i = 0; i < 1200 && !std::filesystem::exists(file); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return test::readFile(file);
+    }
 
     InputEvents poll() {
         InputEvents events;
@@ -120,6 +143,7 @@ class BackendTest : public ::testing::Test {
     }
 
     std::filesystem::path dir_;
+    std::string oldPath_;
     std::optional<SdlBackend> backend_;
     std::vector<Reminder> shown_;
     std::uint64_t ticks_ = 0;
@@ -745,10 +769,11 @@ TEST_F(BackendTest, TheKeyboardMovesOverAnOverlaysParts) {
     auto* card = dynamic_cast<ConsentOverlay*>(backend().overlays().front());
     ASSERT_NE(card, nullptr);
     parts = card->parts();
+    // It says in words what Allow does, never the permission's name.
     EXPECT_EQ(names(parts, Kind::Heading),
-              std::vector<std::string>{std::string(ConsentOverlay::kAsking)});
+              std::vector<std::string>{std::string(shared::kConsentQuestion)});
     EXPECT_EQ(names(parts, Kind::Text),
-              (std::vector<std::string>{std::string(ConsentOverlay::kAsks), "publish_stream"}));
+              std::vector<std::string>{std::string(shared::kConsentExplains)});
     EXPECT_EQ(card->focused(), "Don't Allow");
     key(SDLK_TAB);
     key(SDLK_RETURN);
@@ -767,14 +792,21 @@ TEST_F(BackendTest, TheKeyboardMovesOverAnOverlaysParts) {
     EXPECT_FALSE(backend().overlays().isOpen());
 }
 
-TEST_F(BackendTest, SocialOutcomeArrivesWithTheNextInputs) {
-    backend().platform().social.graphRequest("me/feed", "POST", {{"message", "hi"}});
+// A post opens the network's share page with the app's link through the desktop's URL handler
+// (a stand-in first on PATH writes down what it got); the outcome, with the next inputs, says so.
+TEST_F(BackendTest, APostOpensTheSharePageThroughTheDesktopsUrlHandler) {
+    const std::filesystem::path opened = standInUrlHandler();
+    backend().platform().social.graphRequest(
+        "me/feed", "POST", {{"message", "hi"}, {"link", "https://example.com/a?b=c"}});
     const InputEvents events = poll();
     ASSERT_EQ(events.size(), 1u);
     const auto* outcome = std::get_if<SocialOutcome>(&events[0]);
     ASSERT_NE(outcome, nullptr);
-    EXPECT_EQ(outcome->outcome, RequestOutcome::Sent);
+    EXPECT_EQ(outcome->outcome, RequestOutcome::SharePageOpened);
     EXPECT_TRUE(poll().empty());
+    EXPECT_EQ(waitForFile(opened), shared::sharePageAddress("https://example.com/a?b=c"));
+    EXPECT_NE(test::readFile(dir_ / "data" / "outbox.jsonl").find("\"message\":\"hi\""),
+              std::string::npos);
 }
 
 TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
@@ -795,16 +827,7 @@ TEST_F(BackendTest, InterstitialTakesPressesUntilClosed) {
 }
 
 TEST_F(BackendTest, BannerPressOpensTheStoreAndNotTheApp) {
-    // SDL hands addresses to xdg-open; a stand-in first on PATH writes down what it got.
-    const auto bin = dir_ / "bin";
-    std::filesystem::create_directories(bin);
-    test::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" +
-                                          (dir_ / "opened").string() + ".tmp\" && mv \"" +
-                                          (dir_ / "opened").string() + ".tmp\" \"" +
-                                          (dir_ / "opened").string() + "\"\n");
-    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    const std::filesystem::path opened = standInUrlHandler();
 
     pressAt(WindowAds::kBannerX, WindowAds::kBannerY);  // no banner yet: the app's press
     EXPECT_EQ(pressesIn(poll()).size(), 1u);
@@ -817,12 +840,7 @@ TEST_F(BackendTest, BannerPressOpensTheStoreAndNotTheApp) {
         EXPECT_NEAR(presses[0].y, 899, 1);
     }
 
-    // The opener runs as a child process: wait for it as long as a loaded machine may need.
-    for (int i = 0; i < 1200 && !std::filesystem::exists(dir_ / "opened"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_EQ(test::readFile(dir_ / "opened"), std::string(build::kStoreUrl));
+    EXPECT_EQ(waitForFile(opened), std::string(build::kStoreUrl));
 }
 
 TEST_F(BackendTest, RemindersDueWhileClosedShowOnceAtLaunch) {

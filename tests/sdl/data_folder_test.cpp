@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <chrono>
+#include <future>
 
 #include <map>
 
@@ -71,6 +72,43 @@ TEST_F(DataFolderTest, ASecondCopySaysSoInOneLineAndTouchesNothing) {
     EXPECT_EQ(second.window(), nullptr);  // not even a window
     EXPECT_EQ(listing(data), before);
     EXPECT_EQ(modeOf(data), folderMode);
+}
+
+// A second start on a folder whose window is open rings that window's front door: the window
+// hears it in its wait and comes to the front, and the second start ends quietly, having touched
+// nothing. A start with a switch, which the open window would not take, says the app is running.
+TEST_F(DataFolderTest, ASecondStartBringsTheOpenWindowToTheFront) {
+    const fs::path data = dir_ / "data";
+    test::writeFile(data / "savedata.ini", "[save1]\nTotal=5\n");
+    SdlBackend first(options(data));
+    ASSERT_TRUE(first.start());
+    const auto before = listing(data);
+    ASSERT_EQ(before.count("window.sock"), 1u);
+
+    for (const bool toFront : {false, true}) {
+        SCOPED_TRACE(toFront ? "a plain start" : "a start with a switch");
+        SdlOptions o = options(data);
+        o.toFrontWhenOpen = toFront;
+        SdlBackend second(o);
+        testing::internal::CaptureStderr();
+        // The second start waits for the window's answer, which the window gives from its wait.
+        std::future<bool> started = std::async(std::launch::async, [&] { return second.start(); });
+        while (started.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            InputEvents inputs;
+            SdlBackend::Wake wake;
+            ASSERT_TRUE(first.wait(first.framesMade() + 3, false, inputs, wake));
+        }
+        EXPECT_FALSE(started.get());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(second.broughtOpenWindowToFront(), toFront);
+        EXPECT_EQ(first.ringsAnswered(), toFront ? 1 : 0);
+        EXPECT_EQ(said, toFront ? ""
+                                : "vantor: Vantor Chest Workout is already running with the data "
+                                  "folder " +
+                                      data.string() + "\n");
+        EXPECT_EQ(second.window(), nullptr);
+        EXPECT_EQ(listing(data), before);
+    }
 }
 
 // Another user's folder stands in for a read-only mount: the app starts on what it can read and

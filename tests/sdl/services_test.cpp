@@ -115,6 +115,54 @@ TEST_F(DesktopNotifierTest, LeavesTheRemindersToARunningWaiter) {
     EXPECT_TRUE(book.pending().empty());
 }
 
+// The app starts a waiter at its first look when something is pending and whenever it schedules,
+// never while reminders are off; while one runs, the app shows nothing itself, and where none
+// can start it shows them.
+TEST_F(DesktopNotifierTest, StartsAWaiterWhenItSchedulesAndLeavesItTheShowing) {
+    struct Waiters final : ReminderWaiters {
+        bool runs = false;
+        bool canStart = true;
+        int starts = 0;
+        bool running() override { return runs; }
+        bool start() override {
+            ++starts;
+            runs = canStart;
+            return runs;
+        }
+    } waiters;
+    shared::ReminderBook book(file(), log_);
+    FixedClock clock;
+    clock.time = 46001;
+    std::vector<Reminder> shown;
+    DesktopNotifier notifier(
+        book, clock, log_,
+        [&](const Reminder& r) {
+            shown.push_back(r);
+            return true;
+        },
+        "", &waiters);
+    notifier.fireDue();
+    EXPECT_EQ(waiters.starts, 0) << "nothing pending";
+    notifier.schedule(46000.5, "Time to Workout!", "Due", "daily_reward");
+    EXPECT_EQ(waiters.starts, 1);
+    notifier.fireDue();
+    ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(shown.empty()) << "the waiter shows it";
+
+    waiters.runs = false;  // it ended, and no other can start
+    waiters.canStart = false;
+    ASSERT_TRUE(prefs::write(dir_, {.reminders = false}, [](std::string_view) {}));
+    notifier.schedule(46003, "Time to Workout!", "Later", "daily_reward");
+    EXPECT_EQ(waiters.starts, 1) << "none while reminders are off";
+    ASSERT_TRUE(prefs::write(dir_, {.reminders = true}, [](std::string_view) {}));
+    notifier.schedule(46004, "Time to Workout!", "Even later", "daily_reward");
+    EXPECT_EQ(waiters.starts, 2);
+    notifier.fireDue();
+    ASSERT_TRUE(notifier.waitIdle(std::chrono::seconds(10)));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "Due");
+}
+
 // Off, nothing is shown and what falls due is dropped; turned on again, what fell due while it
 // was off stays unshown.
 TEST_F(DesktopNotifierTest, TheSwitchOffDropsWhatFallsDue) {

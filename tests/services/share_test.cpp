@@ -343,5 +343,46 @@ TEST(ShareLifetime, TheOutcomeIsToldAfterTheControllerAndItsRoomAreGone) {
     EXPECT_EQ(test::SimFixture::withoutStamps(linesOf(f.frames(1), "messagebox")), Lines{kPosted});
 }
 
+// Columns: how a request ended, whether its message was copied, what the box says. Only a post
+// a network client made is announced as posted.
+struct OutcomeCase {
+    RequestOutcome outcome;
+    bool copied;
+    const char* said;
+};
+
+std::string outcomeName(const OutcomeCase& c) {
+    const std::vector<std::string> names{
+        "sent", "failed", "shared", "not_shared", "share_page_opened", "share_page_failed"};
+    return names[static_cast<std::size_t>(c.outcome)] + (c.copied ? "_copied" : "");
+}
+
+class ShareOutcomeTexts : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(ShareOutcomeTexts, SayWhatHappened) {
+    EXPECT_EQ(shareOutcomeText(SocialOutcome{GetParam().outcome, GetParam().copied}),
+              GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ShareOutcomeTexts,
+    ::testing::Values(
+        OutcomeCase{RequestOutcome::Sent, false, "Your Record Have Been Posted To Facebook!"},
+        OutcomeCase{RequestOutcome::Failed, false,
+                    "Your record could not be posted to Facebook. Please try again later."},
+        OutcomeCase{RequestOutcome::Shared, false, "Your record was shared."},
+        OutcomeCase{RequestOutcome::NotShared, false, "Your record was not shared."},
+        OutcomeCase{RequestOutcome::SharePageOpened, true,
+                    "Facebook's share page is open in your browser with the app's link. Your "
+                    "record is copied: paste it into your post there. Nothing is posted until "
+                    "you post it."},
+        OutcomeCase{RequestOutcome::SharePageOpened, false,
+                    "Facebook's share page is open in your browser with the app's link. Your "
+                    "record could not be copied: write it into your post. Nothing is posted "
+                    "until you post it."},
+        OutcomeCase{RequestOutcome::SharePageFailed, false,
+                    "Facebook's share page could not be opened, so nothing was shared."}),
+    [](const auto& info) { return outcomeName(info.param); });
+
 }  // namespace
 }  // namespace vantor

@@ -1,6 +1,6 @@
 // The outbox and the consent login of both real backends: each post one line of JSON Lines,
-// whatever its text holds, and a post that cannot be written reported as failed and never left
-// as half a line.
+// whatever its text holds, never left as half a line, then handed to the network's share page,
+// the outcome saying whether the page opened.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -68,15 +68,36 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"surrogate", "\xed\xa0\x80", kFFFD + kFFFD + kFFFD}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The consent login with the share page stood in for: each page it would open, and whether the
+// page opens and the message is copied, as the test sets.
+class StandInSocial final : public ConsentSocial {
+  public:
+    using ConsentSocial::ConsentSocial;
+    std::vector<std::pair<std::string, std::string>> pages;  // address, message
+    bool opens = true;
+    bool copies = true;
+
+  private:
+    void openSharePage(const std::string& address, const std::string& message) override {
+        pages.emplace_back(address, message);
+        sharePageDone(opens, copies);
+    }
+};
+
 class SocialTest : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = test::freshDir("shared-social"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
-    ConsentSocial social(const std::filesystem::path& outbox, const files::Ops& ops = {}) {
-        return ConsentSocial(
+    StandInSocial social(const std::filesystem::path& outbox, const files::Ops& ops = {}) {
+        return StandInSocial(
             outbox, log_, [this](InputEvent e) { outcomes_.push_back(std::get<SocialOutcome>(e)); },
             [this](const std::vector<std::string>& permissions) { asked_.push_back(permissions); },
             ops);
+    }
+    std::vector<RequestOutcome> outcomes() const {
+        std::vector<RequestOutcome> out;
+        for (const SocialOutcome& o : outcomes_) out.push_back(o.outcome);
+        return out;
     }
 
     std::filesystem::path dir_;
@@ -85,36 +106,55 @@ class SocialTest : public ::testing::Test {
     std::vector<std::vector<std::string>> asked_;
 };
 
-TEST_F(SocialTest, EachRequestIsOnePrivateJsonLineInOrder) {
-    ConsentSocial client = social(dir_ / "outbox.jsonl");
+constexpr RequestOutcome kOpened = RequestOutcome::SharePageOpened;
+
+// Each post is recorded, then handed to the network's share page with its link, its message
+// copied; the outcome says the page was opened, never that a post was made.
+TEST_F(SocialTest, EachRequestIsRecordedAndOpensTheSharePage) {
+    StandInSocial client = social(dir_ / "outbox.jsonl");
     client.graphRequest("me/feed", "POST",
                         {{"message", "I have done a total of 310 push ups in 9 training days."},
                          {"name", "Vantor \"Chest\" Workout"},
+                         {"link", "https://example.com/app?id=7&x=a b"},
                          {"caption", "back\\slash\nnew line"}});
+    client.copies = false;
     client.graphRequest("me/feed", "POST", {});
     EXPECT_EQ(test::readFile(dir_ / "outbox.jsonl"),
               "{\"path\":\"me/feed\",\"method\":\"POST\",\"params\":{\"message\":\"I have done a "
               "total of 310 push ups in 9 training days.\",\"name\":\"Vantor \\\"Chest\\\" "
-              "Workout\",\"caption\":\"back\\\\slash\\nnew line\"}}\n"
+              "Workout\",\"link\":\"https://example.com/app?id=7&x=a "
+              "b\",\"caption\":\"back\\\\slash\\nnew "
+              "line\"}}\n"
               "{\"path\":\"me/feed\",\"method\":\"POST\",\"params\":{}}\n");
     EXPECT_EQ(modeOf(dir_ / "outbox.jsonl"), 0600);
-    ASSERT_EQ(outcomes_.size(), 2u);
-    EXPECT_EQ(outcomes_[0].outcome, RequestOutcome::Sent);
-    EXPECT_EQ(outcomes_[1].outcome, RequestOutcome::Sent);
+    const std::string page = sharePageAddress("");
+    ASSERT_EQ(client.pages.size(), 2u);
+    EXPECT_EQ(client.pages[0].first, page + "https%3A%2F%2Fexample.com%2Fapp%3Fid%3D7%26x%3Da%20b");
+    EXPECT_EQ(client.pages[0].second, "I have done a total of 310 push ups in 9 training days.");
+    EXPECT_EQ(outcomes(), (std::vector<RequestOutcome>{kOpened, kOpened}));
+    EXPECT_TRUE(outcomes_[0].copied);
+    EXPECT_FALSE(outcomes_[1].copied);
 }
 
-TEST_F(SocialTest, AFailedWriteReportsAFailedOutcome) {
+TEST_F(SocialTest, APageThatCannotOpenSharesNothing) {
+    StandInSocial client = social(dir_ / "outbox.jsonl");
+    client.opens = false;
+    client.graphRequest("me/feed", "POST", {{"message", "x"}, {"link", "https://l"}});
+    EXPECT_EQ(outcomes(), std::vector<RequestOutcome>{RequestOutcome::SharePageFailed});
+}
+
+// The outbox is the record; one that cannot be written is logged, and the share goes on.
+TEST_F(SocialTest, AnOutboxThatCannotBeWrittenIsLoggedAndTheShareGoesOn) {
     // A missing folder would be created again; a file in the folder's place cannot be.
     test::writeFile(dir_ / "not-a-folder", "x");
-    ConsentSocial client = social(dir_ / "not-a-folder" / "outbox.jsonl");
+    StandInSocial client = social(dir_ / "not-a-folder" / "outbox.jsonl");
     client.graphRequest("me/feed", "POST", {{"message", "x"}});
-    ASSERT_EQ(outcomes_.size(), 1u);
-    EXPECT_EQ(outcomes_[0].outcome, RequestOutcome::Failed);
+    EXPECT_EQ(outcomes(), std::vector<RequestOutcome>{kOpened});
     EXPECT_EQ(log_.lines.size(), 1u);
 }
 
-TEST_F(SocialTest, AFailedPostLeavesNoHalfLineForTheNextOne) {
-    ConsentSocial client = social(dir_ / "outbox.jsonl", faultyOps());
+TEST_F(SocialTest, AFailedRecordLeavesNoHalfLineForTheNextOne) {
+    StandInSocial client = social(dir_ / "outbox.jsonl", faultyOps());
     client.graphRequest("me/feed", "POST", {{"message", "first"}});
     gDiskFull = true;
     client.graphRequest("me/feed", "POST", {{"message", std::string(300, 'x')}});
@@ -124,16 +164,14 @@ TEST_F(SocialTest, AFailedPostLeavesNoHalfLineForTheNextOne) {
     ASSERT_EQ(lines.size(), 2u) << test::readFile(dir_ / "outbox.jsonl");
     EXPECT_EQ(lines[0]["params"]["message"], "first");
     EXPECT_EQ(lines[1]["params"]["message"], "third");
-    ASSERT_EQ(outcomes_.size(), 3u);
-    EXPECT_EQ(outcomes_[1].outcome, RequestOutcome::Failed);
-    EXPECT_EQ(outcomes_[2].outcome, RequestOutcome::Sent);
+    EXPECT_EQ(log_.lines.size(), 1u);
 }
 
 TEST_F(SocialTest, WhatIsNoOutboxIsMovedAsideAndTheFolderMadeAgain) {
     const auto outbox = dir_ / "data" / "outbox.jsonl";
     std::filesystem::create_directories(outbox.parent_path());
     ASSERT_EQ(::mkfifo(outbox.c_str(), 0600), 0);  // would stall a blocking open
-    ConsentSocial client = social(outbox);
+    StandInSocial client = social(outbox);
     client.graphRequest("me/feed", "POST", {{"message", "after the fifo"}});
     std::filesystem::remove_all(outbox.parent_path());  // the data folder deleted meanwhile
     client.graphRequest("me/feed", "POST", {{"message", "after the folder"}});
@@ -141,9 +179,6 @@ TEST_F(SocialTest, WhatIsNoOutboxIsMovedAsideAndTheFolderMadeAgain) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["params"]["message"], "after the folder");
     EXPECT_EQ(modeOf(outbox.parent_path()), 0700);
-    ASSERT_EQ(outcomes_.size(), 2u);
-    EXPECT_EQ(outcomes_[0].outcome, RequestOutcome::Sent);
-    EXPECT_EQ(outcomes_[1].outcome, RequestOutcome::Sent);
     ASSERT_EQ(log_.lines.size(), 1u);
     EXPECT_NE(log_.lines[0].find("outbox.jsonl.unreadable-"), std::string::npos) << log_.lines[0];
 }

@@ -36,8 +36,10 @@ const double kStart = at(2026, 3, 7, 7, 30);
 // 2026-03-05T06:30:00Z, the moment the event is made.
 constexpr std::int64_t kStamp = 1772692200;
 
-Reminder reminder(double fireTime, std::string message = "Every push-up counts.") {
-    return Reminder{fireTime, "Time to Workout!", std::move(message), "daily_reward", {}};
+Reminder reminder(double fireTime, std::string message = "Every push-up counts.",
+                  std::string id = "r00000000000000a1") {
+    return Reminder{fireTime, "Time to Workout!", std::move(message), "daily_reward",
+                    std::move(id)};
 }
 
 // The event's lines, unfolded.
@@ -68,7 +70,7 @@ TEST(CalendarEvent, IsTheReminderInUtcWithItsAlarm) {
         "CALSCALE:GREGORIAN",
         "METHOD:PUBLISH",
         "BEGIN:VEVENT",
-        "UID:reminder-20260307T073000@chest-workout.vantor",
+        "UID:reminder-r00000000000000a1@vantor-chest-workout",
         "DTSTAMP:20260305T063000Z",
         "DTSTART:20260307T063000Z",  // 07:30 an hour east of UTC
         "DURATION:PT15M",
@@ -123,17 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Adding the same reminder again gives the same UID (the calendar replaces its event); another
-// reminder gives another.
+// reminder gives another, also one without an id.
 TEST(CalendarEvent, KeepsOneUidPerReminder) {
-    const auto uid = [](double fireTime, const std::string& message) {
-        const auto event = nextReminderEvent({reminder(fireTime, message)}, at(2026, 3, 5, 7, 30),
-                                             kStamp, fixedZone(0));
+    const auto uid = [](const Reminder& r) {
+        const auto event = nextReminderEvent({r}, at(2026, 3, 5, 7, 30), kStamp, fixedZone(0));
         for (const std::string& line : lines(event->text))
             if (line.starts_with("UID:")) return line;
         return std::string();
     };
-    EXPECT_EQ(uid(kStart, "Every push-up counts."), uid(kStart, "Every push-up counts."));
-    EXPECT_NE(uid(kStart, "Every push-up counts."), uid(at(2026, 3, 9, 7, 30), "Rest well."));
+    const Reminder first = reminder(kStart, "Every push-up counts.", "r00000000000000a1");
+    EXPECT_EQ(uid(first), uid(first));
+    EXPECT_NE(uid(first), uid(reminder(at(2026, 3, 9, 7, 30), "Rest well.", "r00000000000000a2")));
+    EXPECT_EQ(uid(reminder(kStart, "Every push-up counts.", "")),
+              "UID:reminder-20260307T073000@vantor-chest-workout");
 }
 
 // A long text is folded at 75 octets, never inside a character, and reads back whole.
@@ -182,7 +186,8 @@ class CalendarExportTest : public ::testing::Test {
 };
 
 const char* const kPending =
-    "{\"fireTime\":46088.3125,\"title\":\"Time to Workout!\",\"message\":\"Rest well.\","
+    "{\"id\":\"r00000000000000b1\",\"fireTime\":46088.3125,\"title\":\"Time to Workout!\","
+    "\"message\":\"Rest well.\","
     "\"data\":\"daily_reward\"}\n";
 
 TEST_F(CalendarExportTest, WritesTheFileOrStandardOutputAndLeavesTheFolderAlone) {

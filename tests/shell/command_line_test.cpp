@@ -145,6 +145,7 @@ TEST(AppCommandLine, ReadsItsOptions) {
     EXPECT_TRUE(none.exportCsv.empty());
     EXPECT_EQ(none.restCues, std::nullopt);
     EXPECT_EQ(none.reminders, std::nullopt);
+    EXPECT_FALSE(none.waitReminders);
     for (const auto& [value, on] : {std::pair{"on", true}, std::pair{"off", false}}) {
         AppCommand cues;
         EXPECT_EQ(parseApp({"--rest-cues", value}, cues).status, std::nullopt);
@@ -155,6 +156,9 @@ TEST(AppCommandLine, ReadsItsOptions) {
         EXPECT_EQ(reminders.restCues, std::nullopt);
     }
 
+    AppCommand waiter;
+    EXPECT_EQ(parseApp({"--wait-reminders", "--data-dir", "/p"}, waiter).status, std::nullopt);
+    EXPECT_TRUE(waiter.waitReminders);
     AppCommand both;
     EXPECT_EQ(parseApp({"--data-dir", "/p", "--export-csv", "-"}, both).status, std::nullopt);
     EXPECT_EQ(both.dataDir, "/p");
@@ -175,23 +179,21 @@ TEST_P(AppCommandLineError, NamesItThenGivesTheUsage) {
     EXPECT_NE(p.err.find("\nUsage: vantor"), std::string::npos) << p.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, AppCommandLineError,
-                         ::testing::Values(BadCase{{"--bogus"}, "--bogus"},
-                                           BadCase{{"--data-dir"}, "--data-dir"},
-                                           BadCase{{"--export-csv"}, "--export-csv"},
-                                           BadCase{{"--export-csv", ""}, "--export-csv"},
-                                           BadCase{{"-x"}, "-x"}, BadCase{{"file"}, "file"},
-                                           BadCase{{"--version=3"}, "--version=3"},
-                                           BadCase{{"--version=true"}, "--version=true"},
-                                           BadCase{{"--help="}, "--help takes no value"},
-                                           BadCase{{"--rest-cues"}, "--rest-cues"},
-                                           BadCase{{"--rest-cues", "yes"}, "--rest-cues"},
-                                           BadCase{{"--rest-cues", "ON"}, "--rest-cues"},
-                                           BadCase{{"--reminders", "1"}, "--reminders"}),
-                         [](const auto& info) {
-                             const auto& p = info.param;
-                             return vantor::test::caseName(argsText(p.args));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Options, AppCommandLineError,
+    ::testing::Values(
+        BadCase{{"--bogus"}, "--bogus"}, BadCase{{"--data-dir"}, "--data-dir"},
+        BadCase{{"--export-csv"}, "--export-csv"}, BadCase{{"--export-csv", ""}, "--export-csv"},
+        BadCase{{"-x"}, "-x"}, BadCase{{"file"}, "file"}, BadCase{{"--version=3"}, "--version=3"},
+        BadCase{{"--version=true"}, "--version=true"},
+        BadCase{{"--help="}, "--help takes no value"}, BadCase{{"--rest-cues"}, "--rest-cues"},
+        BadCase{{"--rest-cues", "yes"}, "--rest-cues"},
+        BadCase{{"--rest-cues", "ON"}, "--rest-cues"}, BadCase{{"--reminders", "1"}, "--reminders"},
+        BadCase{{"--wait-reminders", "--sync"}, "one at a time"}),
+    [](const auto& info) {
+        const auto& p = info.param;
+        return vantor::test::caseName(argsText(p.args));
+    });
 
 TEST(AppCommandLine, HelpAndVersionEndWithStatus0) {
     AppCommand command;

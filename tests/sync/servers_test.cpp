@@ -9,16 +9,22 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/net/curl_transport.hpp"
+#include "save/kept_copies.hpp"
 #include "save/save_file.hpp"
 #include "save_texts.hpp"
+#include "shell/backup.hpp"
+#include "sim_support.hpp"
 #include "support.hpp"
+#include "sync/generation.hpp"
 #include "sync/history.hpp"
 #include "sync/install.hpp"
+#include "sync/settings.hpp"
 
 namespace vantor::net {
 namespace {
@@ -53,7 +59,9 @@ struct Device {
                        std::string* confirmed = nullptr) {
         const std::string start = text();
         const sync::History history = sync::saveFileHistory();
-        sync::Run run(server.folderUrl() + "savedata.ini", start, history);
+        sync::LocalSide local = sync::localSide(dir.path(), start);
+        sync::Run run(server.folderUrl() + "savedata.ini", std::move(local.text), history,
+                      std::move(local.generation));
         CurlTransport transport({WebDavServer::kUser, WebDavServer::kPassword}, {5, 20});
         const sync::Outcome outcome = sync::runSync(run, [&](const sync::Request& request) {
             if (request.method == sync::Request::Method::Put && beforePut) beforePut();
@@ -179,6 +187,134 @@ TEST(Servers, OneThatCannotBeWrittenSafelySaysSoAndStillGivesItsDays) {
     EXPECT_EQ(historyOf(second.text()).day, 2);
     EXPECT_EQ(test::readFile(server.file()), onServer);
     EXPECT_FALSE(sync::waitsForPerson(outcome.result)) << "its days keep coming at each sync";
+}
+
+// [SECTION] Starting over: a reset, a restore with Replace, and one with Merge
+
+// Reset Everything pressed on the device's own app (the simulator on its data folder).
+void resetEverything(Device& device) {
+    test::SimFixture app("reset", test::defaultClock(), device.dir.path());
+    app.sim.frames(20);
+    app.sim.press(320, 850);  // Settings
+    app.sim.press(320, 750);  // Reset Everything
+    app.sim.frames(16);
+    app.sim.press(320, 750);  // the confirmation's Reset Everything
+}
+
+std::vector<save::KeptKind> keptKinds(const Device& device) {
+    std::vector<save::KeptKind> kinds;
+    for (const save::KeptCopy& copy : save::listKeptCopies(device.dir.path()))
+        kinds.push_back(copy.kind);
+    return kinds;
+}
+
+// Two devices with one history of two days, both synced.
+struct TwoDevices {
+    explicit TwoDevices(const std::string& kind = "apache") : server("*", kind) {
+        phone.train("1/3/2026", 20);
+        desk.train("2/3/2026", 30);
+        EXPECT_EQ(phone.sync(server).result, sync::Result::Synced);
+        EXPECT_EQ(desk.sync(server).result, sync::Result::Synced);
+        EXPECT_EQ(phone.sync(server).result, sync::Result::Synced);
+        EXPECT_EQ(historyOf(phone.text()).day, 2);
+    }
+    WebDavServer server;
+    Device phone, desk;
+};
+
+TEST(StartingOver, AResetReachesEveryDeviceAndKeepsWhatItReplaced) {
+    TwoDevices two;
+    resetEverything(two.phone);
+    EXPECT_EQ(two.phone.sync(two.server).result, sync::Result::Synced);
+    EXPECT_EQ(two.desk.sync(two.server).result, sync::Result::Synced);
+    for (Device* device : {&two.phone, &two.desk}) {
+        EXPECT_EQ(historyOf(device->text()).log.size(), 0u);
+        EXPECT_EQ(save::readLog(IniDocument::parse(device->text())).size(), 0u);
+    }
+    EXPECT_EQ(save::readLog(IniDocument::parse(test::readFile(two.server.file()))).size(), 0u);
+    EXPECT_EQ(keptKinds(two.phone), std::vector{save::KeptKind::BeforeReset});
+    EXPECT_EQ(keptKinds(two.desk), std::vector{save::KeptKind::BeforeSync});
+    // The new history goes on as one: a day on either reaches the other, once.
+    two.desk.train("9/3/2026", 25);
+    EXPECT_EQ(two.desk.sync(two.server).result, sync::Result::Synced);
+    EXPECT_EQ(two.phone.sync(two.server).result, sync::Result::Synced);
+    EXPECT_EQ(historyOf(two.phone.text()).total, 25);
+    EXPECT_EQ(two.desk.sync(two.server).result, sync::Result::InStep);
+}
+
+TEST(StartingOver, ARestoreThatReplacesReachesEveryDeviceAndOneThatMergesMerges) {
+    TwoDevices two;
+    const std::string backup =
+        test::saveWith({{"1/3/2026", 20}, {"15/3/2026", 40}});  // one day the history lacks
+    test::TempDir outside("backup");
+    test::writeFile(outside.path() / "backup.ini", backup);
+    std::ostringstream out, err;
+    for (const RestoreMode mode : {RestoreMode::Merge, RestoreMode::Replace}) {
+        SCOPED_TRACE(mode == RestoreMode::Merge ? "merge" : "replace");
+        ASSERT_EQ(
+            restoreSaveFile(two.phone.dir.path(), outside.path() / "backup.ini", mode, out, err), 0)
+            << err.str();
+        EXPECT_EQ(two.phone.sync(two.server).result, sync::Result::Synced);
+        EXPECT_EQ(two.desk.sync(two.server).result, sync::Result::Synced);
+        EXPECT_EQ(two.phone.sync(two.server).result, sync::Result::InStep);
+        // Merged: the three days; replaced: the backup's two alone, on both.
+        const double days = mode == RestoreMode::Merge ? 3 : 2;
+        EXPECT_EQ(historyOf(two.phone.text()).day, days);
+        EXPECT_EQ(historyOf(two.desk.text()).day, days);
+    }
+    EXPECT_EQ(historyOf(two.desk.text()).total, 60);
+    EXPECT_EQ(keptKinds(two.desk), std::vector{save::KeptKind::BeforeSync});
+}
+
+// Two trainings alike in date and push-ups, one on each device, stay two; a file written before
+// days were told apart merges as it did, its day alike to one here the same day.
+TEST(DaysApart, AlikeTrainingsOnTwoDevicesAreBothKept) {
+    WebDavServer server;
+    Device phone, desk;
+    phone.train("5/3/2026", 23);
+    desk.train("5/3/2026", 23);
+    EXPECT_EQ(phone.sync(server).result, sync::Result::Synced);
+    EXPECT_EQ(desk.sync(server).result, sync::Result::Synced);
+    EXPECT_EQ(phone.sync(server).result, sync::Result::Synced);
+    for (Device* device : {&phone, &desk}) {
+        EXPECT_EQ(historyOf(device->text()).day, 2);
+        EXPECT_EQ(historyOf(device->text()).total, 46);
+    }
+    WebDavServer older;
+    older.place(test::saveWith({{"5/3/2026", 23}, {"6/3/2026", 11}}));
+    Device fresh;
+    fresh.train("5/3/2026", 23);
+    EXPECT_EQ(fresh.sync(older).result, sync::Result::Synced);
+    EXPECT_EQ(historyOf(fresh.text()).day, 2);
+    EXPECT_EQ(historyOf(fresh.text()).total, 34);
+}
+
+// Two devices that shared their days through an earlier version (which told no days apart)
+// keep them once when each first syncs with this one; a day trained after that on each, alike
+// in date and push-ups, stays two.
+TEST(DaysApart, DaysSharedByAnEarlierVersionAreNotCountedTwice) {
+    WebDavServer server;
+    const test::Days shared = {{"1/3/2026", 20}, {"2/3/2026", 30}};
+    server.place(test::saveWith(shared));
+    Device phone, desk;
+    for (Device* device : {&phone, &desk}) {
+        test::writeFile(device->dir.path() / "savedata.ini", test::saveWith(shared));
+        sync::Settings settings;
+        settings.folder = server.folderUrl();
+        settings.user = WebDavServer::kUser;
+        settings.lastTime = "2026-03-02 20:00";  // synced before, by the earlier version
+        ASSERT_TRUE(sync::writeSettings(device->dir.path(), settings));
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (Device* device : {&phone, &desk}) device->sync(server);
+    EXPECT_EQ(historyOf(phone.text()).day, 2);
+    EXPECT_EQ(historyOf(desk.text()).day, 2);
+    phone.train("3/3/2026", 25);
+    desk.train("3/3/2026", 25);
+    for (int pass = 0; pass < 2; ++pass)
+        for (Device* device : {&phone, &desk}) device->sync(server);
+    EXPECT_EQ(historyOf(phone.text()).day, 4);
+    EXPECT_EQ(historyOf(desk.text()).total, 100);
 }
 
 }  // namespace

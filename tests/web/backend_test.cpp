@@ -327,7 +327,8 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     vantor_test_set("local_now", 46088.0);
     WebBackend backend(dir_);
     EXPECT_EQ(calls("notify"), 1);
-    EXPECT_EQ(last("notify"), "Time to \"Workout\"!|a\\b\r\nc\td");
+    // With its id, by which the page asks whether the service worker showed it already.
+    EXPECT_EQ(last("notify"), "Time to \"Workout\"!|a\\b\r\nc\td|" + kept[1].id + "|daily_reward");
     EXPECT_EQ(shared::ReminderBook::parse(test::readFile(file), dropped).size(), 1u);
     // The other comes due while it runs; shown within a second, once.
     vantor_test_set("local_now", 46091.0);
@@ -340,7 +341,7 @@ TEST_F(WebBackendTest, KeepsRemindersInTheWindowsFileAndShowsThemWhenDue) {
     EXPECT_TRUE(shared::ReminderBook::parse(test::readFile(file), dropped).empty());
 }
 
-TEST_F(WebBackendTest, PostsToTheOutboxAfterConsentWithoutWebShare) {
+TEST_F(WebBackendTest, OpensTheSharePageAfterConsentWithoutWebShare) {
     ConsoleLog log;
     InputEvents out;
     BrowserSocial social(dir_ / "outbox.jsonl", log, [&](InputEvent e) { out.push_back(e); });
@@ -348,7 +349,8 @@ TEST_F(WebBackendTest, PostsToTheOutboxAfterConsentWithoutWebShare) {
     social.login({"publish_stream"});
     social.login({"publish_stream"});  // one card at a time
     EXPECT_EQ(calls("consent"), 1);
-    EXPECT_EQ(last("consent"), "publish_stream\n");
+    EXPECT_EQ(last("consent"),
+              std::string(shared::kConsentQuestion) + "|" + std::string(shared::kConsentExplains));
     EXPECT_EQ(social.loginStatus().state, LoginStatus::State::Processing);
     social.consentAnswered(true);
     EXPECT_EQ(social.loginStatus().state, LoginStatus::State::Authorised);
@@ -356,8 +358,13 @@ TEST_F(WebBackendTest, PostsToTheOutboxAfterConsentWithoutWebShare) {
     EXPECT_EQ(test::readFile(dir_ / "outbox.jsonl"),
               "{\"path\":\"me/feed\",\"method\":\"POST\",\"params\":{\"message\":\"I did "
               "\\\"23\\\"\",\"link\":\"https://x/y\"}}\n");
+    // Then the network's share page, with the post's link and message; the page answers.
+    EXPECT_EQ(last("share_page"), shared::sharePageAddress("https://x/y") + "|I did \"23\"");
+    EXPECT_TRUE(out.empty());
+    social.sharePageFinished(true, false);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::Sent);
+    EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::SharePageOpened);
+    EXPECT_FALSE(std::get<SocialOutcome>(out[0]).copied);
     EXPECT_EQ(calls("share"), 0);
 }
 
@@ -373,7 +380,7 @@ TEST_F(WebBackendTest, PostsThroughTheShareSheetWhereThereIsOne) {
     EXPECT_TRUE(out.empty());  // the outcome comes when the sheet closes
     social.shareFinished(false);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::Failed);
+    EXPECT_EQ(std::get<SocialOutcome>(out[0]).outcome, RequestOutcome::NotShared);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "outbox.jsonl"));
 }
 

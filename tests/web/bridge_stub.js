@@ -69,7 +69,7 @@ mergeInto(LibraryManager.library, {
   vantor_js_message_box__deps: ['$VT'],
   vantor_js_message_box: function (text) { VT.note('message', UTF8ToString(text)); },
   vantor_js_consent__deps: ['$VT'],
-  vantor_js_consent: function (list) { VT.note('consent', UTF8ToString(list)); },
+  vantor_js_consent: function (q, e) { VT.note('consent', UTF8ToString(q) + '|' + UTF8ToString(e)); },
   vantor_js_show_banner__deps: ['$VT'],
   vantor_js_show_banner: function () { VT.note('banner'); },
   vantor_js_show_interstitial__deps: ['$VT'],
@@ -79,8 +79,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_open_url__deps: ['$VT'],
   vantor_js_open_url: function (a) { VT.note('url', UTF8ToString(a)); },
   vantor_js_notify__deps: ['$VT'],
-  vantor_js_notify: function (t, m) {
-    VT.note('notify', UTF8ToString(t) + '|' + UTF8ToString(m));
+  vantor_js_notify: function (t, m, id, data) {
+    VT.note('notify', [t, m, id, data].map((p) => UTF8ToString(p)).join('|'));
     return VT.values.notify;
   },
   vantor_js_ask_notification_permission__deps: ['$VT'],
@@ -95,6 +95,8 @@ mergeInto(LibraryManager.library, {
   vantor_js_can_share: function () { return VT.values.can_share; },
   vantor_js_share__deps: ['$VT'],
   vantor_js_share: function (m, l) { VT.note('share', UTF8ToString(m) + '|' + UTF8ToString(l)); },
+  vantor_js_share_page__deps: ['$VT'],
+  vantor_js_share_page: function (a, m) { VT.note('share_page', UTF8ToString(a) + '|' + UTF8ToString(m)); },
   vantor_js_sync_data__deps: ['$VT'],
   vantor_js_sync_data: function () { VT.note('sync'); },
 });

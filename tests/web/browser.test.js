@@ -351,6 +351,48 @@ describe('the first picture', () => {
   });
 });
 
+// A tap on the first picture, made before the app runs (its wasm held back here), is kept where
+// it was made and given to the app when it starts: one tap, one press, one click, taken by the
+// main menu as any press within its arming (it opens nothing).
+describe('a tap before the app runs', () => {
+  it('is kept and given to the app as one press when it starts', async () => {
+    const server = await serve(DIST, 0);
+    const browser = await puppeteer.launch(launchArgs(freshDir('early-tap')));
+    try {
+      const page = await browser.newPage();
+      await page.setViewport(PHONE);
+      await page.setRequestInterception(true);
+      const held = [];
+      let holding = true;
+      page.on('request', (r) => {
+        if (holding && r.url().endsWith('/vantor.wasm')) held.push(r);
+        else r.continue();
+      });
+      await page.goto('http://127.0.0.1:' + server.address().port + '/',
+                      { waitUntil: 'domcontentloaded' });
+      await page.waitForFunction(() => window.VantorPage && VantorPage.firstPicture,
+                                 { timeout: 30000 });
+      const place = await page.evaluate(() => VantorPage.place);
+      await page.touchscreen.tap(place.left + 320 * place.scale, place.top + 780 * place.scale);
+      const kept = await page.evaluate(() => ({
+        presses: VantorPage.earlyPresses.map((p) => [Math.round(p.x), Math.round(p.y)]),
+        started: Boolean(VantorPage.started),
+        clicks: VantorPage.clicks,
+      }));
+      assert.deepStrictEqual(kept, { presses: [[320, 780]], started: false, clicks: 0 });
+      holding = false;
+      for (const r of held) r.continue();
+      await new AppPage(page).ready();
+      const after = await page.evaluate(() => ({ clicks: VantorPage.clicks, title: document.title }));
+      assert.deepStrictEqual(after, { clicks: 1, title: 'Vantor Chest Workout' });
+    } finally {
+      await browser.close();
+      server.closeAllConnections();
+      server.close();
+    }
+  });
+});
+
 describe('the other screens and services in a browser', () => {
   let server;
   let origin;
@@ -405,8 +447,18 @@ describe('the other screens and services in a browser', () => {
     server.close();
   });
 
-  it('posts through the consent card to the outbox and says so', async () => {
+  // Without a share sheet: the consent card says in words what Allow does; after Allow the
+  // network's share page opens in a new tab with the app's link, the record is on the
+  // clipboard, the box says the page was opened (never that a post was made), and the outbox
+  // keeps the record of the share.
+  it('opens the share page through the consent card and says so', async () => {
+    await browser.defaultBrowserContext().overridePermissions(origin,
+      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     await startWith(saved(131));
+    await page.evaluate(() => {
+      window.opened = [];
+      window.open = (...args) => { window.opened.push(args); return {}; };
+    });
     await app.press(320, 780);  // Record
     await app.press(500, 650);  // Next
     await shot('record_page_2');
@@ -414,13 +466,25 @@ describe('the other screens and services in a browser', () => {
     await app.press(320, 780);
     await app.tap(320, 750);  // Share on Facebook
     await app.dialogOpen('consent-dialog');
+    assert.deepStrictEqual(await page.$eval('#consent-dialog', (d) => d.innerText.split('\n').filter((l) => l)),
+      ['Share your record on Facebook?',
+       'Allow opens Facebook\'s share page in your browser with the app\'s link, and copies your ' +
+       'record for you to paste into your post. Nothing is posted until you post it there.',
+       'Don\'t Allow', 'Allow']);
     await shot('consent_card');
     await page.click('#consent-allow');
     await app.dialogOpen('message-dialog');
     assert.strictEqual(await page.$eval('#message-text', (p) => p.textContent),
-                       'Your Record Have Been Posted To Facebook!');
+                       'Facebook\'s share page is open in your browser with the app\'s link. Your ' +
+                       'record is copied: paste it into your post there. Nothing is posted until you post it.');
     await shot('message_box');
     await page.click('#message-ok');
+    const opened = await page.evaluate(() => window.opened);
+    assert.strictEqual(opened.length, 1);
+    assert.deepStrictEqual(opened[0], ['https://www.facebook.com/sharer/sharer.php?u=' +
+      encodeURIComponent('https://example.com/vantor/chest-workout'), '_blank']);
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /^I have done a total of \d+ push ups in \d+ training days?\.$/);
     const outbox = await page.evaluate(() => FS.readFile('/data/outbox.jsonl', { encoding: 'utf8' }));
     assert.match(outbox, /^\{"path":"me\/feed","method":"POST","params":\{"message":"[^"]+",/);
     assert.strictEqual(outbox.split('\n').length, 2);
@@ -578,8 +642,9 @@ describe('the other screens and services in a browser', () => {
     await shared.waitForFunction(() => document.getElementById('interstitial').open, { timeout: 20000 });
     await shared.click('#interstitial-close');
     await other.press(320, 780);  // Record
-    for (const [refused, said] of [[false, 'Your Record Have Been Posted To Facebook!'],
-                                   [true, 'Your record could not be posted to Facebook. Please try again later.']]) {
+    // The sheet shares to wherever the person picks: it says the record was shared, or not.
+    for (const [refused, said] of [[false, 'Your record was shared.'],
+                                   [true, 'Your record was not shared.']]) {
       await shared.evaluate((r) => { window.shareRefused = r; }, refused);
       await other.tap(320, 750);
       await other.dialogOpen('message-dialog');

@@ -118,6 +118,17 @@ async function started(page) {
   return app;
 }
 
+// A start within a visit that launched already: the advert's picture is in, frames have run
+// past the one that would show it at a launch, and it has not come.
+async function startedWithoutAdvert(page) {
+  const app = new AppPage(page);
+  await app.ready();
+  await page.waitForFunction(() => VantorPage.interstitialPicture() === 1, { timeout: 20000 });
+  await app.waitFrames(30);
+  assert.strictEqual(await page.$eval('#interstitial', (d) => d.open), false, 'the advert came');
+  return app;
+}
+
 // Puts `text` in the data folder of the running app and writes it back.
 async function putSave(page, text) {
   await page.evaluate((t) => {
@@ -176,6 +187,68 @@ describe('write-backs in a browser', () => {
        }
      });
 
+  // A training day under a store that refuses everything ends with a banner that stays: since
+  // when the progress is kept only in this page, below the screen's buttons, with a backup of
+  // the day in it; it goes once saving works again.
+  it('keeps a banner with its backup while saving fails, below the screen\'s buttons', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    const downloads = freshDir('downloads');
+    try {
+      const page = await open(null);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.goto(origin + '/', { waitUntil: 'load' });
+      const app = await started(page);
+      await putSave(page, '[save1]\nFirsttime=0\nProgress=111\n');
+      await app.waitFrames(5);
+      await app.press(320, 640);  // Training
+      await app.press(320, 750);  // Start Today
+      for (let i = 0; i < 5; i++) await app.press(320, 850);  // Done, Continue, Done, Continue, Done
+      await app.press(320, 750);  // Just Right: done for today
+      await noticeSays(page, /could not be saved/);
+      await new Promise((resolve) => setTimeout(resolve, 9000));  // the notice has gone by now
+      const seen = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const banner = document.getElementById('saving-banner');
+        const b = box(banner);
+        const place = VantorPage.place;
+        return {
+          shown: !banner.hidden && b.height > 0,
+          says: document.getElementById('saving-since').textContent,
+          belowButtons: b.top >= place.top + 900 * place.scale - 1,
+          overButtons: [...document.querySelectorAll('#access-buttons > *')].filter((el) => {
+            const r = box(el);
+            return r.width > 0 && r.left < b.right && b.left < r.right && r.top < b.bottom &&
+              b.top < r.bottom;
+          }).map((el) => el.textContent),
+        };
+      });
+      assert.deepStrictEqual({ ...seen, says: undefined },
+                             { shown: true, says: undefined, belowButtons: true, overButtons: [] });
+      assert.match(seen.says, /^Since \d\d:\d\d, your progress is kept only in this page/);
+      assert.match(await page.title(), /^Done for Today/);
+      // Its backup is the day as the page has it.
+      await page.click('#saving-backup');
+      await page.waitForFunction(() => /downloads/.test(document.getElementById('saving-said').textContent));
+      let names = [];
+      for (let i = 0; i < 100 && names.length === 0; i++) {
+        names = fs.readdirSync(downloads).filter((n) => /\.ini$/.test(n));
+        if (names.length === 0) await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.strictEqual(fs.readFileSync(path.join(downloads, names[0]), 'utf8'), await app.saveFile());
+      assert.match(await app.saveFile(), /^Day=1$/m);
+      // Room given back: saved, and the banner goes.
+      await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+      await page.waitForFunction(() => document.getElementById('saving-banner').hidden,
+                                 { timeout: 20000 });
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+  });
+
   // The same training day, with the origin's database dropped under it after its first set: by
   // another tab deleting it (whose delete must not stay blocked), or by the browser clearing the
   // site's storage. Every set of the day lands.
@@ -203,6 +276,8 @@ describe('write-backs in a browser', () => {
         await app.synced();
         await page.reload({ waitUntil: 'load' });
         app = await started(page);
+        // A file the rest of the day leaves alone: it must be in the new database all the same.
+        await page.evaluate(() => FS.writeFile('/data/preferences.json', '{"restCues":false}\n'));
         await app.press(320, 640);  // Training
         await app.press(320, 750);  // Start Today
         await app.press(320, 850);  // Done: the first set goes to the total
@@ -218,7 +293,25 @@ describe('write-backs in a browser', () => {
         const save = (stored['/data/savedata.ini'] || {}).text || '';
         assert.match(save, /^Day=1$/m, JSON.stringify(stored));
         assert.match(save, /\[Dailytotal\]\n0=\d+/);
-        assert.strictEqual(save, await app.saveFile());
+        // Every file of the folder is stored as the app has it, not only those the day changed.
+        const folder = await page.evaluate(() => {
+          const out = {};
+          const walk = (dir) => {
+            for (const name of FS.readdir(dir)) {
+              if (name === '.' || name === '..') continue;
+              const p = dir + '/' + name;
+              if (FS.isDir(FS.stat(p).mode)) walk(p);
+              else out[p] = FS.readFile(p, { encoding: 'utf8' });
+            }
+          };
+          walk('/data');
+          return out;
+        });
+        const storedFiles = Object.fromEntries(Object.entries(stored)
+          .filter(([, v]) => v.text !== null).map(([k, v]) => [k, v.text]));
+        assert.deepStrictEqual(storedFiles, folder);
+        assert.ok('/data/preferences.json' in folder && '/data/reminders.jsonl' in folder,
+                  Object.keys(folder).join(' '));
         assert.deepStrictEqual(problems, []);
       } finally {
         await browser.close();
@@ -251,6 +344,8 @@ describe('write-backs in a browser', () => {
         ['/data/outbox.jsonl', { mode: 0o120777, text: 'elsewhere' }],  // a link
         ['/data/reminders.jsonl', { mode: 0o10600 }],  // a FIFO
         ['/data/notes.txt', { mode: 0o100600 }],  // a file without contents
+        ['/data/preferences.json', { mode: 0o100600, text: '{}' }],
+        ['/data/preferences.json/old', { mode: 0o100600, text: 'below a file' }],
       ]);
       const page = await open(origin + '/', clock2040);
       const app = await started(page);
@@ -279,6 +374,18 @@ describe('write-backs in a browser', () => {
       assert.match(folder[0], /\.unreadable-20400314T\d{6}$/);
       assert.match(stored['/data/savedata.ini'].text, /^0="14\/3\/2040"$/m);
       assert.strictEqual(stored['/data/savedata.ini'].year, 2040);  // the file's stamp
+      // A record below a file is set aside once: the next start leaves its new name alone.
+      const below = keys.filter((k) => k.startsWith('/data/preferences.json/'));
+      assert.deepStrictEqual(below.map((k) => k.replace(/\d{8}T\d{6}/, 'STAMP')),
+                             ['/data/preferences.json/old.unreadable-STAMP']);
+      await page.reload({ waitUntil: 'load' });
+      await started(page);
+      await page.evaluate(() => VantorPage.syncData());
+      await new AppPage(page).synced();
+      const again = Object.keys(await storedRecords(other, origin))
+        .filter((k) => k.startsWith('/data/preferences.json/'));
+      assert.deepStrictEqual(again, below);
+      assert.strictEqual(stored[below[0]].text, 'below a file');
     } finally {
       await browser.close();
     }
@@ -311,10 +418,12 @@ describe('kept storage and one running copy', () => {
         navigator.storage.persisted = () => Promise.resolve(window.granted);
       }));
       const app = await started(page);
-      await putSave(page, '[save1]\nFirsttime=0\nProgress=111\nTotal=9\n');
+      // The days as the app reads them: none in the save section (a "Day" elsewhere is not its
+      // count), then one written with blanks around "=".
+      await putSave(page, '[save1]\nFirsttime=0\nProgress=111\nTotal=9\n[Notes]\nDay=4\n');
       await app.synced();
       assert.strictEqual(await page.evaluate(() => window.persistAsked), 0, 'asked with no day');
-      await putSave(page, saveText(112, [['5/3/2026', 23]]));
+      await putSave(page, saveText(112, [['5/3/2026', 23]]).replace('Day=1', 'Day = 1'));
       await app.synced();
       await page.waitForFunction(() => window.persistAsked === 1);
       await putSave(page, saveText(112, [['5/3/2026', 23], ['7/3/2026', 23]]));
@@ -370,6 +479,7 @@ describe('kept storage and one running copy', () => {
         await second.waitForFunction(() => VantorPage.openElsewhere === false &&
           VantorPage.started && VantorPage.paintCount > 0, { timeout: 15000 });
         assert.ok(await second.$eval('#elsewhere', (p) => p.hidden));
+        await startedWithoutAdvert(second);  // the visit's launch showed it in the first tab
         assert.match(await new AppPage(second).saveFile(), /^1="7\/3\/2026"$/m);
         assert.deepStrictEqual(problems, []);
       } finally {
@@ -377,6 +487,105 @@ describe('kept storage and one running copy', () => {
       }
     });
   }
+});
+
+// Only the copy that holds the data folder's database writes to it. A tab the browser freezes
+// mid-day on a plain-HTTP LAN name (the heartbeat's guard), taken over by a second tab that
+// trains on, writes nothing when it thaws, though a write-back of its own is queued then: it
+// stops, and the second goes on. And a page whose database another copy has claimed stops at
+// its next write-back, having written nothing.
+describe('the database written by the copy that holds it', () => {
+  let server;
+  let port;
+
+  before(async () => {
+    server = await serve(DIST, 0);
+    port = server.address().port;
+  });
+  after(() => {
+    server.closeAllConnections();
+    server.close();
+  });
+
+  const dayTwo = saveText(112, [['5/3/2026', 30], ['7/3/2026', 34]]);  // Day 2, Total 64
+  const dayThree = saveText(113, [['5/3/2026', 30], ['7/3/2026', 34], ['9/3/2026', 14]]);  // 78
+  const storedSave = async (page, origin) =>
+    ((await storedRecords(page, origin))['/data/savedata.ini'] || {}).text;
+
+  it('a frozen tab taken over writes nothing when it thaws, and the other goes on', async () => {
+    const { browser, open, problems } = await freshBrowser(
+      ['--host-resolver-rules=MAP vantor.test 127.0.0.1']);
+    try {
+      const origin = 'http://vantor.test:' + port;
+      const first = await open(origin + '/');
+      const one = await started(first);
+      await putSave(first, dayTwo);
+      await one.synced();
+      // Its own write-back, queued before it freezes: it comes as the tab thaws.
+      await first.evaluate((t) => setTimeout(() => {
+        FS.writeFile('/data/savedata.ini', t);
+        VantorPage.syncData();
+      }, 1000), dayTwo.replace('Progress=112', 'Progress=121'));
+      // A tab in the background, frozen as a phone's browser freezes it.
+      const second = await open(null);
+      await second.bringToFront();
+      await first.waitForFunction(() => document.visibilityState === 'hidden');
+      await one.synced();
+      const frozen = await first.createCDPSession();
+      await frozen.send('Page.setWebLifecycleState', { state: 'frozen' });
+      await second.goto(origin + '/', { waitUntil: 'load' });
+      const two = new AppPage(second);
+      await two.ready();  // taken over once the frozen tab's heartbeat went stale
+      assert.match(await two.saveFile(), /^Day=2$/m);
+      await putSave(second, dayThree);
+      await two.synced();
+      await frozen.send('Page.setWebLifecycleState', { state: 'active' });
+      await first.waitForFunction(() => !document.getElementById('elsewhere').hidden,
+                                  { timeout: 10000 });
+      await new Promise((resolve) => setTimeout(resolve, 2000));  // whatever it had queued
+      // The second runs on: its next save lands too.
+      assert.ok(await second.$eval('#elsewhere', (p) => p.hidden));
+      const later = dayThree.replace('Progress=113', 'Progress=121');
+      await putSave(second, later);
+      await two.synced();
+      assert.strictEqual(await storedSave(await browser.newPage(), origin), later);
+      assert.ok(await second.$eval('#elsewhere', (p) => p.hidden));
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('a page whose database another copy claimed writes nothing and stops', async () => {
+    const { browser, open, logged } = await freshBrowser();
+    try {
+      const origin = 'http://127.0.0.1:' + port;
+      const page = await open(origin + '/');
+      const app = await started(page);
+      await putSave(page, dayTwo);
+      await app.synced();
+      // Another copy's claim, as a tab that took over writes it.
+      const other = await browser.newPage();
+      await other.goto(origin + '/manifest.webmanifest');
+      await other.evaluate(() => new Promise((resolve, reject) => {
+        const req = indexedDB.open('/data');
+        req.onsuccess = () => {
+          const tx = req.result.transaction('FILE_DATA', 'readwrite');
+          tx.objectStore('FILE_DATA').put({ id: 'another-copy', writes: 99 }, 'vantor-holder');
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+      }));
+      await putSave(page, dayThree);
+      await page.waitForFunction(() => !document.getElementById('elsewhere').hidden,
+                                 { timeout: 10000 });
+      assert.strictEqual(await storedSave(other, origin), dayTwo);
+      assert.strictEqual(await page.evaluate(() => VantorPage.syncFailures), 0);
+      assert.ok(logged.some((l) => /another copy of the app took over/.test(l)), logged.join('\n'));
+    } finally {
+      await browser.close();
+    }
+  });
 });
 
 describe('the data dialog by keyboard', () => {
@@ -468,12 +677,131 @@ describe('the data dialog by keyboard', () => {
     }));
   }
 
-  // Chooses Replace or Merge by keyboard; the app starts again on the result.
+  // Chooses Replace or Merge by keyboard; the app starts again on the result, which the browser
+  // had stored before the page went (the save file of the last write-back that completed by
+  // then, kept across the load, is the one the new start reads; each write-back of the save
+  // file is made to take half a second, so that a load that does not wait for it is seen), and
+  // shows no advert: the start is no launch.
   async function choose(page, id) {
+    await page.evaluate(() => {
+      let completed = '';
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, key) {
+        const request = put.call(this, value, key);
+        if (key === '/data/savedata.ini' && value && value.contents) {
+          const text = new TextDecoder().decode(value.contents);
+          const store = this;
+          const until = Date.now() + 500;
+          const linger = () => {
+            if (Date.now() < until) store.get('-').onsuccess = linger;
+          };
+          linger();
+          this.transaction.addEventListener('complete', () => { completed = text; });
+        }
+        return request;
+      };
+      window.addEventListener('pagehide', () => sessionStorage.setItem('stored-as-it-went', completed));
+    });
     await tabTo(page, id, true);
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.keyboard.press('Enter')]);
-    return started(page);
+    const app = await startedWithoutAdvert(page);
+    assert.strictEqual(await page.evaluate(() => sessionStorage.getItem('stored-as-it-went')),
+                       await app.saveFile(), 'reloaded before the result was stored');
+    return app;
   }
+
+  // On a phone the dialog is taller than the screen: its Close stays at the top however far it
+  // is scrolled. The sync's fields left empty are named, not taken for a wrong address.
+  it('keeps Close at the top on a phone, and names the sync fields left empty', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    try {
+      const page = await open(origin + '/');
+      await started(page);
+      await openDialog(page);
+      const closeSeen = (at) => page.evaluate((where) => {
+        const dialog = document.getElementById('data-dialog');
+        dialog.scrollTop = where === 'end' ? dialog.scrollHeight : 0;
+        const r = document.getElementById('data-close').getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return { taller: dialog.scrollHeight > dialog.clientHeight,
+                 atTop: r.top >= 0 && r.bottom <= dialog.getBoundingClientRect().top + 90,
+                 reachable: hit === document.getElementById('data-close') };
+      }, at);
+      for (const at of ['start', 'end']) {
+        assert.deepStrictEqual(await closeSeen(at), { taller: true, atTop: true, reachable: true }, at);
+      }
+      const syncSays = async (address) => {
+        await page.$eval('#sync-url', (el, v) => { el.value = v; }, address);
+        await page.click('#sync-now');
+        await page.waitForFunction(() => /^Give /.test(document.getElementById('sync-status').textContent));
+        return page.$eval('#sync-status', (p) => p.textContent);
+      };
+      assert.strictEqual(await syncSays(''),
+                         'Give the folder\'s address, the user name and the app password.');
+      assert.strictEqual(await syncSays('https://cloud.example/dav/'),
+                         'Give the user name and the app password.');
+      await page.click('#data-close');
+      await page.waitForFunction(() => !document.getElementById('data-dialog').open);
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  // Reset Everything keeps the file it deletes aside; the dialog lists the copy with its kind,
+  // time, days and size, restores it after saying what it gives, and deletes it for good only
+  // when asked twice.
+  it('lists the reset\'s copy, restores it and deletes it by keyboard', async () => {
+    const { browser, open, problems } = await freshBrowser();
+    try {
+      const page = await open(origin + '/');
+      let app = await started(page);
+      const text = saveText(122, [['5/3/2026', 23], ['7/3/2026', 25], ['9/3/2026', 26]]);
+      await putSave(page, text);
+      await app.synced();
+      await app.press(320, 850);  // Settings
+      await app.press(320, 750);  // Reset Everything
+      await app.press(320, 750);  // Reset Everything, confirmed
+      await app.synced();
+      assert.strictEqual(await app.saveFile(), null);
+      const kept = () => page.evaluate(() => FS.readdir('/data')
+        .filter((n) => /^savedata\.ini\.before-reset-\d{8}T\d{6}$/.test(n))
+        .map((n) => FS.readFile('/data/' + n, { encoding: 'utf8' })));
+      assert.deepStrictEqual(await kept(), [text]);
+
+      await openDialog(page);
+      await page.waitForSelector('#kept-line-0');
+      assert.match(await page.$eval('#kept-line-0', (p) => p.textContent),
+                   /^Kept before a reset on \d+\/\d+\/\d{4} at \d\d:\d\d: 3 training days, \d+ bytes\.$/);
+      await tabTo(page, 'kept-restore-0');
+      await page.keyboard.press('Enter');
+      assert.strictEqual(await page.$eval('#kept-ask-text', (p) => p.textContent),
+                         'Replace: your history becomes this copy\'s, 3 training days, 74 push-ups ' +
+                         'in all. Your history now is kept aside first.');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kept-replace');
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.keyboard.press('Enter')]);
+      app = await startedWithoutAdvert(page);  // a restore: no launch
+      assert.strictEqual(await app.saveFile(), text);
+      assert.deepStrictEqual(await kept(), [text], 'the copy restored stays');
+
+      await openDialog(page);
+      await page.waitForSelector('#kept-line-0');
+      await tabTo(page, 'kept-delete-0');
+      await page.keyboard.press('Enter');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kept-cancel',
+                         'the safe answer first');
+      await tabTo(page, 'kept-delete-confirm');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => /deleted/.test(document.getElementById('data-said').textContent));
+      assert.strictEqual(await page.$('#kept-line-0'), null);
+      await app.synced();
+      assert.deepStrictEqual(await kept(), []);
+      assert.strictEqual(await app.saveFile(), text);
+      assert.deepStrictEqual(problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
 
   it('saves a backup, and restores it after the site\'s data was cleared', async () => {
     const { browser, open, problems } = await freshBrowser();

@@ -11,7 +11,8 @@ test.before(async () => {
 });
 
 // localStorage shared by the pages of an origin: a write is told to every other page by a
-// storage event. A frozen page neither writes nor hears.
+// storage event. A frozen page neither writes nor runs; the events it would have heard are
+// queued and come first when it thaws, as a browser delivers them.
 function origin() {
   const items = new Map();
   const pages = [];
@@ -22,24 +23,48 @@ function origin() {
       addEventListener: (type, fn) => { (listeners[type] = listeners[type] || []).push(fn); },
       fire: (type, e) => { for (const fn of listeners[type] || []) fn(e); },
     };
-    const me = { name, win, frozen: false, events };
+    const me = { name, win, frozen: false, events, queued: [] };
+    const tell = (e) => {
+      for (const p of pages) {
+        if (p === me) continue;
+        if (p.frozen) p.queued.push(e);
+        else p.win.fire('storage', e);
+      }
+    };
     me.storage = {
       getItem: (k) => (items.has(k) ? items.get(k) : null),
       setItem: (k, v) => {
         if (me.frozen) return;
         items.set(k, String(v));
-        for (const p of pages) if (p !== me && !p.frozen) p.win.fire('storage', { key: k, newValue: String(v) });
+        tell({ key: k, newValue: String(v) });
       },
       removeItem: (k) => {
         if (me.frozen) return;
         items.delete(k);
-        for (const p of pages) if (p !== me && !p.frozen) p.win.fire('storage', { key: k, newValue: null });
+        tell({ key: k, newValue: null });
       },
+    };
+    // Its timers do not fire while it is frozen: each one due then fires once as it thaws,
+    // after the events.
+    const late = [];
+    const due = (fn) => () => {
+      if (!me.frozen) fn();
+      else if (!late.includes(fn)) late.push(fn);
+    };
+    me.timers = {
+      setTimeout: (fn, ms) => setTimeout(due(fn), ms),
+      setInterval: (fn, ms) => setInterval(due(fn), ms),
+      clearInterval: (id) => clearInterval(id),
+    };
+    me.thaw = () => {
+      me.frozen = false;
+      for (const e of me.queued.splice(0)) win.fire('storage', e);
+      for (const fn of late.splice(0)) fn();
     };
     me.start = () => runAlone((waited) => events.push(waited ? 'ran after waiting' : 'ran'),
                               (on) => events.push(on ? 'waiting' : 'done waiting'),
                               () => events.push('lost'),
-                              { locks: null, storage: me.storage, window: win });
+                              { locks: null, storage: me.storage, window: win, timers: me.timers });
     pages.push(me);
     return me;
   };
@@ -81,7 +106,7 @@ test('without Web Locks a frozen page is taken over and stops when it wakes', (t
   a.frozen = true;  // no beat, no answer to the ping
   advance(t, 6000);
   assert.deepStrictEqual(b.events, ['waiting', 'done waiting', 'ran after waiting']);
-  a.frozen = false;
+  a.thaw();  // the ping it missed comes first: it must not stamp over B
   advance(t, 1000);
   assert.deepStrictEqual(a.events, ['ran', 'lost']);
   advance(t, 5000);

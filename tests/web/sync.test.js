@@ -187,4 +187,126 @@ describe('the browser and the desktop syncing through one WebDAV folder', () => 
       document.getElementById('sync-status').textContent), 'Not syncing.');
     assert.strictEqual(await page.evaluate(() => localStorage.getItem('vantor-sync')), null);
   });
+
+  it('says who can read the password where the browser keeps none, and keeps it out of the ' +
+     'page where the browser does', async () => {
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await app.ready();
+    // Debian's Chromium here takes a PasswordCredential and never gives it back.
+    let outcome = await page.evaluate((url, user, password) =>
+      VantorPage.setUpSync(url, user, password), folderUrl, USER, PASSWORD);
+    assert.ok(outcome.ok, JSON.stringify(outcome));
+    assert.strictEqual((await page.evaluate(() => VantorPage.syncState())).passwordPlace, 'page');
+    await page.evaluate(() => VantorPage.stopSync());
+    // A browser whose password manager takes it (a stand-in for the one a person accepts).
+    const context = await browser.createBrowserContext();
+    const other = await context.newPage();
+    await other.setViewport(PHONE);
+    await other.evaluateOnNewDocument(() => {
+      const kept = new Map();
+      window.PasswordCredential = class {
+        constructor({ id, password, name }) { Object.assign(this, { id, password, name }); }
+      };
+      Object.defineProperty(navigator, 'credentials', { value: {
+        store: async (c) => { kept.set('c', c); },
+        get: async () => kept.get('c') || null,
+        preventSilentAccess: async () => {},
+      } });
+    });
+    await other.goto(origin + '/', { waitUntil: 'load' });
+    await new AppPage(other).ready();
+    outcome = await other.evaluate((url, user, password) =>
+      VantorPage.setUpSync(url, user, password), folderUrl, USER, PASSWORD);
+    assert.ok(outcome.ok, JSON.stringify(outcome));
+    const stored = await other.evaluate(() => localStorage.getItem('vantor-sync'));
+    assert.ok(!stored.includes(PASSWORD), stored);
+    assert.strictEqual((await other.evaluate(() => VantorPage.syncState())).passwordPlace,
+                       'browser');
+    outcome = await other.evaluate(() => VantorPage.syncNow());
+    assert.ok(outcome.ok, JSON.stringify(outcome));
+    await other.evaluate(() => VantorPage.stopSync());
+    await context.close();
+    // The dialog says where it is and who can read it.
+    await page.evaluate((url, user, password) => VantorPage.setUpSync(url, user, password),
+                        folderUrl, USER, PASSWORD);
+    await app.closeInterstitial();
+    await page.waitForFunction(() => !document.getElementById('your-data').hidden);
+    await page.focus('#your-data');
+    await page.keyboard.press('Enter');
+    await app.dialogOpen('data-dialog');
+    const said = await page.evaluate(() =>
+      document.getElementById('sync-password-place').textContent);
+    assert.match(said, /anyone who can use this browser profile/);
+    await page.evaluate(() => VantorPage.stopSync());
+  });
+
+  it('syncs a save file holding a byte that is not UTF-8, byte for byte', async () => {
+    await page.goto(origin + '/', { waitUntil: 'load' });
+    await app.ready();
+    const text = Buffer.concat([Buffer.from(saveWith([['1/3/2026', 20]])),
+                                Buffer.from('[extra]\nNote="caf'), Buffer.from([0xe9]),
+                                Buffer.from('"\n')]);
+    await page.evaluate((bytes) => {
+      FS.writeFile('/data/savedata.ini', new Uint8Array(bytes));
+      VantorPage.syncData();
+    }, [...text]);
+    fs.rmSync(path.join(davDir, 'dav', 'savedata.ini'), { force: true });
+    const outcome = await page.evaluate((url, user, password) =>
+      VantorPage.setUpSync(url, user, password), folderUrl, USER, PASSWORD);
+    assert.ok(outcome.ok, JSON.stringify(outcome));
+    const onServer = fs.readFileSync(path.join(davDir, 'dav', 'savedata.ini'));
+    assert.ok(onServer.includes(Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x22])), 'the byte as it was');
+    await page.evaluate(() => VantorPage.stopSync());
+  });
+
+  // Servers of the check's own on loopback: one that answers with no CORS headers, one that
+  // redirects, one whose answer never ends (chunked, no Content-Length).
+  it('names the cause: no CORS, a redirect, and an answer past the size limit', async () => {
+    let sent = 0;
+    let closed = null;
+    const odd = require('http').createServer((req, res) => {
+      const cors = { 'Access-Control-Allow-Origin': origin,
+        'Access-Control-Allow-Headers': 'Authorization, Cache-Control, If-Match, If-None-Match',
+        'Access-Control-Allow-Methods': 'GET, PUT' };
+      if (req.url.startsWith('/nocors/')) { res.end('[save1]\nProgress=111\n'); return; }
+      if (req.method === 'OPTIONS') { res.writeHead(204, cors); res.end(); return; }
+      if (req.url.startsWith('/moved/')) {
+        res.writeHead(302, { ...cors, Location: 'http://127.0.0.1:1/elsewhere/savedata.ini' });
+        res.end();
+        return;
+      }
+      // Endless: a megabyte at a time, as long as the reader takes it.
+      res.writeHead(200, { ...cors, 'Content-Type': 'text/plain' });
+      const chunk = Buffer.alloc(1 << 20, 0x61);
+      closed = new Promise((resolve) => res.on('close', resolve));
+      const more = () => {
+        while (sent < (512 << 20)) {
+          sent += chunk.length;
+          if (!res.write(chunk)) { res.once('drain', more); return; }
+        }
+        res.end();
+      };
+      more();
+    });
+    await new Promise((resolve) => odd.listen(0, '127.0.0.1', resolve));
+    const base = `http://127.0.0.1:${odd.address().port}`;
+    try {
+      await page.goto(origin + '/', { waitUntil: 'load' });
+      await app.ready();
+      const sync = (url) => page.evaluate((u, user, password) =>
+        VantorPage.setUpSync(u, user, password), url, USER, PASSWORD);
+      let outcome = await sync(base + '/nocors/');
+      assert.match(outcome.line, /CORS/);
+      outcome = await sync(base + '/moved/');
+      assert.match(outcome.line, /redirect/);
+      outcome = await sync(base + '/endless/');
+      assert.match(outcome.line, /larger than any save file/);
+      await closed;
+      assert.ok(sent < (256 << 20), `read on past the limit: ${sent >> 20} MB sent`);
+    } finally {
+      await page.evaluate(() => VantorPage.stopSync());
+      odd.closeAllConnections();
+      odd.close();
+    }
+  });
 });

@@ -1,6 +1,8 @@
 // A new build reaching an installed app from hosts that let the browser cache files: one that
-// sends max-age=3600, and one that sends file times only (the browser then caches by the file's
-// age) where the changed script kept its old file time. Three starts of the app in one profile:
+// sends max-age=3600, one that sends file times only (the browser then caches by the file's
+// age) where the changed script kept its old file time, and one that judges every file by its
+// time as nginx does (an ETag of time and size, 304 to an If-Modified-Since of the file's time)
+// after a deploy that kept every file's time, the worker's script too. Three starts of the app in one profile:
 // the first on build A; the second, after build B replaced A on the host, still runs A whole
 // while B installs; the third, offline, runs B whole, every file of B's, the data folder as it
 // was. An update whose files on the host are not all of it (a deploy half done) never installs:
@@ -38,11 +40,12 @@ function buildA(dir, age) {
 }
 
 // Makes the site in `dir` build "B": another script and another wasm (a custom section more),
-// the asset table's hash and the worker's list to match; the changed files get the present
-// time, except those in `keepTime`; with `halfDone` the wasm on the host stays A's.
+// the asset table's hash and the worker's list to match (the worker's script keeps its size, as
+// a new build's does); the changed files get the present time, except those in `keepTime`; with
+// `halfDone` the wasm on the host stays A's.
 function toBuildB(dir, keepTime, halfDone) {
   const worker = workerOf(dir);
-  const version = 'b-' + worker.version;
+  const version = (worker.version[0] === 'b' ? 'c' : 'b') + worker.version.slice(1);
   const edit = (rel, change) => {
     const file = path.join(dir, rel);
     const { atime, mtime } = fs.statSync(file);
@@ -93,6 +96,9 @@ for (const [what, options, keepTime, halfDone] of [
   ['a host that sends max-age=3600', { cacheControl: 'max-age=3600' }, [], false],
   ['a host that sends file times, the changed script with its old one',
    { cacheControl: null, lastModified: true }, ['vantor.js'], false],
+  ['a host that answers by file time, after a deploy that kept every file\'s time',
+   { cacheControl: null, byFileTime: true }, ['vantor.js', 'vantor.wasm', 'page/assets.js', 'sw.js'],
+   false],
   ['a host whose deploy is half done (the old wasm still there)', {}, [], true],
 ]) {
   describe('an update from ' + what, () => {
@@ -144,8 +150,10 @@ for (const [what, options, keepTime, halfDone] of [
       });
       const b = toBuildB(dir, keepTime, halfDone);
       const second = await start(async (page) => {
-        // The new build installs (or fails to) while this start runs on the old one.
+        // The new build installs (or fails to) while this start runs on the old one: found by
+        // the page as it registers its worker, or by the browser's own check.
         await page.evaluate(async () => {
+          await VantorPage.workerRegistered;
           const r = await navigator.serviceWorker.getRegistration();
           await r.update().catch(() => {});
         });

@@ -79,7 +79,9 @@ def main():
         close = buttons(dialog)["Close advert"]
         assert close.getState().contains(pyatspi.STATE_FOCUSED)
         close.queryAction().doAction(0)
-        want = ["Training", "Full Version", "Record", "More Apps", "Settings", "Vantor on Facebook"]
+        # The screen's buttons, then the window's own beside the screen.
+        want = ["Training", "Full Version", "Record", "More Apps", "Settings", "Vantor on Facebook",
+                "Your progress", "Your data"]
         got = wait(lambda: list(buttons(frame)) == want and buttons(frame))
         if not got:
             sys.exit("atspi_menu: the main menu's buttons are %s" % list(buttons(frame)))

@@ -3,7 +3,7 @@
 # app started on a fresh data folder, keys sent to it as a keyboard sends them (XTEST), and the
 # window's title, which names the screen or the overlay showing, telling when a key has acted.
 # At the end the save file holds the day. Run under xvfb-run.
-# usage: keyboard_day.sh PROGRAM
+# usage: keyboard_day.sh PROGRAM [DATA_DIR]   (DATA_DIR: a new folder to train in, left in place)
 set -eu
 program="$1"
 unset SDL_VIDEODRIVER SDL_RENDER_DRIVER
@@ -17,7 +17,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "keyboard_day: $*" >&2; exit 1; }
 
-"$program" --data-dir "$d/data" &
+data="${2:-$d/data}"
+"$program" --data-dir "$data" &
 app=$!
 suffix=" - Vantor Chest Workout"
 
@@ -78,7 +79,7 @@ press "shift+Tab" "Vantor Chest Workout"   # Continue, the last button, from the
 kill -TERM "$app"
 wait "$app" || fail "the app did not end well"
 app=
-save="$d/data/savedata.ini"
+save="$data/savedata.ini"
 # 12 places at 112: sets of 6, 6 and 3.
 grep -qx 'Total=15' "$save" || { cat "$save" >&2; fail "the day is not saved"; }
 grep -qx 'Day=1' "$save" || fail "no training day counted"

@@ -185,6 +185,25 @@ export function afterOverlays() {
   }, 0);
 }
 
+// The page's own buttons beside or above the screen, in the document (so in the tab order) as
+// they are drawn: top to bottom, then left to right, all before the screen's heading.
+export function orderPageButtons(ids) {
+  const buttons = ids.map((id) => $(id)).filter((b) => b);
+  if (buttons.length < 2) return;
+  const at = (b) => {
+    const r = b.getBoundingClientRect();
+    return [Math.round(r.top), Math.round(r.left)];
+  };
+  const drawn = buttons.slice().sort((a, b) => {
+    const [ta, la] = at(a);
+    const [tb, lb] = at(b);
+    return ta - tb || la - lb;
+  });
+  for (let i = 1; i < drawn.length; i++) {
+    if (drawn[i - 1].nextElementSibling !== drawn[i]) drawn[i - 1].after(drawn[i]);
+  }
+}
+
 // Arrow keys move over the buttons as Tab does; Home and End go to the first and last.
 function arrows(e) {
   const buttons = Array.from($('access-items').querySelectorAll('button'));

@@ -10,8 +10,10 @@
 // private window clears it when it closes; the dialog says so and offers the backup.
 //
 // Other parts of the page add their own part to the dialog with addDataSection().
-import { $, app, page } from './state.js';
-import { DATA_DIR, afterWriteBack, folderFS, writeBack, writeBackFailing } from './persist.js';
+import { $, app, continueVisit, page } from './state.js';
+import {
+  DATA_DIR, afterWriteBack, folderFS, whenSavingChanges, writeBack, writeBackFailing,
+} from './persist.js';
 import { log } from './services.js';
 
 const OFFERED = '/tmp/vantor-offered.ini';
@@ -42,13 +44,22 @@ export function addDataSection(id, title, onOpen) {
 // [SECTION] What the dialog says
 
 const wasm = (name) => app.module['_vantor_web_' + name];
-const answer = (name, ...args) => JSON.parse(app.module.UTF8ToString(wasm(name)(...args)));
+// The text the wasm's vantor_web_NAME(...args) returns; a string argument is passed as UTF-8.
+export function wasmText(name, ...args) {
+  return app.module.UTF8ToString(app.module.ccall('vantor_web_' + name, 'number',
+    args.map((a) => (typeof a === 'string' ? 'string' : 'number')), args));
+}
+
+// The same text read as JSON.
+export function answer(name, ...args) {
+  return JSON.parse(wasmText(name, ...args));
+}
 
 function plural(n, one, many) {
   return n + ' ' + (n === 1 ? one : many);
 }
 
-function daysAndTotal(o) {
+export function daysAndTotal(o) {
   return plural(o.days, 'training day', 'training days') + ', ' +
     plural(o.total, 'push-up', 'push-ups') + ' in all';
 }
@@ -72,7 +83,8 @@ function readLastBackup() {
   }
 }
 
-function say(text) {
+// The dialog's one line that says how the last thing asked of it went (a live region).
+export function say(text) {
   $('data-said').textContent = text;
 }
 
@@ -85,11 +97,18 @@ async function storageKept() {
   }
 }
 
+// Brings what the dialog shows up to date; the parts that need no answer of the browser's
+// (the summary, the other parts' own) before it shows, the storage's line when the browser has
+// answered.
 async function refresh() {
   const summary = answer('data_summary');
   $('data-summary').textContent = summary.saved
     ? 'Your history: ' + daysAndTotal(summary) + '.'
     : 'Nothing is saved yet: your history starts with your first training.';
+  const last = readLastBackup();
+  $('data-last-backup').textContent = last ? 'Last backup: ' + longDate(last) + '.'
+    : 'No backup saved yet.';
+  for (const fn of openHooks) fn();
   const kept = await storageKept();
   page.storagePersisted = kept;
   const storage = $('data-storage');
@@ -98,17 +117,13 @@ async function refresh() {
     ? 'This browser keeps your history in lasting storage: it is not cleared to make room.'
     : 'This browser may delete your history when it runs short of room, and a private window ' +
       'deletes it when it closes. Save a backup to keep it safe.';
-  const last = readLastBackup();
-  $('data-last-backup').textContent = last ? 'Last backup: ' + longDate(last) + '.'
-    : 'No backup saved yet.';
-  for (const fn of openHooks) fn();
 }
 
 // [SECTION] Backup and CSV
 
 // Hands `text` to the person as the file `name`: the share sheet where the browser shares such
 // a file, else a download. Resolves to 'shared', 'downloaded' or 'cancelled'.
-async function deliver(name, type, text) {
+export async function deliver(name, type, text) {
   const file = new File([text], name, { type });
   if (navigator.canShare && navigator.share) {
     let shareable = false;
@@ -145,25 +160,51 @@ function saveText() {
   }
 }
 
-async function saveBackup() {
+// Saves a backup of the save file as the app has it now; `tell` says how it went.
+async function saveBackup(tell = say) {
   const text = saveText();
   if (!text) {
-    say('There is nothing to back up yet: your history starts with your first training.');
+    tell('There is nothing to back up yet: your history starts with your first training.');
     return;
   }
   const name = 'vantor-chest-workout-' + localIsoDate(new Date()) + '.ini';
   const how = await deliver(name, 'text/plain', text);
   if (how === 'cancelled') {
-    say('No backup was saved.');
+    tell('No backup was saved.');
     return;
   }
   try {
     localStorage.setItem(LAST_BACKUP, String(Date.now()));
   } catch (e) { /* the date is not kept */ }
   page.backups = (page.backups || 0) + 1;
-  await refresh();
-  say(how === 'shared' ? 'The backup ' + name + ' was shared.'
+  if ($('data-dialog').open) await refresh();
+  tell(how === 'shared' ? 'The backup ' + name + ' was shared.'
     : 'The backup was saved as ' + name + ' in your downloads.');
+}
+
+// [SECTION] While saving fails
+
+// "14:05" today, "3 March 2026, 14:05" on another day.
+function momentText(when, now = new Date()) {
+  const time = new Intl.DateTimeFormat('en-GB', { hour: '2-digit', minute: '2-digit' }).format(when);
+  return localIsoDate(when) === localIsoDate(now) ? time : longDate(when) + ', ' + time;
+}
+
+// The banner that stays while the browser's storage refuses the folder, below the screen's
+// buttons: since when the progress is kept only in this page, and the backup that keeps it.
+function setUpSavingBanner() {
+  const banner = $('saving-banner');
+  whenSavingChanges((since) => {
+    banner.hidden = since === null;
+    $('saving-said').textContent = '';
+    if (since !== null) {
+      $('saving-since').textContent = 'Since ' + momentText(since) + ', your progress is kept ' +
+        'only in this page: this browser\'s storage refuses it.';
+    }
+  });
+  $('saving-backup').addEventListener('click', () => saveBackup((text) => {
+    $('saving-said').textContent = text;
+  }));
 }
 
 async function exportCsv() {
@@ -218,17 +259,22 @@ function restore(merge) {
     return;
   }
   log((merge ? 'merged' : 'restored') + ' a backup; the save file before it is kept beside it');
-  say((merge ? 'Merged' : 'Restored') + '. The app starts again with it in a moment.');
+  startAgainWithIt(merge ? 'Merged' : 'Restored');
+}
+
+// After a restore: written to the browser's storage first, then the app starts again on it.
+// A storage that refuses keeps it here, tried again as every save is. `done` is "Restored" or
+// "Merged".
+export function startAgainWithIt(done) {
+  say(done + '. The app starts again with it in a moment.');
   page.restored = (page.restored || 0) + 1;
-  // Written to the browser's storage first, then the app starts again on it. A storage that
-  // refuses keeps it here, tried again as every save is.
   const started = page.syncs;
   writeBack();
   const wait = () => {
     if (page.syncs > started && !page.syncPending) {
-      location.reload();
+      continueVisit();
     } else if (writeBackFailing()) {
-      say((merge ? 'Merged' : 'Restored') + ' in this page, but this browser\'s storage ' +
+      say(done + ' in this page, but this browser\'s storage ' +
           'refuses it for now: it is kept while this page stays open and saved as soon as it can be.');
     } else {
       setTimeout(wait, 50);
@@ -252,12 +298,10 @@ function askToKeep(why, again = false) {
   }, () => {});
 }
 
-// The first training day saved (or one saved before): the history is worth keeping.
+// The first training day saved (or one saved before): the history is worth keeping. The save
+// file is read by the app's own reader, as the dialog's summary is.
 function daysSaved() {
-  const text = saveText();
-  if (!text) return 0;
-  const day = /^Day=([0-9.]+)/m.exec(new TextDecoder().decode(text));
-  return day ? Number(day[1]) : 0;
+  return app.started ? answer('data_summary').days : 0;
 }
 
 // [SECTION] Set-up
@@ -285,6 +329,7 @@ export function setUpDataDialog() {
   });
   $('data-close').addEventListener('click', () => dialog.close());
   $('data-backup').addEventListener('click', () => saveBackup());
+  setUpSavingBanner();
   $('data-csv').addEventListener('click', () => exportCsv());
   const picker = $('data-file');
   $('data-restore').addEventListener('click', () => {

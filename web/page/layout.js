@@ -22,12 +22,15 @@ export function layout(w, h) {
 // screen taller than the viewport makes the page scroll, vertically only.
 export const MIN_SCALE = 0.66;
 
-// The "Your data" button sits outside the screen: beside it where the viewport leaves room at
-// its side (a window, a tablet on its side), else in a band of BAND pixels above it (a phone),
-// the screen made smaller for the band where the viewport has none to spare and the screen is
-// not at its smallest.
+// The "Your data" and "Your progress" buttons sit outside the screen: beside it, one under the
+// other, where the viewport leaves room at its side for the wider of them (a window, a tablet
+// on its side), else in a band of BAND pixels above it (a phone), side by side, or one under
+// the other in a band twice as high where the width has no room for both (a phone zoomed in);
+// the screen is made smaller for the band where the viewport has none to spare and the screen
+// is not at its smallest.
 export const BAND = 48;
-export const SIDE = 140;
+export const SIDE = 172;
+export const ONE_ROW = 300;
 
 // Where the screen sits on the page in a viewport of w x h CSS pixels: as large as fits, but no
 // smaller than MIN_SCALE unless that is wider than the viewport, centred; `bottom`, where the
@@ -46,9 +49,11 @@ export function pageLayout(w, h) {
     return { ...full, button: { beside: true, left: full.left + SCREEN_W * full.scale + 12,
                                 top: full.top + 12 } };
   }
-  const room = full.top >= BAND ? full : at(Math.max(1, h - BAND), BAND, null);
-  return { ...room, button: { beside: false, right: Math.max(8, room.left + 8),
-                              top: room.top - BAND + 6 } };
+  const rows = w >= ONE_ROW ? 1 : 2;
+  const band = BAND * rows;
+  const room = full.top >= band ? full : at(Math.max(1, h - band), band, null);
+  return { ...room, button: { beside: false, rows, right: Math.max(8, room.left + 8),
+                              top: room.top - band + 6 } };
 }
 
 // A press at page point (cx, cy) in screen units, clamped to the screen as the window does.

@@ -4,20 +4,23 @@
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
 import { assets, fontOf, imageFile } from './assets.js';
-import { $, app, mark, page, repaint } from './state.js';
+import { $, CONTINUES, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
 import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
-import { loadFolder, readEarly, syncData } from './persist.js';
+import { loadFolder, readEarly, syncData, whenTakenOver } from './persist.js';
 import { runAlone } from './single.js';
-import { addDataSection, placeDataButton, setUpDataDialog } from './data_dialog.js';
+import { addDataSection, deliver, placeDataButton, say, setUpDataDialog } from './data_dialog.js';
+import { openProgress, placeProgressButton, setUpProgress } from './progress.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
 import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
 import { fillSyncSection } from './sync_section.js';
+import { fillKeptSection } from './kept_copies.js';
 import * as access from './access.js';
 import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
+import { addReminderSection, registerReminderSync } from './remind.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -70,6 +73,7 @@ Object.assign(page, {
   notice: services.notice,
   canShare: services.canShare,
   share: services.share,
+  sharePage: services.sharePage,
   addDataSection,
   setUpSync, syncNow, stopSync, syncState,
   restCue, restCuesOn, setRestCues,
@@ -121,6 +125,24 @@ if (!framed && assets.firstFrame && assets.firstFrame.length &&
   fontsReady.then(() => painting.paintFirstPicture(assets.firstFrame));
 }
 
+// [SECTION] Presses before the app runs: a tap on the first picture is kept, at the point of
+// the screen it was made on, and given to the app as its first input when it starts, as the
+// press it was: it clicks, and the main menu, still arming, takes it as it takes any early
+// press. One tap is one press: only the pointer's press is taken (the click a browser sends
+// after a touch lands on the canvas, which listens to none).
+const earlyPresses = [];
+page.earlyPresses = earlyPresses;  // for the browser checks: read, never changed
+function keepEarlyPress(e) {
+  if (e.pointerType === 'mouse' && e.button !== 0) return;
+  e.preventDefault();
+  unlockAudio();
+  prepareTones();
+  // Before the first picture there is no screen to press on yet: placed when the app starts.
+  earlyPresses.push(page.firstPicture ? layout.pressPoint(painting.place, e.clientX, e.clientY)
+    : { clientX: e.clientX, clientY: e.clientY });
+}
+if (!framed) $('screen').addEventListener('pointerdown', keepEarlyPress);
+
 // [SECTION] Start: one running copy, the data folder, the fonts, the beat
 
 function boot(module, FS, IDBFS, dataDir) {
@@ -145,12 +167,15 @@ function boot(module, FS, IDBFS, dataDir) {
     }).observe(document.body);
   }
   watchPixelRatio();
-  // A waiting page reads the folder again when its turn comes: the running one changed it.
+  // A waiting page reads the folder again when its turn comes: the running one changed it. A
+  // page another copy took over from (the guard's heartbeat, or the database's holder) stops.
+  const stop = () => {
+    app.stopped = true;
+    overlays.elsewhere(true);
+  };
+  whenTakenOver(stop);
   versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
-                                     (on) => overlays.elsewhere(on), () => {
-                                       app.stopped = true;
-                                       overlays.elsewhere(true);
-                                     }));
+                                     (on) => overlays.elsewhere(on), stop));
 }
 
 function start(FS, IDBFS, dataDir, waited) {
@@ -159,15 +184,43 @@ function start(FS, IDBFS, dataDir, waited) {
     mark('vantor-start');
     app.started = true;
     page.started = true;
-    app.module._vantor_web_start();
+    // Only a launch shows the advert: not a page the app loaded again itself, nor one that
+    // waited for another copy to close.
+    app.module._vantor_web_start(waited || takeContinuation() ? 0 : 1);
     // The manifest's shortcut: straight to the training overview.
     if (new URLSearchParams(location.search).get('start') === 'training') {
       app.module._vantor_web_open_training();
     }
     listen();
+    for (const p of earlyPresses) {
+      const at = 'clientX' in p ? layout.pressPoint(painting.place, p.clientX, p.clientY) : p;
+      app.module._vantor_web_press(at.x, at.y);
+    }
+    if (earlyPresses.length) wake();
     setUpDataDialog();
+    setUpProgress();
+    access.orderPageButtons(['your-data', 'your-progress']);
+    // The data dialog opens the progress view too.
+    const progressPart = addDataSection('progress-section', 'Your progress');
+    const openIt = document.createElement('button');
+    openIt.id = 'data-progress';
+    openIt.type = 'button';
+    openIt.className = 'button secondary your-progress-open';
+    openIt.textContent = 'See your calendar, chart and streak';
+    openIt.setAttribute('aria-haspopup', 'dialog');
+    openIt.addEventListener('click', openProgress);
+    progressPart.append(openIt);
     startBeat();
     startSyncing();
+    // Reminders with the app closed, where the browser lets the worker be woken; and the
+    // reminders' part of the Your data dialog.
+    registerReminderSync().catch(() => {});
+    services.whenNotificationsAllowed(() => registerReminderSync().catch(() => {}));
+    addReminderSection(addDataSection, deliver, say);
+    // The copies kept aside, listed afresh each time the dialog opens.
+    let keptOpened = () => {};
+    keptOpened = fillKeptSection(addDataSection('kept-section', 'Copies kept aside',
+                                                () => keptOpened()));
     // The sync's part of the Your data dialog.
     let syncOpened = () => {};
     syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
@@ -176,8 +229,20 @@ function start(FS, IDBFS, dataDir, waited) {
   });
 }
 
+// Whether the page was loaded again by the app itself (continueVisit); asked once.
+function takeContinuation() {
+  try {
+    const marked = sessionStorage.getItem(CONTINUES) !== null;
+    sessionStorage.removeItem(CONTINUES);
+    return marked;
+  } catch (e) {
+    return false;
+  }
+}
+
 function listen() {
   const canvas = $('screen');
+  canvas.removeEventListener('pointerdown', keepEarlyPress);
   canvas.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     e.preventDefault();
@@ -206,6 +271,8 @@ function resize() {
   access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
   placeDataButton();
+  placeProgressButton();
+  access.orderPageButtons(['your-data', 'your-progress']);
   painting.paintAgainIfCleared();
   repaint();
 }
@@ -224,4 +291,6 @@ function watchPixelRatio() {
 
 // [SECTION] Installable and offline
 
-if (!framed) registerWorker(painting.afterFirstFrame);
+// The registration, for the checks: settles once the page registered its worker.
+page.workerRegistered = framed ? Promise.resolve(null)
+  : registerWorker(painting.afterFirstFrame, assets.hash);

@@ -146,16 +146,12 @@ export function messageBox(text) {
   }, 'message');
 }
 
-export function consent(permissions) {
+// The consent card: what the app asks and, in words, what Allow does.
+export function consent(question, explains) {
   openOverlay(() => {
     const dialog = $('consent-dialog');
-    const list = $('consent-list');
-    list.textContent = '';
-    for (const p of permissions) {
-      const item = document.createElement('li');
-      item.textContent = p;
-      list.appendChild(item);
-    }
+    $('consent-title').textContent = question;
+    $('consent-explains').textContent = explains;
     const finish = once(dialog, (allowed) => app.module._vantor_web_consent_done(allowed ? 1 : 0));
     $('consent-allow').onclick = () => finish(true);
     $('consent-deny').onclick = () => finish(false);

@@ -14,19 +14,29 @@
 // go (`versionchange`: another tab deletes the database) is let go and opened again, and the
 // whole folder is written.
 //
+// Only the running copy writes: the database names the copy that holds it (a record of its
+// own, outside the folder), which a page claims as it loads the folder, and every write-back
+// reads it in the very transaction that writes and aborts when another copy has claimed it
+// since (a tab the browser froze, taken over meanwhile, that wakes with a write-back queued).
+// Such a page writes nothing more and stops (whenTakenOver); the copy that runs goes on.
+//
 // Records that are no regular file or folder (a link's or FIFO's mode, a file without
 // contents, anything unreadable) are set aside as the desktop does with what is no file of
 // ours: moved to "NAME.unreadable-YYYYMMDDTHHMMSS" (local time) with one log line, and never
-// deleted.
+// deleted. A record set aside is never set aside again, even where it cannot be placed in the
+// folder (below a file, say): it stays in the database under the name it has.
 import { app, page } from './state.js';
 import { log, notice } from './services.js';
+import { DATA_DIR, FOLDER_STORE, bytesOf } from './folder_store.js';
 
-export const DATA_DIR = '/data';  // the app's data folder, and the name of its IndexedDB database
+export { DATA_DIR };
 const DB_VERSION = 21;
-const STORE = 'FILE_DATA';
+const STORE = FOLDER_STORE;
 const RETRY_MS = 3000;
 const SETTLE_MS = 15000;  // a transaction that has not settled by then has failed
 const ASIDE = '.unreadable-';
+const HOLDER = 'vantor-holder';  // the record naming the running copy: { id, writes }
+const ME = Math.random().toString(36).slice(2) + Date.now().toString(36);
 const S_IFMT = 0o170000;
 const S_IFDIR = 0o040000;
 const S_IFREG = 0o100000;
@@ -46,6 +56,10 @@ let again = false;
 let failing = false;
 let retryTimer = 0;
 const listeners = [];   // hear every completed write-back
+const takenOver = [];   // hear that another copy holds the database now
+const savingHeard = []; // hear each change between saving and failing to save
+let failingSince = null; // when the write-backs began to fail, while they fail
+let base = null;        // the holder record this page found as it loaded the folder
 page.syncs = 0;
 page.syncFailures = 0;
 page.syncPending = false;
@@ -53,6 +67,18 @@ page.syncPending = false;
 // Calls `fn` after every write-back that completed.
 export function afterWriteBack(fn) {
   listeners.push(fn);
+}
+
+// Calls `fn(since)` when write-backs begin to fail (`since`: the moment of the first that
+// failed) and `fn(null)` when one works again.
+export function whenSavingChanges(fn) {
+  savingHeard.push(fn);
+  if (failingSince) fn(failingSince);
+}
+
+// Calls `fn` once when a write-back finds the database held by another copy.
+export function whenTakenOver(fn) {
+  takenOver.push(fn);
 }
 
 // emscripten's FS, once the folder is loaded.
@@ -114,6 +140,18 @@ function openDatabase() {
   return opening;
 }
 
+// A page the browser freezes (a background tab on a phone) lets its connection go: held by a
+// frozen page it would stall every other tab's use of the database, the one that takes over
+// from it among them. The next write-back opens it again.
+if (typeof document !== 'undefined') {
+  document.addEventListener('freeze', () => {
+    if (!db) return;
+    const closing = db;
+    db = null;
+    closing.close();
+  });
+}
+
 // Reads every record of the folder's database ([path, value]); null when that cannot be done.
 function readRecords() {
   if (!globalThis.indexedDB) return Promise.resolve(null);
@@ -144,8 +182,10 @@ function readRecords() {
 function noStoredFolder(name) {
   const never = new Promise(() => {});
   if (!globalThis.indexedDB || !indexedDB.databases) return never;
+  const none = [];
+  none.firstVisit = true;
   return indexedDB.databases().then(
-    (list) => (list.some((d) => d.name === name) ? never : []), () => never);
+    (list) => (list.some((d) => d.name === name) ? never : none), () => never);
 }
 
 // Starts reading the stored folder; called at the page's first moment.
@@ -153,7 +193,7 @@ export function readEarly() {
   early = Promise.race([readRecords(), noStoredFolder(DATA_DIR)]);
 }
 
-// [SECTION] Loading
+// [SECTION] Records
 
 // "YYYYMMDDTHHMMSS" of a local moment (JavaScript's time has 53 bits: no 2038).
 export function localStamp(date) {
@@ -161,15 +201,6 @@ export function localStamp(date) {
   return String(date.getFullYear()).padStart(4, '0') + two(date.getMonth() + 1) +
     two(date.getDate()) + 'T' + two(date.getHours()) + two(date.getMinutes()) +
     two(date.getSeconds());
-}
-
-function bytesOf(contents) {
-  if (contents instanceof Uint8Array) return contents;
-  if (ArrayBuffer.isView(contents)) {
-    return new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength);
-  }
-  if (contents instanceof ArrayBuffer) return new Uint8Array(contents);
-  return null;
 }
 
 // What a stored record is: 'dir', 'file' (with its bytes) or null, a record to set aside.
@@ -210,7 +241,8 @@ export function populate(FS, entries) {
         odd.push([path, value]);
       }
     } catch (e) {
-      odd.push([path, value]);  // its folder is no folder, say: the desktop sets it aside too
+      // Its folder is no folder, say: the desktop sets it aside too; once.
+      if (!path.includes(ASIDE)) odd.push([path, value]);
     }
   }
   return odd;
@@ -249,16 +281,68 @@ function setAside(odd, taken) {
   }), () => []);
 }
 
-// Fills the data folder from IndexedDB (the early read where it has the records, unless
-// `readAgain`: another copy ran meanwhile) and sets odd records aside. Settles once the folder
-// is there.
+// [SECTION] The holder
+
+const holderOf = (entries) => (entries.find((e) => e[0] === HOLDER) || [])[1] || null;
+const sameHolder = (a, b) => (a && b ? a.id === b.id && a.writes === b.writes : a === b);
+
+// Whether a write may go on in a transaction that read `found` as the holder: this page's, or
+// the one this page found at its start (it has not been claimed since), or none (a database
+// made afresh).
+function mayWrite(found) {
+  return !found || found.id === ME || sameHolder(found, base);
+}
+
+// Claims the database for this page in one transaction, and gives the folder's records as they
+// stand then: `entries`, read earlier, when no copy wrote since, else read again in it. A claim
+// the browser refuses (no room) leaves `base` the holder: the first write-back claims it.
+function claim(entries) {
+  base = holderOf(entries);
+  return openDatabase().then((opened) => new Promise((resolve) => {
+    let now = entries;
+    const tx = opened.transaction([STORE], 'readwrite');
+    const store = tx.objectStore(STORE);
+    const got = store.get(HOLDER);
+    got.onsuccess = () => {
+      const found = got.result || null;
+      const mine = { id: ME, writes: found && typeof found.writes === 'number' ? found.writes : 0 };
+      if (!sameHolder(found, base)) {
+        base = found;
+        now = [];
+        const cursor = store.openCursor();
+        cursor.onsuccess = () => {
+          const c = cursor.result;
+          if (!c) return;
+          now.push([c.key, c.value]);
+          c.continue();
+        };
+      }
+      store.put(mine, HOLDER);
+    };
+    tx.oncomplete = () => resolve(now);
+    tx.onabort = tx.onerror = () => resolve(entries);
+  }), () => entries);
+}
+
+// [SECTION] Loading
+
+// Fills the data folder from IndexedDB (the early read where it has the records and no copy
+// wrote since, unless `readAgain`: another copy ran meanwhile) and sets odd records aside.
+// Settles once the folder is there.
 export function loadFolder(FS, IDBFS, dataDir, readAgain) {
   FSref = FS;
   try {
     FS.mkdir(dataDir);
   } catch (e) { /* already there */ }
   const read = dataDir === DATA_DIR && early && !readAgain ? early : readRecords();
-  return read.then((entries) => {
+  // A first visit has nothing to read again: it starts at once, its claim made meanwhile.
+  const claimed = (entries) => {
+    if (entries === null) return null;
+    if (!entries.firstVisit) return claim(entries);
+    claim(entries);
+    return entries;
+  };
+  return read.then(claimed).then((entries) => {
     if (entries === null) {
       log('could not load the saved data from the browser storage');
       return undefined;
@@ -310,22 +394,43 @@ function put(opened, now) {
     const watchdog = setTimeout(() => end(reject, new Error('the browser storage did not answer')),
                                 SETTLE_MS);
     let tx;
+    let other = false;
     try {
       tx = opened.transaction([STORE], 'readwrite');
       const store = tx.objectStore(STORE);
-      for (const [path, entry] of now) {
-        if (same(stored.get(path), entry)) continue;
-        const record = { timestamp: new Date(entry.mtime), mode: entry.mode };
-        if (!entry.dir) record.contents = entry.bytes;
-        store.put(record, path);
-      }
-      for (const path of stored.keys()) if (!now.has(path)) store.delete(path);
+      // The holder first: the writes follow only when it is still this page.
+      const got = store.get(HOLDER);
+      got.onsuccess = () => {
+        const found = got.result || null;
+        if (!mayWrite(found)) {
+          other = true;
+          tx.abort();
+          return;
+        }
+        for (const [path, entry] of now) {
+          if (same(stored.get(path), entry)) continue;
+          const record = { timestamp: new Date(entry.mtime), mode: entry.mode };
+          if (!entry.dir) record.contents = entry.bytes;
+          store.put(record, path);
+        }
+        for (const path of stored.keys()) if (!now.has(path)) store.delete(path);
+        const writes = found && typeof found.writes === 'number' ? found.writes : 0;
+        store.put({ id: ME, writes: writes + 1 }, HOLDER);
+      };
     } catch (e) {
       end(reject, e);
       return;
     }
     tx.oncomplete = () => end(resolve);
-    tx.onabort = () => end(reject, tx.error || new Error('the write was aborted'));
+    tx.onabort = () => {
+      if (other) {
+        const e = new Error('another copy of the app holds the browser storage now');
+        e.name = 'TakenOver';
+        end(reject, e);
+        return;
+      }
+      end(reject, tx.error || new Error('the write was aborted'));
+    };
     tx.onerror = () => end(reject, tx.error || new Error('the write failed'));
   });
 }
@@ -341,8 +446,10 @@ function succeeded(now) {
   retryTimer = 0;
   if (failing) {
     failing = false;
+    failingSince = null;
     log('saving to the browser storage works again');
     told(true);
+    for (const fn of savingHeard) fn(null);
   }
   for (const fn of listeners) fn();
 }
@@ -353,9 +460,11 @@ function failed(error) {
                (error.message || String(error))) || 'unknown';
   if (!failing) {
     failing = true;
+    failingSince = new Date();
     log('could not save to the browser storage (' + why + '); the data folder is kept and ' +
         'written again');
     told(false);
+    for (const fn of savingHeard) fn(failingSince);
   }
   clearTimeout(retryTimer);
   retryTimer = setTimeout(() => {
@@ -385,6 +494,15 @@ export function writeBack() {
     ? Promise.reject(new Error('the data folder could not be read'))
     : openDatabase().then((opened) => put(opened, now));
   attempt.then(() => succeeded(now), (e) => {
+    if (e && e.name === 'TakenOver') {
+      // Another copy runs on the stored folder: this page's folder is not the latest.
+      log('another copy of the app took over the browser storage; this page stops and writes ' +
+          'nothing more');
+      clearTimeout(retryTimer);
+      again = false;
+      for (const fn of takenOver.splice(0)) fn();
+      return;
+    }
     // A connection that failed may be one the browser closed: open a new one next time.
     if (db && e && e.name === 'InvalidStateError') db = null;
     failed(e);

@@ -1,14 +1,10 @@
 // The browser's services the app asks for: the local clock, the log, new tabs, keeping the
 // screen on, notifications and the notice line, the share sheet.
 import { $, app, page } from './state.js';
+import { NOTIFICATION_TAG, claimShowing, localNow as localDateTime } from './reminders.js';
 
-// The date-time value of a local wall-clock moment: days since 1899-12-30 00:00 with the time
-// of day as the fraction.
-export function localNow(date) {
-  const local = Date.UTC(date.getFullYear(), date.getMonth(), date.getDate(), date.getHours(),
-                         date.getMinutes(), date.getSeconds(), date.getMilliseconds());
-  return (local - Date.UTC(1899, 11, 30)) / 86400000;
-}
+// The date-time value of a local wall-clock moment (reminders.js, which the worker shares).
+export const localNow = localDateTime;
 
 export function log(text) {
   console.log('vantor: ' + text);
@@ -41,27 +37,56 @@ export function keepAwakeAgain() {
   if (wantAwake) keepAwakeNow();
 }
 
+const allowedHooks = [];
+
+// Calls `fn` when the person allows notifications at the app's question.
+export function whenNotificationsAllowed(fn) {
+  allowedHooks.push(fn);
+}
+
 export function askNotificationPermission() {
   if (!('Notification' in window) || Notification.permission !== 'default') return;
   try {
     const asked = Notification.requestPermission();
-    if (asked && asked.catch) asked.catch(() => {});
+    if (asked && asked.then) {
+      asked.then((answer) => {
+        if (answer === 'granted') for (const fn of allowedHooks) fn();
+      }, () => {});
+    }
   } catch (e) { /* browsers without the promise form */ }
 }
 
-export function notify(title, message) {
+// Shows a reminder: through the service worker's registration where it controls the page (a
+// phone shows no page-made Notification), else as a page Notification. A reminder with an `id`
+// is claimed first in the ledger it shares with the worker (reminders.js), so one the worker
+// showed while the app was closed is not shown again; a ledger that cannot be opened shows it
+// anyway (twice rather than never). False when notifications are not allowed.
+export function notify(title, message, id, data) {
   if (!('Notification' in window) || Notification.permission !== 'granted') return false;
-  const options = { body: message, icon: 'icons/icon-192.png', tag: 'vantor-reminder' };
-  if (navigator.serviceWorker && navigator.serviceWorker.controller) {
-    navigator.serviceWorker.ready.then((r) => r.showNotification(title, options), () => {});
-    return true;
-  }
-  try {
-    new Notification(title, options);
-    return true;
-  } catch (e) {
-    return false;
-  }
+  // It stays until the person taps or dismisses it, as an alarm does.
+  const options = { body: message, icon: 'icons/icon-192.png', tag: NOTIFICATION_TAG, data,
+                    requireInteraction: true };
+  const show = () => {
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) {
+      navigator.serviceWorker.ready.then((r) => r.showNotification(title, options), () => {});
+      return;
+    }
+    try {
+      new Notification(title, options);
+    } catch (e) {
+      log('a reminder could not be shown: ' + e);
+    }
+  };
+  const claimed = id && globalThis.indexedDB
+    ? claimShowing(indexedDB, id, Date.now()).catch(() => true) : Promise.resolve(true);
+  claimed.then((first) => {
+    if (first) {
+      show();
+    } else {
+      log('reminder ' + id + ' was shown already');
+    }
+  });
+  return true;
 }
 
 let noticeTimer = 0;
@@ -75,6 +100,30 @@ export function notice(title, message) {
 
 export function canShare() {
   return typeof navigator.share === 'function';
+}
+
+// The network's own share page, for a browser without a share sheet: the message goes to the
+// clipboard first (the page still has the focus the Allow press gave it), then the page opens in
+// a new tab that cannot reach back here. Says whether the tab opened and the message was copied.
+export function sharePage(address, message) {
+  page.lastUrl = address;
+  let copying = Promise.resolve(false);
+  try {
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      copying = navigator.clipboard.writeText(message).then(() => true, () => false);
+    }
+  } catch (e) { /* no clipboard */ }
+  let opened = false;
+  try {
+    const tab = window.open(address, '_blank');
+    if (tab) {
+      try {
+        tab.opener = null;
+      } catch (e) { /* already cut off */ }
+      opened = true;
+    }
+  } catch (e) { /* refused */ }
+  copying.then((copied) => app.module._vantor_web_share_page_done(opened ? 1 : 0, copied ? 1 : 0));
 }
 
 export function share(message, link) {

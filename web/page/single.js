@@ -7,7 +7,8 @@
 // stale and the running page does not answer a ping (a tab the browser slowed or froze answers
 // through the storage event, which no timer throttling holds back). A running page that finds
 // its heartbeat taken over (it was frozen meanwhile) stops and says that the app is open
-// elsewhere.
+// elsewhere; so does one whose write-back finds another copy holding the database
+// (web/page/persist.js).
 import { LOCK } from './offline.js';
 
 const KEY = 'vantor-chest-workout-running';
@@ -20,7 +21,7 @@ const CONFIRM_MS = 150;
 // Runs `run(waited)` once this page is the only running copy; `waited` is true when another
 // copy ran first (its data is to be read again). `waiting(on)` is told when this page starts
 // and stops waiting; `lost()` when a copy that ran was taken over. `options` stands in for the
-// browser's `locks`, `storage` (localStorage) and `window` (node's checks).
+// browser's `locks`, `storage` (localStorage), `window` and `timers` (node's checks).
 export function runAlone(run, waiting, lost, options = {}) {
   const locks = options.locks !== undefined ? options.locks : navigator.locks;
   if (locks && locks.request) {
@@ -40,7 +41,8 @@ export function runAlone(run, waiting, lost, options = {}) {
     });
     return;
   }
-  heartbeat(run, waiting, lost, options.storage || safeStorage(), options.window || window);
+  heartbeat(run, waiting, lost, options.storage || safeStorage(), options.window || window,
+            options.timers || globalThis);
 }
 
 function safeStorage() {
@@ -53,7 +55,7 @@ function safeStorage() {
   }
 }
 
-function heartbeat(run, waiting, lost, storage, win) {
+function heartbeat(run, waiting, lost, storage, win, timers) {
   if (!storage) {
     run(false);  // no way to tell another copy: run as a page alone
     return;
@@ -74,13 +76,14 @@ function heartbeat(run, waiting, lost, storage, win) {
   let pinged = 0;
   let timer = 0;
 
+  // Stamps the heartbeat, unless another copy holds it: this page was frozen or slowed long
+  // enough to be taken over, and that copy runs now; this one stops.
   const beat = () => {
     if (!running) return;
     const held = read();
     if (held && held.id !== me) {
-      // Taken over while this page was frozen: the other copy runs now.
       running = false;
-      clearInterval(timer);
+      timers.clearInterval(timer);
       lost();
       return;
     }
@@ -90,11 +93,11 @@ function heartbeat(run, waiting, lost, storage, win) {
     running = true;
     ran = true;
     if (waited) waiting(false);
-    timer = setInterval(beat, BEAT_MS);
+    timer = timers.setInterval(beat, BEAT_MS);
     win.addEventListener('pagehide', () => {
       if (!running) return;
       running = false;
-      clearInterval(timer);
+      timers.clearInterval(timer);
       if ((read() || {}).id === me) storage.removeItem(KEY);
     });
     // Back from the browser's page cache: it runs on if no other copy took over meanwhile.
@@ -107,7 +110,7 @@ function heartbeat(run, waiting, lost, storage, win) {
       }
       running = true;
       stamp();
-      timer = setInterval(beat, BEAT_MS);
+      timer = timers.setInterval(beat, BEAT_MS);
     });
     run(waited);
   };
@@ -131,7 +134,7 @@ function heartbeat(run, waiting, lost, storage, win) {
     }
     if (held && held.id !== me && now - pinged < ANSWER_MS) return;
     stamp();
-    setTimeout(() => {
+    timers.setTimeout(() => {
       const mine = read();
       if (mine && mine.id === me) {
         start();
@@ -142,12 +145,15 @@ function heartbeat(run, waiting, lost, storage, win) {
     }, CONFIRM_MS);
   };
   win.addEventListener('storage', (e) => {
-    if (e.key === PING && running) stamp();
+    // A ping is answered by a beat, never over another copy's stamp: a ping queued while this
+    // page was frozen arrives when it thaws, after the other copy took over.
+    if (e.key === PING) beat();
+    if (e.key === KEY && running) beat();
     if (e.key === KEY && e.newValue === null) tryTake();
   });
   tryTake();
-  const poll = setInterval(() => {
-    if (ran) clearInterval(poll);
+  const poll = timers.setInterval(() => {
+    if (ran) timers.clearInterval(poll);
     else tryTake();
   }, BEAT_MS);
 }

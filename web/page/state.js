@@ -20,3 +20,13 @@ export const mark = (name) => {
 export function repaint() {
   if (app.started) app.module._vantor_web_repaint();
 }
+
+// The page loads itself again within the same visit (a restored backup, say): the start that
+// follows is no launch (web/page/main.js).
+export const CONTINUES = 'vantor-chest-workout-continues';
+export function continueVisit() {
+  try {
+    sessionStorage.setItem(CONTINUES, '1');
+  } catch (e) { /* the next start counts as a launch */ }
+  location.reload();
+}

@@ -4,9 +4,12 @@
 // through the app's store and written back to IndexedDB at once.
 //
 // What is kept, in the origin's localStorage under "vantor-sync" and never in the save file:
-// the folder's address, the user name, the app password, and the last sync's time and outcome.
-// The password goes only into the Authorization header of requests to that folder: never into
-// an address, a log line or the page (the form's field is emptied once it is kept).
+// the folder's address, the user name, and the last sync's time and outcome. The app password
+// goes to the browser's own password store (PasswordCredential) where the browser takes it and
+// gives it back; else it is kept there too, where anyone with the browser's profile can read
+// it, and the dialog says so. The password goes only into the Authorization header of requests
+// to that folder: never into an address, a log line or the page (the form's field is emptied
+// once it is kept).
 //
 // Plain http reaches 127.0.0.1 and localhost alone (the page's Content-Security-Policy allows
 // https anywhere and those two).
@@ -64,6 +67,7 @@ export function syncState() {
   if (!kept || !kept.folder) return { setUp: false, line: 'Not syncing.' };
   return {
     setUp: true, folder: kept.folder, user: kept.user, paused: !!kept.paused,
+    passwordPlace: kept.inBrowser ? 'browser' : 'page',
     line: kept.lastTime ? `Last sync ${kept.lastTime}: ${kept.lastLine}`
       : 'Not synced yet.',
   };
@@ -133,7 +137,7 @@ async function readLimited(response) {
 // reached. (A page cannot tell an untrusted certificate from an unreachable server.)
 async function whyRefused(url) {
   try {
-    await fetch(url, { mode: 'no-cors', credentials: 'omit', cache: 'no-store', redirect: 'manual' });
+    await fetch(url, { mode: 'no-cors', credentials: 'omit', cache: 'no-store' });
     return BLOCKED;
   } catch (e) {
     return UNREACHABLE;
@@ -150,9 +154,9 @@ const nothing = () => ({ status: 0, headers: {}, bytes: new Uint8Array(0), tooLa
 
 // Carries one request; the answer as the bridge takes it (its transport, status, headers and
 // body bytes). Redirects are not followed: the password goes only where it was meant.
-async function carry(request, body, kept) {
+async function carry(request, body, kept, password) {
   if (request.delayMs > 0) await wait(request.delayMs);
-  const headers = { Authorization: basic(kept.user, kept.password), 'Cache-Control': 'no-cache' };
+  const headers = { Authorization: basic(kept.user, password), 'Cache-Control': 'no-cache' };
   if (request.ifMatch) headers['If-Match'] = request.ifMatch;
   if (request.ifNoneMatch) headers['If-None-Match'] = '*';
   if (request.ifUnmodifiedSince) headers['If-Unmodified-Since'] = request.ifUnmodifiedSince;
@@ -219,7 +223,46 @@ function answer(module, response) {
   }
 }
 
+// [SECTION] Where the app password is kept
+
+// Keeps `password` in the browser's own password store, where it takes it and gives it back at
+// once; `kept` then holds no copy. store() resolves whether or not the person (or the browser)
+// kept it, so only a credential given back counts.
+async function keepPassword(kept, password) {
+  kept.inBrowser = false;
+  kept.password = password;
+  if (typeof PasswordCredential !== 'function' || !navigator.credentials) return;
+  try {
+    await navigator.credentials.store(
+      new PasswordCredential({ id: kept.user, password, name: kept.user }));
+    const given = await navigator.credentials.get({ password: true, mediation: 'silent' });
+    if (given && given.id === kept.user && given.password === password) {
+      kept.inBrowser = true;
+      delete kept.password;
+    }
+  } catch (e) {
+    // The page's own copy stays.
+  }
+}
+
+async function passwordOf(kept) {
+  if (!kept.inBrowser) return kept.password || null;
+  try {
+    const given = await navigator.credentials.get({ password: true, mediation: 'silent' });
+    return given && given.id === kept.user ? given.password : null;
+  } catch (e) {
+    return null;
+  }
+}
+
 async function runOnce(kept) {
+  const password = await passwordOf(kept);
+  if (!password) {
+    return {
+      done: true, ok: false, passing: false, waits: true, changed: false,
+      line: 'The browser no longer gives the app password back; type it again and choose Sync now.',
+    };
+  }
   const module = app.module;
   const folder = cString(module, kept.folder);
   let step;
@@ -229,7 +272,9 @@ async function runOnce(kept) {
     module._free(folder.at);
   }
   // Bounded: the protocol caps its writes, and every step either ends it or counts one.
-  while (!step.done) step = answer(module, await carry(step, requestBody(module, step), kept));
+  while (!step.done) {
+    step = answer(module, await carry(step, requestBody(module, step), kept, password));
+  }
   // The merged file goes to IndexedDB now, not at the next frame's look.
   if (step.changed) page.syncData();
   return step;
@@ -301,6 +346,14 @@ function later(ms) {
 export function setUpSync(folder, user, password) {
   folder = String(folder || '').trim();
   user = String(user || '').trim();
+  // What is missing is said first, all of it: an empty address is no wrong one.
+  const missing = [[folder, 'the folder\'s address'], [user, 'the user name'],
+                   [password, 'the app password']].filter(([given]) => !given).map(([, what]) => what);
+  if (missing.length > 0) {
+    const list = missing.length === 1 ? missing[0]
+      : missing.slice(0, -1).join(', ') + ' and ' + missing[missing.length - 1];
+    return Promise.resolve({ ok: false, refused: true, line: 'Give ' + list + '.' });
+  }
   if (!/^https:\/\//i.test(folder) &&
       !/^http:\/\/(127\.0\.0\.1|localhost)(:\d+)?\//i.test(folder)) {
     return Promise.resolve({
@@ -308,24 +361,26 @@ export function setUpSync(folder, user, password) {
       line: 'The address must start with https:// (plain http only reaches this machine).',
     });
   }
-  if (!user || !password) {
-    return Promise.resolve({
-      ok: false, refused: true, line: 'Give the user name and the app password.',
-    });
-  }
-  if (!write({ folder, user, password })) {
-    return Promise.resolve({
-      ok: false, refused: true, line: 'The browser would not keep the settings.',
-    });
-  }
-  told();
-  return syncNow();
+  const kept = { folder, user };
+  return keepPassword(kept, password).then(() => {
+    if (!write(kept)) {
+      return { ok: false, refused: true, line: 'The browser would not keep the settings.' };
+    }
+    told();
+    return syncNow();
+  });
 }
 
 // Stops syncing and forgets the password and everything else kept for it.
 export function stopSync() {
   clearTimeout(timer);
   timer = 0;
+  const kept = read();
+  // A password in the browser's store is the person's to delete there; the page stops asking
+  // for it.
+  if (kept && kept.inBrowser && navigator.credentials && navigator.credentials.preventSilentAccess) {
+    navigator.credentials.preventSilentAccess().catch(() => {});
+  }
   write(null);
   told();
 }

@@ -4,6 +4,11 @@
 // soon as the password is kept, and never filled again: a kept password is only said to be kept.
 import { onSyncState, setUpSync, stopSync, syncNow, syncState } from './sync.js';
 
+const BROWSER_PLACE = 'The app password is kept in this browser\'s password manager.';
+const PAGE_PLACE = 'The app password is kept in this site\'s storage in this browser, unless ' +
+  'the browser\'s password manager takes it: anyone who can use this browser profile, or read ' +
+  'its files, can read it there. Use an app password made for this app alone.';
+
 function field(section, id, label, attributes) {
   const wrap = document.createElement('label');
   wrap.className = 'field';
@@ -42,6 +47,10 @@ export function fillSyncSection(section) {
   const password = field(section, 'sync-password', 'App password', {
     type: 'password', autocomplete: 'current-password',
   });
+  // Where the password is, and who can read it there.
+  const where = document.createElement('p');
+  where.id = 'sync-password-place';
+  section.append(where);
   const now = button(section, 'sync-now', 'Sync now', 'primary');
   const stop = button(section, 'sync-stop', 'Stop syncing', 'secondary');
 
@@ -57,6 +66,8 @@ export function fillSyncSection(section) {
     status.textContent = state.line;
     stop.disabled = !state.setUp;
     password.placeholder = state.setUp ? 'Kept (not shown); type a new one to change it' : '';
+    where.textContent = !state.setUp ? PAGE_PLACE.replace('is kept', 'will be kept')
+      : state.passwordPlace === 'browser' ? BROWSER_PLACE : PAGE_PLACE;
     if (state.setUp && document.activeElement !== url) url.value = state.folder;
     if (state.setUp && document.activeElement !== user) user.value = state.user;
   };
