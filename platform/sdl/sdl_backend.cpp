@@ -325,14 +325,12 @@ void SdlBackend::handle(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
             if (keyWatcher_ && keyWatcher_(event.key)) break;
-            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod))
+            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
+                !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
         case SDL_KEYUP:
             if (keyWatcher_) keyWatcher_(event.key);
-            if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
-                !side_.key(event.key.keysym.sym))
-                appKey(event.key.keysym.sym, event.key.keysym.mod);
             break;
         case SDL_TEXTINPUT:
             overlays_.text(event.text.text);
