@@ -19,6 +19,9 @@ namespace vantor::desktop {
 
 namespace {
 
+// Said to a Sync now or a Stop syncing while the keyring's part of the last one is going on.
+constexpr const char* kKeyringBusy = "The keyring has not answered yet; try again once it has.";
+
 std::string daysAndTotal(double days, double total) {
     return countText(days, "training day", "training days") + ", " +
            countText(total, "push-up", "push-ups") + " in all";
@@ -36,6 +39,10 @@ std::string clause(const std::ostringstream& err) {
 }  // namespace
 
 WindowDataService::WindowDataService(App& app, Syncs syncs) : app_(app), syncs_(std::move(syncs)) {}
+
+WindowDataService::~WindowDataService() {
+    if (keyring_) keyring_->worker.join();
+}
 
 std::filesystem::path WindowDataService::folder() const {
     return app_.store().folder();
@@ -200,6 +207,8 @@ std::string WindowDataService::deleteKept(const std::string& name) {
 
 WindowDataService::SyncState WindowDataService::syncState() {
     SyncState state;
+    state.said = lateSaid_;
+    state.saidSerial = lateSerial_;
     const std::optional<sync::Settings> settings = sync::readSettings(folder());
     if (!settings) {
         state.line = "Not syncing.";
@@ -214,8 +223,32 @@ WindowDataService::SyncState WindowDataService::syncState() {
     return state;
 }
 
+std::string WindowDataService::startKeyringWork(std::function<bool(std::string& said)> work,
+                                                std::function<void()> then, std::string meanwhile) {
+    keyring_ = std::make_unique<KeyringWork>();
+    keyring_->then = std::move(then);
+    KeyringWork* job = keyring_.get();
+    job->worker = std::thread([job, work = std::move(work), wake = syncs_.wake] {
+        job->ok = work(job->said);
+        job->done = true;
+        if (wake) wake();
+    });
+    return meanwhile;
+}
+
+bool WindowDataService::poll() {
+    if (!keyring_ || !keyring_->done) return false;
+    keyring_->worker.join();
+    const std::unique_ptr<KeyringWork> job = std::move(keyring_);
+    lateSaid_ = job->said;
+    ++lateSerial_;
+    if (job->ok && job->then) job->then();
+    return true;
+}
+
 std::string WindowDataService::syncNow(const std::string& folderAddress, const std::string& user,
                                        const std::string& password) {
+    if (keyring_) return kKeyringBusy;
     const SyncState state = syncState();
     const auto trimmed = [](std::string s) {
         while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -232,24 +265,38 @@ std::string WindowDataService::syncNow(const std::string& folderAddress, const s
         std::string error;
         DesktopServices* services = syncs_.services ? syncs_.services(error) : nullptr;
         if (services == nullptr) return "Syncing cannot be set up here: " + error + ".";
-        std::string said;
-        const std::string why = services->keepSyncSettings(folder(), address, name, password, said);
-        if (!why.empty()) return "Not set up: " + why + ".";
-        if (syncs_.setUp) syncs_.setUp();
-        return said + " Syncing now.";
+        // The password goes to the keyring (or the file) on the keyring's own thread.
+        return startKeyringWork(
+            [services, folder = folder(), address, name, password](std::string& said) {
+                std::string where;
+                const std::string why =
+                    services->keepSyncSettings(folder, address, name, password, where);
+                said = why.empty() ? where + " Syncing now." : "Not set up: " + why + ".";
+                return why.empty();
+            },
+            [this] {
+                if (syncs_.setUp) syncs_.setUp();
+            },
+            "Keeping the app password\xe2\x80\xa6");  // "…"
     }
     if (syncs_.setUp) syncs_.setUp();
     return "Syncing now.";
 }
 
 std::string WindowDataService::stopSync() {
+    if (keyring_) return kKeyringBusy;
     std::string error;
     DesktopServices* services = syncs_.services ? syncs_.services(error) : nullptr;
     if (services == nullptr) return "Syncing cannot be stopped here: " + error + ".";
     if (syncs_.stopped) syncs_.stopped();
-    const std::string why = services->forgetSyncSettings(folder());
-    if (!why.empty()) return "Not stopped: " + why + ".";
-    return "Syncing stopped; the app password is forgotten.";
+    return startKeyringWork(
+        [services, folder = folder()](std::string& said) {
+            const std::string why = services->forgetSyncSettings(folder);
+            said = why.empty() ? "Syncing stopped; the app password is forgotten."
+                               : "Not stopped: " + why + ".";
+            return why.empty();
+        },
+        {}, "Stopping: forgetting the app password\xe2\x80\xa6");  // "…"
 }
 
 // [SECTION] The person's switches

@@ -4,10 +4,13 @@
 // sentences are the browser's dialog's where both say the same thing.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "desktop/services.hpp"
 #include "platform/sdl/sdl_data_dialog.hpp"
@@ -24,9 +27,15 @@ class WindowDataService final : public sdl::DataDialogService {
         std::function<DesktopServices*(std::string& error)> services;
         std::function<void()> setUp;
         std::function<void()> stopped;
+        // Called on the keyring work's thread as it ends, so that a window asleep wakes to take
+        // it (poll()); thread-safe.
+        std::function<void()> wake;
     };
 
     WindowDataService(App& app, Syncs syncs);
+    ~WindowDataService();  // waits for a keyring that is still asked (its time is short)
+    WindowDataService(const WindowDataService&) = delete;
+    WindowDataService& operator=(const WindowDataService&) = delete;
 
     std::string summary() override;
     std::string proposedName(sdl::DataFile file) override;
@@ -50,6 +59,9 @@ class WindowDataService final : public sdl::DataDialogService {
     }
     // What "Your progress" opens: the window's progress view.
     void setProgress(std::function<void()> open) { progress_ = std::move(open); }
+    // On the window's thread at every wake: takes the end of a set-up or a stop whose keyring
+    // work has ended, and says so through syncState(); true when it did.
+    bool poll();
 
     static constexpr const char* kRestSounds = "Rest sounds";
     static constexpr const char* kReminders = "Reminders";
@@ -60,8 +72,23 @@ class WindowDataService final : public sdl::DataDialogService {
     // After a restore: the app starts again, so every screen reads the file restored.
     void startAgain();
 
+    // The keyring's part of a set-up or a stop, which may wait for the keyring up to its time:
+    // on a thread of its own, one at a time, so that the window answers every press meanwhile.
+    struct KeyringWork {
+        std::thread worker;
+        std::atomic<bool> done{false};
+        bool ok = false;  // written by the worker before `done`
+        std::string said;
+        std::function<void()> then;  // on the window's thread once done and ok
+    };
+    std::string startKeyringWork(std::function<bool(std::string& said)> work,
+                                 std::function<void()> then, std::string meanwhile);
+
     App& app_;
     Syncs syncs_;
+    std::unique_ptr<KeyringWork> keyring_;
+    std::string lateSaid_;
+    unsigned long lateSerial_ = 0;
     std::function<void()> progress_;
     // The backup last offered, checked.
     std::string offeredText_;

@@ -1,5 +1,6 @@
 #include "platform/net/credentials.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -38,24 +39,39 @@ const SecretSchema* schema() {
 
 }  // namespace
 
-Credentials::Credentials(std::filesystem::path dataFolder, bool useKeyring, int keyringMs)
-    : dataFolder_(std::move(dataFolder)), useKeyring_(useKeyring), keyringMs_(keyringMs) {}
+Credentials::Credentials(std::filesystem::path dataFolder, bool useKeyring, int keyringMs,
+                         const std::atomic<bool>* stop)
+    : dataFolder_(std::move(dataFolder)),
+      useKeyring_(useKeyring),
+      keyringMs_(keyringMs),
+      stop_(stop) {}
 
 #if VANTOR_HAVE_LIBSECRET
 namespace {
 
 // Runs `call` with a cancellable that is cancelled once `ms` have passed, so that a keyring that
-// never answers ends the call then.
+// never answers ends the call then, or once `stop` (when set) turns true, which is looked at
+// every 50 ms meanwhile.
 template <typename Call>
-auto withDeadline(int ms, bool& silent, const Call& call) {
+auto withDeadline(int ms, const std::atomic<bool>* stop, bool& silent, const Call& call) {
+    using Clock = std::chrono::steady_clock;
     GCancellable* cancellable = g_cancellable_new();
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
-            g_cancellable_cancel(cancellable);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+        const Clock::duration look = stop != nullptr
+                                         ? Clock::duration(std::chrono::milliseconds(50))
+                                         : deadline - Clock::now();
+        while (!ended.wait_until(lock, std::min(deadline, Clock::now() + look),
+                                 [&] { return done; })) {
+            if (Clock::now() >= deadline || (stop != nullptr && stop->load())) {
+                g_cancellable_cancel(cancellable);
+                return;
+            }
+        }
     });
     auto result = call(cancellable);
     {
@@ -102,12 +118,13 @@ files::Status Credentials::store(std::string_view folder, std::string_view user,
         const std::string folderText(folder), userText(user), secret(password);
         GError* error = nullptr;
         bool silent = false;
-        const gboolean stored = withDeadline(keyringMs_, silent, [&](GCancellable* cancellable) {
-            return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
-                                              "Vantor Chest Workout sync", secret.c_str(),
-                                              cancellable, &error, "folder", folderText.c_str(),
-                                              "user", userText.c_str(), nullptr);
-        });
+        const gboolean stored =
+            withDeadline(keyringMs_, stop_, silent, [&](GCancellable* cancellable) {
+                return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                  "Vantor Chest Workout sync", secret.c_str(),
+                                                  cancellable, &error, "folder", folderText.c_str(),
+                                                  "user", userText.c_str(), nullptr);
+            });
         if (stored) {
             if (error != nullptr) g_error_free(error);
             if (kept != nullptr) *kept = {Place::Keyring, {}};
@@ -135,7 +152,7 @@ Credentials::Found Credentials::find(std::string_view folder, std::string_view u
     if (keyringReachable()) {
         const std::string folderText(folder), userText(user);
         GError* error = nullptr;
-        gchar* secret = withDeadline(keyringMs_, found.keyringSilent, [&](GCancellable* c) {
+        gchar* secret = withDeadline(keyringMs_, stop_, found.keyringSilent, [&](GCancellable* c) {
             return secret_password_lookup_sync(schema(), c, &error, "folder", folderText.c_str(),
                                                "user", userText.c_str(), nullptr);
         });
@@ -160,7 +177,7 @@ void Credentials::forget(std::string_view folder, std::string_view user) const {
         const std::string folderText(folder), userText(user);
         GError* error = nullptr;
         bool silent = false;
-        withDeadline(keyringMs_, silent, [&](GCancellable* c) {
+        withDeadline(keyringMs_, stop_, silent, [&](GCancellable* c) {
             return secret_password_clear_sync(schema(), c, &error, "folder", folderText.c_str(),
                                               "user", userText.c_str(), nullptr);
         });

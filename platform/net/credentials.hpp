@@ -5,6 +5,7 @@
 // an address and never shown.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,8 +34,10 @@ class Credentials {
     static constexpr int kKeyringMs = 5000;
 
     // `useKeyring` false keeps everything in the file (the tests, or a build without libsecret).
+    // `stop`, when set, ends a keyring call waiting for its answer once it turns true (the
+    // window's syncs ending): the call then goes as one the keyring did not answer.
     explicit Credentials(std::filesystem::path dataFolder, bool useKeyring = true,
-                         int keyringMs = kKeyringMs);
+                         int keyringMs = kKeyringMs, const std::atomic<bool>* stop = nullptr);
 
     // Keeps `password` for `folder` and `user`; `kept` says where it went. A password kept in
     // the keyring removes an older copy from the file.
@@ -53,6 +56,7 @@ class Credentials {
     std::filesystem::path dataFolder_;
     bool useKeyring_;
     int keyringMs_;
+    const std::atomic<bool>* stop_;
 };
 
 }  // namespace vantor::net

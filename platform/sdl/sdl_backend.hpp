@@ -32,6 +32,7 @@
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
+#include "platform/linux/wake.hpp"
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
@@ -153,6 +154,9 @@ class SdlBackend {
     // questions over AT-SPI): `source` is asked and told at every wait until it is removed.
     void addWaitSource(WaitSource& source);
     void removeWaitSource(WaitSource& source);
+    // Ends the sleep from any thread (a worker whose result the window is to take): the next
+    // wait() returns at once. Thread-safe.
+    void wakeUp();
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
@@ -190,8 +194,16 @@ class SdlBackend {
     void setWindowIcon();
     // Shows the window, restored if minimised, and raises it above the others.
     void comeToFront();
-    // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
+    // Sleeps at most `ms` milliseconds (rounded up; negative: until something comes) on the
+    // display, the kernel's watches and the wait sources.
     void sleep(double ms);
+    // The kernel's watches of the data folder and the deadline of the next reminder
+    // (platform/linux/wake.hpp): set up once, the deadline set again after every look.
+    void watchFolder();
+    void armReminders();
+    // Takes what the watches and the deadline said: the reminders looked at when their file,
+    // the switch or the time of one changed, the save file marked as touched.
+    void lookOutside();
 
     SdlOptions options_;
     bool sdlInit_ = false;
@@ -232,6 +244,14 @@ class SdlBackend {
     InputEvents queued_;
     FocusKeys focusKeys_;
     DisplayConnection display_;
+    wake::Watches watches_;
+    wake::Deadline reminderDue_;
+    int wakeUp_ = -1;          // an eventfd other threads write to end the sleep
+    bool eventLooks_ = false;  // the watches and the deadline work: no once-a-second looks
+    bool lookAtReminders_ = false;
+    bool saveTouched_ = false;
+    std::vector<std::string> watchedNames_;  // the reminders' files in the data folder
+    std::vector<std::string> saveNames_;     // the save file's names (its link's target too)
     std::vector<WaitSource*> waitSources_;
     std::vector<pollfd> pollFds_;         // the last sleep's descriptors, the display's first
     std::vector<std::size_t> sourceFds_;  // where each source's descriptors begin in pollFds_

@@ -97,6 +97,7 @@ void DataDialogOverlay::show(View view) {
         syncFolder_ = state.folder;
         syncUser_ = state.user;
         syncPassword_.clear();
+        syncSaidSerial_ = state.saidSerial;  // an answer given before the view opened is old
     }
     build();
 }
@@ -373,6 +374,11 @@ std::vector<DataDialogOverlay::Row> DataDialogOverlay::keptAskRows() {
 
 std::vector<DataDialogOverlay::Row> DataDialogOverlay::syncRows() {
     const DataDialogService::SyncState state = service_.syncState();
+    if (state.saidSerial != syncSaidSerial_) {
+        // A set-up or a stop that waited for the keyring has ended.
+        syncSaidSerial_ = state.saidSerial;
+        said_ = state.said;
+    }
     std::vector<Row> rows;
     rows.push_back({.kind = Kind::Heading, .text = "Sync with a WebDAV folder"});
     if (!state.line.empty()) rows.push_back({.kind = Kind::Text, .text = state.line, .id = "line"});

@@ -67,12 +67,18 @@ class DataDialogService {
         std::string folder;
         std::string user;
         std::string line;  // the last sync's time and outcome, or what to do
+        // What a Sync now or a Stop syncing came to when it came later than its press (it
+        // waited for the keyring), and a number that changes with each such answer.
+        std::string said;
+        unsigned long saidSerial = 0;
     };
     virtual SyncState syncState() = 0;
     // Sets syncing up with what was typed when it differs from what is kept (or a password was
-    // typed), then syncs; what happened so far (a sync's end comes later, in syncState()).
+    // typed), then syncs; what happened so far (a sync's end comes later, in syncState(), and
+    // so does the end of a set-up that waits for the keyring).
     virtual std::string syncNow(const std::string& folder, const std::string& user,
                                 const std::string& password) = 0;
+    // Stops syncing; what happened so far (the end may come later, as with syncNow).
     virtual std::string stopSync() = 0;
 
     // The person's on-off choices, by name ("Rest sounds", "Reminders"), in the order shown.
@@ -172,6 +178,7 @@ class DataDialogOverlay final : public Overlay {
     std::string asked_;  // KeptAsk: the copy asked about ("" with deleting: every copy)
     bool askDelete_ = false;
     std::string syncFolder_, syncUser_, syncPassword_;
+    unsigned long syncSaidSerial_ = 0;  // Sync: the service's late answer last shown
 };
 
 }  // namespace vantor::sdl

@@ -69,4 +69,17 @@ bool SideButtons::key(SDL_Keycode key) const {
     return false;
 }
 
+void SideButtons::describe(Description& screen) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Box& b = boxes_[i];
+        if (b.w <= 0) continue;  // not laid out yet
+        const Rect rect{b.x, b.y, b.x + b.w, b.y + b.h};
+        DescribedButton button;
+        button.name = rows_[i].name;
+        button.rect = rect;
+        button.centre = rect.centre();
+        screen.buttons.push_back(std::move(button));
+    }
+}
+
 }  // namespace vantor::sdl

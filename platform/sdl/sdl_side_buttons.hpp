@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/describe.hpp"
 #include "app/screen.hpp"
 #include "platform/sdl/sdl_overlays.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
@@ -55,6 +56,9 @@ class SideButtons {
     bool press(double x, double y) const;
     // A key: true when it is a row's, which it opened.
     bool key(SDL_Keycode key) const;
+    // Adds the buttons, where layout() put them, after the screen's own, so that a screen reader
+    // finds them with the screen's (a press at a button's centre opens its row).
+    void describe(Description& screen) const;
 
   private:
     std::vector<SideButton> rows_;

@@ -5,8 +5,9 @@ none of them, as a keyring daemon that hangs does. Prints "ready" once it holds 
 
 Given PASSWORD_FILE, it wakes up at SIGUSR1: it writes "answering" to LOG, then answers every call
 it holds and every later one as a keyring holding one item whose secret is the file's first line
-(the "plain" algorithm, the item unlocked), writing "answered INTERFACE.MEMBER" for each. A lookup
-that comes to a good end after that line was still waiting when the signal came.
+(the "plain" algorithm, the item unlocked; a new item is taken and a deletion done, and neither
+changes what it holds), writing "answered INTERFACE.MEMBER" for each. A call that comes to a good
+end after that line was still waiting when the signal came.
 usage: silent_keyring.py LOG [PASSWORD_FILE]"""
 import signal
 import sys
@@ -67,6 +68,12 @@ def answer(message):
         if member.endswith("Collection.SearchItems"):
             return "ao", [found]
         return "aoao", [found, dbus.Array([], signature="o")]
+    if member == f"{SERVICE}.ReadAlias":
+        return "o", [dbus.ObjectPath(COLLECTION)]
+    if member == "org.freedesktop.Secret.Collection.CreateItem":
+        return "oo", [dbus.ObjectPath(ITEM), dbus.ObjectPath("/")]
+    if member == "org.freedesktop.Secret.Item.Delete":
+        return "o", [dbus.ObjectPath("/")]
     if member == f"{SERVICE}.Unlock":
         return "aoo", [dbus.Array(args[0], signature="o"), dbus.ObjectPath("/")]
     if member == f"{SERVICE}.GetSecrets":

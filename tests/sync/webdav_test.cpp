@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -328,6 +329,31 @@ TEST(SilentKeyring, TheWindowGoesOnWhileTheKeyringDoesNotAnswer) {
     }
     ASSERT_EQ(outcomes, 1);
     EXPECT_EQ(last.result, sync::Result::Synced) << last.line;
+}
+
+// Ending the window's syncs (Stop syncing, or the window closing) while the keyring holds a
+// look-up ends the look-up: the end waits neither for the keyring's time, here two minutes, nor
+// for D-Bus's own 25 seconds a call.
+TEST(SilentKeyring, EndingTheSyncsEndsALookUpTheKeyringHolds) {
+    const char* calls = std::getenv("VANTOR_SILENT_KEYRING_LOG");
+    if (calls == nullptr) GTEST_SKIP() << "needs the stand-in keyring of silent_keyring_check.sh";
+    WebDavServer server;
+    Device device({{"2/3/2026", 12}});
+    ASSERT_TRUE(device.writeSyncSettings(server));
+    IniStore store(device.dir.path());
+    SyncOptions options = fileOnly();
+    options.useKeyring = true;
+    options.keyringMs = 120000;
+    auto background = std::make_unique<BackgroundSync>(store, sync::saveFileHistory(), options);
+    const std::size_t before = test::readFile(calls).size();
+    background->tick(0);
+    // Bounded: the worker's first call reaches the stand-in at once.
+    for (int i = 0; i < 500 && test::readFile(calls).size() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(test::readFile(calls).size(), before) << "the keyring was never asked";
+    auto ended = std::async(std::launch::async, [&] { background.reset(); });
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the syncs waited for the keyring to end";
 }
 
 #ifdef VANTOR_APP_PATH

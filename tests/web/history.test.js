@@ -785,6 +785,7 @@ describe('the data dialog by keyboard', () => {
       assert.deepStrictEqual(await kept(), [text], 'the copy restored stays');
 
       await openDialog(page);
+      await page.waitForSelector('#kept-line-0');
       await tabTo(page, 'kept-delete-0');
       await page.keyboard.press('Enter');
       assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'kept-cancel',

@@ -56,7 +56,9 @@ def main():
             sys.exit("atspi_menu: the app is not on the accessibility bus")
         frame = wait(lambda: root.getChildAtIndex(0) if root.childCount == 1 else None)
         assert frame.getRole() == pyatspi.ROLE_FRAME, frame.getRoleName()
-        want = ["Training", "Full Version", "Record", "More Apps", "Settings", "Vantor on Facebook"]
+        # The screen's buttons, then the window's own beside the screen.
+        want = ["Training", "Full Version", "Record", "More Apps", "Settings", "Vantor on Facebook",
+                "Your progress", "Your data"]
         got = wait(lambda: list(buttons(frame)) == want and buttons(frame))
         if not got:
             sys.exit("atspi_menu: the main menu's buttons are %s" % list(buttons(frame)))

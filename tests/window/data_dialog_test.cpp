@@ -43,15 +43,12 @@ std::string saveWith(int days, int progress = 121) {
     return text;
 }
 
-// The stand-in portal, for the life of this object: it answers each file asked for with the
-// next of `answers` and writes down each request.
-class StandInPortal {
+// A stand-in service on the session bus (a script of tests/), for the life of this object: run
+// as `python3 SCRIPT LOG INPUT`, it writes down each call in LOG and says "ready" once it holds
+// its name.
+class StandIn {
   public:
-    StandInPortal(const fs::path& dir, const std::vector<std::string>& answers)
-        : log_(dir / "portal.log") {
-        std::string lines;
-        for (const std::string& a : answers) lines += a + "\n";
-        test::writeFile(dir / "answers", lines);
+    StandIn(const std::string& script, const fs::path& log, const fs::path& input) : log_(log) {
         test::writeFile(log_, "");
         int out[2];
         if (::pipe(out) != 0) return;
@@ -60,9 +57,9 @@ class StandInPortal {
             ::dup2(out[1], 1);
             ::close(out[0]);
             ::close(out[1]);
-            const std::string script = VANTOR_TEST_DATA "/../window/fake_file_portal.py";
-            ::execl("/usr/bin/python3", "python3", script.c_str(), log_.c_str(),
-                    (dir / "answers").c_str(), static_cast<char*>(nullptr));
+            const std::string path = VANTOR_TEST_DATA "/../" + script;
+            ::execl("/usr/bin/python3", "python3", path.c_str(), log_.c_str(), input.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -71,19 +68,47 @@ class StandInPortal {
             ::read(out[0], buffer, sizeof buffer - 1) > 0 && std::string(buffer).find("ready") == 0;
         ::close(out[0]);
     }
-    ~StandInPortal() {
+    ~StandIn() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
     bool ready() const { return ready_; }
     std::string log() const { return test::readFile(log_); }
+    void signal(int number) const { ::kill(pid_, number); }
 
   private:
     fs::path log_;
     pid_t pid_ = -1;
     bool ready_ = false;
+};
+
+// The stand-in portal (window/fake_file_portal.py): it answers each file asked for with the
+// next of `answers` and writes down each request.
+fs::path portalAnswers(const fs::path& dir, const std::vector<std::string>& answers) {
+    std::string lines;
+    for (const std::string& a : answers) lines += a + "\n";
+    test::writeFile(dir / "answers", lines);
+    return dir / "answers";
+}
+struct StandInPortal : StandIn {
+    StandInPortal(const fs::path& dir, const std::vector<std::string>& answers)
+        : StandIn("window/fake_file_portal.py", dir / "portal.log", portalAnswers(dir, answers)) {}
+};
+
+// The stand-in keyring (sync/silent_keyring.py): it holds every call it gets until release(),
+// then answers them and every later one as a keyring holding `password`.
+fs::path keyringPassword(const fs::path& dir, const std::string& password) {
+    test::writeFile(dir / "keyring-password", password + "\n");
+    return dir / "keyring-password";
+}
+struct StandInKeyring : StandIn {
+    StandInKeyring(const fs::path& dir, const std::string& password)
+        : StandIn("sync/silent_keyring.py", dir / "keyring.log", keyringPassword(dir, password)) {}
+    void release() const { signal(SIGUSR1); }
 };
 
 // The window app run frame by frame, keys sent to its window as SDL's events.
@@ -164,6 +189,16 @@ class DataWindow {
     bool press(const std::string& key) {
         if (!focus(key)) return false;
         this->key(SDLK_RETURN);
+        return true;
+    }
+    // In the sync's view: the server's folder, its user and password typed into the fields.
+    bool typeSyncSettings(const test::WebDavServer& server) {
+        if (!focus("Folder address")) return false;
+        type(server.folderUrl());
+        key(SDLK_TAB);
+        type(test::WebDavServer::kUser);
+        key(SDLK_TAB);
+        type(test::WebDavServer::kPassword);
         return true;
     }
     // Runs frames until `done` holds (up to 20 s).
@@ -334,14 +369,10 @@ TEST(DataDialogSync, SetUpAgainstAWebDavFolder) {
     w.key(SDLK_F2);
     ASSERT_TRUE(w.press("Sync with a WebDAV folder"));
     EXPECT_TRUE(w.says("Not syncing."));
-    ASSERT_TRUE(w.focus("Folder address"));
-    w.type(server.folderUrl());
-    w.key(SDLK_TAB);
-    w.type(test::WebDavServer::kUser);
-    w.key(SDLK_TAB);
-    w.type(test::WebDavServer::kPassword);
+    ASSERT_TRUE(w.typeSyncSettings(server));
     w.key(SDLK_RETURN);  // Enter in a field: Sync now
-    EXPECT_TRUE(w.says("Syncing with " + server.folderUrl())) << w.texts();
+    ASSERT_TRUE(w.waitFor([&] { return w.says("Syncing with " + server.folderUrl()); }))
+        << w.texts();
     ASSERT_TRUE(w.waitFor([&] { return w.says("Last sync "); })) << w.texts();
     EXPECT_TRUE(w.window().syncing());
     EXPECT_NE(test::readFile(server.file()).find("Day=4"), std::string::npos);
@@ -351,9 +382,51 @@ TEST(DataDialogSync, SetUpAgainstAWebDavFolder) {
         }
 
     ASSERT_TRUE(w.press("Stop syncing"));
-    EXPECT_TRUE(w.says("Syncing stopped"));
     EXPECT_FALSE(w.window().syncing());
+    ASSERT_TRUE(w.waitFor([&] { return w.says("Syncing stopped"); })) << w.texts();
     EXPECT_FALSE(fs::exists(data / "sync.ini"));
+}
+
+// The set-up and the stop ask the keyring off the window's thread: while the keyring holds the
+// password's store, the press that asked for it has been handled and so is the next one; once
+// the keyring answers, the password is in it (a store that had given up would have put it in
+// the file) and the sync runs; Stop syncing has it forgotten there.
+TEST(DataDialogKeyring, SetUpAndStopWhileTheKeyringTakesItsTime) {
+    test::TempDir dir("data-dialog-keyring");
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    test::writeFile(data / "savedata.ini", saveWith(4));
+    test::WebDavServer server;
+    StandInKeyring keyring(dir.path(), test::WebDavServer::kPassword);
+    ASSERT_TRUE(keyring.ready());
+    DataWindow w(data);
+    ASSERT_TRUE(w.started());
+    w.closeAdvert();
+    w.key(SDLK_F2);
+    ASSERT_TRUE(w.press("Sync with a WebDAV folder"));
+    ASSERT_TRUE(w.typeSyncSettings(server));
+    w.key(SDLK_RETURN);  // Sync now
+    EXPECT_TRUE(w.says("Keeping the app password")) << w.texts();
+    ASSERT_TRUE(w.waitFor([&] { return keyring.log().find("call ") != std::string::npos; }));
+    ASSERT_TRUE(w.press("Sync now"));
+    EXPECT_TRUE(w.says("The keyring has not answered yet")) << w.texts();
+    ASSERT_EQ(keyring.log().find("answering"), std::string::npos);
+
+    keyring.release();
+    ASSERT_TRUE(w.waitFor([&] { return w.says("the app password is in the keyring."); }))
+        << w.texts();
+    ASSERT_TRUE(w.waitFor([&] { return w.says("Last sync "); })) << w.texts();
+    EXPECT_NE(test::readFile(server.file()).find("Day=4"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data / "sync-password"));
+
+    ASSERT_TRUE(w.press("Stop syncing"));
+    EXPECT_FALSE(w.window().syncing());
+    ASSERT_TRUE(w.waitFor([&] {
+        return w.says("Syncing stopped; the app password is forgotten.");
+    })) << w.texts();
+    EXPECT_FALSE(fs::exists(data / "sync.ini"));
+    EXPECT_NE(keyring.log().find("answered org.freedesktop.Secret.Item.Delete"), std::string::npos)
+        << keyring.log();
 }
 
 }  // namespace
