@@ -41,14 +41,16 @@ class ScreenReaders {
     virtual sdl::WaitSource& waitSource() = 0;
 };
 
-// The window's syncs that start by themselves (platform/net/desktop_sync.hpp, BackgroundSync).
-class WindowSync {
+// The window's syncs that start by themselves (platform/net/desktop_sync.hpp, BackgroundSync),
+// as a source of the window's wait: it wakes the window when a sync is due by the clock, when
+// the save file changed (a day saved), when a route changed (the network back) and when a
+// sync's worker ended, and looks at its schedule then, on the window's thread between the
+// app's accesses; nothing else of it wakes the window.
+class WindowSync : public sdl::WaitSource {
   public:
-    virtual ~WindowSync() = default;
-    // `now` in seconds on a steady clock, on the window's thread between the app's accesses.
-    virtual void tick(double now) = 0;
-    // A sync at the next tick (the data dialog's Sync now); a paused sync starts again.
-    virtual void syncNow(double now) = 0;
+    // A sync as soon as the window next waits (the data dialog's Sync now); a paused sync
+    // starts again.
+    virtual void syncNow() = 0;
 };
 
 class DesktopServices {
@@ -75,7 +77,8 @@ class DesktopServices {
     virtual std::string forgetSyncSettings(const std::filesystem::path& dataFolder) = 0;
 
     virtual std::unique_ptr<ScreenReaders> screenReaders() = 0;
-    // The window's syncs over `store`; `onOutcome` hears each one's end on the window's thread.
+    // The window's syncs over `store`, the first one begun at once; `onOutcome` hears each
+    // one's end on the window's thread.
     virtual std::unique_ptr<WindowSync> windowSync(IniStore& store, OutcomeSink onOutcome) = 0;
 };
 

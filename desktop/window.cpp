@@ -1,7 +1,9 @@
 #include "desktop/window.hpp"
 
-#include <chrono>
+#include <poll.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "app/engine.hpp"
 #include "platform/sdl/sdl_notify.hpp"
@@ -36,12 +38,13 @@ bool Window::start(const Switches& switches) {
                                  .setUp =
                                      [this] {
                                          if (sync_) {
-                                             sync_->syncNow(steadyNow());
+                                             sync_->syncNow();
                                          } else {
                                              startSyncs();
                                          }
                                      },
-                                 .stopped = [this] { sync_.reset(); }});
+                                 .stopped = [this] { stopSyncs(); },
+                                 .wake = [this] { backend_.wakeUp(); }});
     data_->setProgress([this] { openProgress(); });
     backend_.sideButtons().add({"Your data", SDLK_F2, [this] { openDataDialog(); }});
     backend_.addWaitSource(chooser_);
@@ -71,10 +74,6 @@ DesktopServices* Window::services(std::string& error) {
     return services_;
 }
 
-double Window::steadyNow() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-}
-
 void Window::startSyncs() {
     std::string error;
     DesktopServices* late = services(error);
@@ -93,6 +92,12 @@ void Window::startSyncs() {
             platform.notices.notice("Vantor Chest Workout", outcome.line);
         backend_.overlays().changed();  // a data dialog showing says the outcome
     });
+    backend_.addWaitSource(*sync_);
+}
+
+void Window::stopSyncs() {
+    if (sync_) backend_.removeWaitSource(*sync_);
+    sync_.reset();
 }
 
 void Window::startLate() {
@@ -130,14 +135,14 @@ void Window::startLate() {
 }
 
 void Window::run(const std::function<bool()>& keepOn) {
-    // Frames by the clock, run only when something is due; asleep in between. The syncs look
-    // at their schedule at every wake (at least once a second).
+    // Frames by the clock, run only when something is due; asleep in between, woken also by
+    // the bridge's and the syncs' own wait sources (which look at the syncs' schedule).
     runByTheClock(
         backend_, *app_,
         [&] {
             if (keepOn && !keepOn()) return false;
             if (!lateStarted_ && backend_.framesPainted() > 0) startLate();
-            tickSyncs();
+            pollData();  // its keyring work's end wakes the window (Syncs::wake)
             return true;
         },
         [&] {
@@ -167,10 +172,18 @@ void Window::tellReaders() {
     readers_->show(view, backend_.screenPlace());
 }
 
-void Window::tickSyncs() {
+void Window::pollData() {
     // A set-up or a stop whose keyring work has ended: the data dialog showing says how it went.
     if (data_ && data_->poll()) backend_.overlays().changed();
-    if (sync_) sync_->tick(steadyNow());
+}
+
+void Window::tickSyncs() {
+    pollData();
+    if (!sync_) return;
+    std::vector<pollfd> fds;
+    (void)sync_->prepare(fds);
+    if (!fds.empty()) (void)::poll(fds.data(), fds.size(), 0);
+    sync_->dispatch(fds);
 }
 
 void Window::quit() {
@@ -178,7 +191,7 @@ void Window::quit() {
     if (readers_) backend_.removeWaitSource(readers_->waitSource());
     backend_.removeWaitSource(chooser_);
     chooser_.cancel();
-    sync_.reset();
+    stopSyncs();
     readers_.reset();
     if (app_) {
         app_->quit();

@@ -4,7 +4,6 @@
 // context in the window's sleep, and the syncs where syncing is set up.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,8 +55,9 @@ class Window {
     // shows.
     void openDataDialog();
     sdl::FileChooser& fileChooser() { return chooser_; }
-    // The syncs' look at their schedule, and at the data dialog's keyring work, which run()
-    // makes at every wake.
+    // For loops that run frame by frame instead of sleeping (tests): what a wake gives the data
+    // dialog's keyring work and the syncs (their descriptors looked at without waiting, their
+    // schedule after).
     void tickSyncs();
 
   private:
@@ -68,9 +68,12 @@ class Window {
     void tellReaders();
     // The late services, loaded at the first call; null (with `error`) when they cannot be.
     DesktopServices* services(std::string& error);
-    // The syncs that start by themselves, once syncing is set up.
+    // The syncs that start by themselves, once syncing is set up, in the window's sleep; and
+    // their end (the data dialog's Stop syncing).
     void startSyncs();
-    double steadyNow() const;
+    void stopSyncs();
+    // Takes the end of the data dialog's keyring work, at every wake.
+    void pollData();
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;
@@ -91,7 +94,6 @@ class Window {
     DesktopServices* services_ = nullptr;
     sdl::FileChooser chooser_;
     std::unique_ptr<WindowDataService> data_;
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vantor::desktop

@@ -32,6 +32,7 @@
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
+#include "platform/linux/wake.hpp"
 #include "platform/sdl/sdl_ads.hpp"
 #include "platform/sdl/sdl_atspi_tree.hpp"
 #include "platform/sdl/sdl_cues.hpp"
@@ -154,6 +155,9 @@ class SdlBackend {
     // questions over AT-SPI): `source` is asked and told at every wait until it is removed.
     void addWaitSource(WaitSource& source);
     void removeWaitSource(WaitSource& source);
+    // Ends the sleep from any thread (a worker whose result the window is to take): the next
+    // wait() returns at once. Thread-safe.
+    void wakeUp();
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
     // Hears every key pressed and let go before the overlays and the app do; a key it takes
     // (true: a screen reader's command) goes no further.
@@ -204,8 +208,16 @@ class SdlBackend {
     void setWindowIcon();
     // Shows the window, restored if minimised, and raises it above the others.
     void comeToFront();
-    // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
+    // Sleeps at most `ms` milliseconds (rounded up; negative: until something comes) on the
+    // display, the kernel's watches and the wait sources.
     void sleep(double ms);
+    // The kernel's watches of the data folder and the deadline of the next reminder
+    // (platform/linux/wake.hpp): set up once, the deadline set again after every look.
+    void watchFolder();
+    void armReminders();
+    // Takes what the watches and the deadline said: the reminders looked at when their file,
+    // the switch or the time of one changed, the save file marked as touched.
+    void lookOutside();
 
     SdlOptions options_;
     bool sdlInit_ = false;
@@ -247,6 +259,14 @@ class SdlBackend {
     FocusKeys focusKeys_;
     KeyWatcher keyWatcher_;
     DisplayConnection display_;
+    wake::Watches watches_;
+    wake::Deadline reminderDue_;
+    int wakeUp_ = -1;          // an eventfd other threads write to end the sleep
+    bool eventLooks_ = false;  // the watches and the deadline work: no once-a-second looks
+    bool lookAtReminders_ = false;
+    bool saveTouched_ = false;
+    std::vector<std::string> watchedNames_;  // the reminders' files in the data folder
+    std::vector<std::string> saveNames_;     // the save file's names (its link's target too)
     std::vector<WaitSource*> waitSources_;
     std::vector<pollfd> pollFds_;         // the last sleep's descriptors, the display's first
     std::vector<std::size_t> sourceFds_;  // where each source's descriptors begin in pollFds_
