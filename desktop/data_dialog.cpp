@@ -228,9 +228,10 @@ std::string WindowDataService::startKeyringWork(std::function<bool(std::string& 
     keyring_ = std::make_unique<KeyringWork>();
     keyring_->then = std::move(then);
     KeyringWork* job = keyring_.get();
-    job->worker = std::thread([job, work = std::move(work)] {
+    job->worker = std::thread([job, work = std::move(work), wake = syncs_.wake] {
         job->ok = work(job->said);
         job->done = true;
+        if (wake) wake();
     });
     return meanwhile;
 }

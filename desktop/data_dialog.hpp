@@ -27,6 +27,9 @@ class WindowDataService final : public sdl::DataDialogService {
         std::function<DesktopServices*(std::string& error)> services;
         std::function<void()> setUp;
         std::function<void()> stopped;
+        // Called on the keyring work's thread as it ends, so that a window asleep wakes to take
+        // it (poll()); thread-safe.
+        std::function<void()> wake;
     };
 
     WindowDataService(App& app, Syncs syncs);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/describe.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 #include "platform/sdl/sdl_wait.hpp"
 #include "save/ini_store.hpp"
 #include "sync/protocol.hpp"
@@ -32,20 +33,24 @@ class ScreenReaders {
     // Puts the tree on the bus; false when the session has no AT-SPI. `press` hears each
     // button's action.
     virtual bool start(PressFn press) = 0;
-    virtual void show(const Description& screen, const std::string& windowTitle,
-                      const std::optional<Rect>& focused) = 0;
+    // What the window shows now (platform/sdl/sdl_atspi_tree.hpp), and where it lies.
+    virtual void show(const sdl::AccessView& view, const sdl::ScreenPlace& place) = 0;
+    // A key the window got, before the app: true when the screen reader took it.
+    virtual bool key(const SDL_KeyboardEvent& key) = 0;
     // GLib's main context, for the window's sleep (valid once start() said true).
     virtual sdl::WaitSource& waitSource() = 0;
 };
 
-// The window's syncs that start by themselves (platform/net/desktop_sync.hpp, BackgroundSync).
-class WindowSync {
+// The window's syncs that start by themselves (platform/net/desktop_sync.hpp, BackgroundSync),
+// as a source of the window's wait: it wakes the window when a sync is due by the clock, when
+// the save file changed (a day saved), when a route changed (the network back) and when a
+// sync's worker ended, and looks at its schedule then, on the window's thread between the
+// app's accesses; nothing else of it wakes the window.
+class WindowSync : public sdl::WaitSource {
   public:
-    virtual ~WindowSync() = default;
-    // `now` in seconds on a steady clock, on the window's thread between the app's accesses.
-    virtual void tick(double now) = 0;
-    // A sync at the next tick (the data dialog's Sync now); a paused sync starts again.
-    virtual void syncNow(double now) = 0;
+    // A sync as soon as the window next waits (the data dialog's Sync now); a paused sync
+    // starts again.
+    virtual void syncNow() = 0;
 };
 
 class DesktopServices {
@@ -72,7 +77,8 @@ class DesktopServices {
     virtual std::string forgetSyncSettings(const std::filesystem::path& dataFolder) = 0;
 
     virtual std::unique_ptr<ScreenReaders> screenReaders() = 0;
-    // The window's syncs over `store`; `onOutcome` hears each one's end on the window's thread.
+    // The window's syncs over `store`, the first one begun at once; `onOutcome` hears each
+    // one's end on the window's thread.
     virtual std::unique_ptr<WindowSync> windowSync(IniStore& store, OutcomeSink onOutcome) = 0;
 };
 

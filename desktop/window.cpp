@@ -1,7 +1,9 @@
 #include "desktop/window.hpp"
 
-#include <chrono>
+#include <poll.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "app/engine.hpp"
 #include "platform/sdl/sdl_notify.hpp"
@@ -36,12 +38,13 @@ bool Window::start(const Switches& switches) {
                                  .setUp =
                                      [this] {
                                          if (sync_) {
-                                             sync_->syncNow(steadyNow());
+                                             sync_->syncNow();
                                          } else {
                                              startSyncs();
                                          }
                                      },
-                                 .stopped = [this] { sync_.reset(); }});
+                                 .stopped = [this] { stopSyncs(); },
+                                 .wake = [this] { backend_.wakeUp(); }});
     data_->setProgress([this] { openProgress(); });
     backend_.sideButtons().add({"Your data", SDLK_F2, [this] { openDataDialog(); }});
     backend_.addWaitSource(chooser_);
@@ -71,10 +74,6 @@ DesktopServices* Window::services(std::string& error) {
     return services_;
 }
 
-double Window::steadyNow() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-}
-
 void Window::startSyncs() {
     std::string error;
     DesktopServices* late = services(error);
@@ -93,6 +92,12 @@ void Window::startSyncs() {
             platform.notices.notice("Vantor Chest Workout", outcome.line);
         backend_.overlays().changed();  // a data dialog showing says the outcome
     });
+    backend_.addWaitSource(*sync_);
+}
+
+void Window::stopSyncs() {
+    if (sync_) backend_.removeWaitSource(*sync_);
+    sync_.reset();
 }
 
 void Window::startLate() {
@@ -115,6 +120,12 @@ void Window::startLate() {
         readers_ = services->screenReaders();
         if (readers_->start([this](double x, double y) { backend_.tap(x, y); })) {
             backend_.addWaitSource(readers_->waitSource());
+            // The tree is first told at a wake half a second on (the window wakes at least once
+            // a second), once the registry has told the screen readers of the app: what the
+            // bridge says before, they do not hear.
+            readersFrom_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            backend_.setKeyWatcher(
+                [this](const SDL_KeyboardEvent& key) { return readers_ && readers_->key(key); });
         } else {
             readers_.reset();
         }
@@ -124,38 +135,63 @@ void Window::startLate() {
 }
 
 void Window::run(const std::function<bool()>& keepOn) {
-    // Frames by the clock, run only when something is due; asleep in between. The syncs look
-    // at their schedule at every wake (at least once a second).
+    // Frames by the clock, run only when something is due; asleep in between, woken also by
+    // the bridge's and the syncs' own wait sources (which look at the syncs' schedule).
     runByTheClock(
         backend_, *app_,
         [&] {
             if (keepOn && !keepOn()) return false;
             if (!lateStarted_ && backend_.framesPainted() > 0) startLate();
-            tickSyncs();
+            pollData();  // its keyring work's end wakes the window (Syncs::wake)
             return true;
         },
         [&] {
             backend_.showFocus(app_->focusRing());
             backend_.setTitle(app_->screenTitle());
-            if (readers_) {
-                Description screen = app_->describe();
-                backend_.sideButtons().describe(screen);
-                readers_->show(screen, windowTitle(app_->screenTitle()), app_->focusRing());
-            }
+            if (readers_ && std::chrono::steady_clock::now() >= readersFrom_) tellReaders();
         });
 }
 
-void Window::tickSyncs() {
+void Window::tellReaders() {
+    const std::optional<Rect> ring = app_->focusRing();
+    const bool focus = backend_.hasFocus();
+    if (app_->engine().frame() == told_.frame && backend_.overlays().changes() == told_.overlays &&
+        ring == told_.ring && focus == told_.focus)
+        return;
+    told_.frame = app_->engine().frame();
+    told_.overlays = backend_.overlays().changes();
+    told_.ring = ring;
+    told_.focus = focus;
+    Description screen = app_->describe();
+    backend_.sideButtons().describe(screen);
+    sdl::AccessView view = backend_.accessView(std::move(screen), app_->focusedButton());
+    view.now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    view.announce = announcement(told_.screen ? &*told_.screen : nullptr, view.screen);
+    told_.screen = view.screen;
+    readers_->show(view, backend_.screenPlace());
+}
+
+void Window::pollData() {
     // A set-up or a stop whose keyring work has ended: the data dialog showing says how it went.
     if (data_ && data_->poll()) backend_.overlays().changed();
-    if (sync_) sync_->tick(steadyNow());
+}
+
+void Window::tickSyncs() {
+    pollData();
+    if (!sync_) return;
+    std::vector<pollfd> fds;
+    (void)sync_->prepare(fds);
+    if (!fds.empty()) (void)::poll(fds.data(), fds.size(), 0);
+    sync_->dispatch(fds);
 }
 
 void Window::quit() {
+    backend_.setKeyWatcher({});
     if (readers_) backend_.removeWaitSource(readers_->waitSource());
     backend_.removeWaitSource(chooser_);
     chooser_.cancel();
-    sync_.reset();
+    stopSyncs();
     readers_.reset();
     if (app_) {
         app_->quit();

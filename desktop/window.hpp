@@ -4,7 +4,6 @@
 // context in the window's sleep, and the syncs where syncing is set up.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,17 +55,25 @@ class Window {
     // shows.
     void openDataDialog();
     sdl::FileChooser& fileChooser() { return chooser_; }
-    // The syncs' look at their schedule, and at the data dialog's keyring work, which run()
-    // makes at every wake.
+    // For loops that run frame by frame instead of sleeping (tests): what a wake gives the data
+    // dialog's keyring work and the syncs (their descriptors looked at without waiting, their
+    // schedule after).
     void tickSyncs();
 
   private:
     void startLate();
+    // Tells the screen readers what the window shows, when frames ran, an overlay changed, the
+    // ring moved or the window's focus changed since it last told them; what a screen's change
+    // announces is said once.
+    void tellReaders();
     // The late services, loaded at the first call; null (with `error`) when they cannot be.
     DesktopServices* services(std::string& error);
-    // The syncs that start by themselves, once syncing is set up.
+    // The syncs that start by themselves, once syncing is set up, in the window's sleep; and
+    // their end (the data dialog's Stop syncing).
     void startSyncs();
-    double steadyNow() const;
+    void stopSyncs();
+    // Takes the end of the data dialog's keyring work, at every wake.
+    void pollData();
 
     sdl::SdlBackend backend_;
     std::filesystem::path servicesLibrary_;
@@ -74,11 +81,19 @@ class Window {
     progress::ProgressSource progress_;  // the progress view, made once per change of the file
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
+    std::chrono::steady_clock::time_point readersFrom_;
     std::unique_ptr<WindowSync> sync_;
+    struct Told {
+        std::optional<Description> screen;
+        long frame = -1;
+        unsigned long overlays = ~0ul;
+        std::optional<Rect> ring;
+        bool focus = false;
+    };
+    Told told_;
     DesktopServices* services_ = nullptr;
     sdl::FileChooser chooser_;
     std::unique_ptr<WindowDataService> data_;
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vantor::desktop

@@ -6,6 +6,8 @@
 // is said once, not at every try. Times are seconds on a steady clock.
 #pragma once
 
+#include <optional>
+
 #include "sync/protocol.hpp"
 
 namespace vantor::sync {
@@ -33,6 +35,12 @@ class Schedule {
     bool due(double now) const { return !running_ && !paused_ && due_ && now >= dueAt_; }
     bool running() const { return running_; }
     bool paused() const { return paused_; }
+    // When the next sync is due, for a caller that sleeps until then; nothing while one runs, while
+    // paused or while none is due.
+    std::optional<double> nextDue() const {
+        if (running_ || paused_ || !due_) return std::nullopt;
+        return dueAt_;
+    }
 
   private:
     void dueAt(double at);

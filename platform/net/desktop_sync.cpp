@@ -263,21 +263,35 @@ double BackgroundSync::dayCount() {
     return day;
 }
 
+void BackgroundSync::lookAround(double now) {
+    // A day saved since makes a sync due a few seconds later.
+    lastCheck_ = now;
+    const double day = dayCount();
+    if (day != lastDay_) schedule_.daySaved(now);
+    lastDay_ = day;
+    // A network back after a try that failed for want of one: try again now.
+    const bool up = networkAvailable();
+    if (up && !networkUp_) schedule_.networkBack(now);
+    networkUp_ = up;
+}
+
+void BackgroundSync::look(double now) {
+    if (lastCheck_ >= 0) lookAround(now);
+    tick(now);
+}
+
+std::optional<double> BackgroundSync::nextDue() const {
+    if (worker_.joinable()) return std::nullopt;
+    return schedule_.nextDue();
+}
+
 void BackgroundSync::tick(double now) {
     if (lastCheck_ < 0) {
         lastCheck_ = now;
         lastDay_ = dayCount();
         schedule_.started(now);
     } else if (now - lastCheck_ >= 1) {
-        // Once a second: a day saved since makes a sync due a few seconds later.
-        lastCheck_ = now;
-        const double day = dayCount();
-        if (day != lastDay_) schedule_.daySaved(now);
-        lastDay_ = day;
-        // A network back after a try that failed for want of one: try again now.
-        const bool up = networkAvailable();
-        if (up && !networkUp_) schedule_.networkBack(now);
-        networkUp_ = up;
+        lookAround(now);  // once a second
     }
     if (worker_.joinable()) {
         if (done_) collect(now);
@@ -322,6 +336,7 @@ void BackgroundSync::begin(double now) {
                                 sync::localSide(store_.folder(), text), history_, options_, &stop_);
         }
         done_ = true;
+        if (options_.workerDone) options_.workerDone();
     });
 }
 

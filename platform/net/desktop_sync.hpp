@@ -29,6 +29,9 @@ struct SyncOptions {
     CurlTransport::Limits limits{};
     // A clock for the outcome's time stamp, "YYYY-MM-DD HH:MM" local; null: the system's.
     std::string (*stamp)() = nullptr;
+    // Called on the window's sync worker as it ends, so that a window asleep wakes to take the
+    // outcome (BackgroundSync); empty: the next tick() takes it.
+    std::function<void()> workerDone;
 };
 
 // The network part of a sync, on any thread: the protocol run over libcurl from the local
@@ -85,8 +88,16 @@ class BackgroundSync {
     BackgroundSync(const BackgroundSync&) = delete;
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 
-    // `now` in seconds on a steady clock.
+    // `now` in seconds on a steady clock. Looks once a second at most (when called that often)
+    // at whether a day was saved and whether the network is back.
     void tick(double now);
+    // Looks at both now, then ticks: for a caller that the kernel told that the save file or
+    // the routes changed, and that otherwise sleeps until nextDue().
+    void look(double now);
+    // When tick() next has something to do by the clock (seconds on the same clock): the next
+    // sync due; nothing while a sync runs (its worker's end, SyncOptions::workerDone) or while
+    // none is due.
+    std::optional<double> nextDue() const;
     void syncNow(double now) { schedule_.syncNow(now); }
     bool running() const { return worker_.joinable(); }
     // The last outcome line installed, for the log.
@@ -95,6 +106,7 @@ class BackgroundSync {
   private:
     void begin(double now);
     void collect(double now);
+    void lookAround(double now);
     double dayCount();
 
     IniStore& store_;

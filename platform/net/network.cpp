@@ -1,5 +1,12 @@
 #include "platform/net/network.hpp"
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +91,42 @@ bool networkAvailable() {
     const bool read6 = v6.outcome == files::ReadOutcome::Read;
     if (!read4 && !read6) return true;
     return (read4 && hasDefaultRouteV4(v4.text)) || (read6 && hasDefaultRouteV6(v6.text));
+}
+
+RouteChanges::RouteChanges()
+    : fd_(::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE)) {
+    if (fd_ < 0) return;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RouteChanges::~RouteChanges() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RouteChanges::take() {
+    if (fd_ < 0) return false;
+    bool any = false;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // ENOBUFS: more changed than the socket kept, which is a change too.
+        if (n < 0 && errno == ENOBUFS) {
+            any = true;
+            continue;
+        }
+        return any;  // EAGAIN: nothing more
+    }
 }
 
 }  // namespace vantor::net

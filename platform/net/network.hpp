@@ -16,4 +16,23 @@ bool hasDefaultRouteV6(std::string_view table);
 // Both tables read now; true where they cannot be read (no /proc: assume a network).
 bool networkAvailable();
 
+// The kernel's word that a route or a link changed (a netlink socket on the routing groups):
+// whether a way out came back is looked at when something changed, never polled.
+class RouteChanges {
+  public:
+    RouteChanges();
+    ~RouteChanges();
+    RouteChanges(const RouteChanges&) = delete;
+    RouteChanges& operator=(const RouteChanges&) = delete;
+
+    // False when the kernel gave no such socket.
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Reads what came without waiting; true when anything did.
+    bool take();
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace vantor::net

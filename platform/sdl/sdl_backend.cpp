@@ -14,8 +14,15 @@
 #include <string>
 #include <utility>
 
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <ctime>
+
 #include "app/engine.hpp"
 #include "app/frame_clock.hpp"
+#include "app/local_clock.hpp"
 
 #include "files/files.hpp"
 #include "platform/sdl/sdl_assets.hpp"
@@ -65,7 +72,8 @@ std::filesystem::path userDataDir(std::string& error) {
 
 // [SECTION] Start and end
 
-SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {}
+SdlBackend::SdlBackend(SdlOptions options)
+    : options_(std::move(options)), wakeUp_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SdlBackend::~SdlBackend() {
     platform_.reset();
@@ -81,6 +89,7 @@ SdlBackend::~SdlBackend() {
     if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (sdlInit_) SDL_Quit();
+    if (wakeUp_ >= 0) ::close(wakeUp_);
 }
 
 bool SdlBackend::start() {
@@ -192,6 +201,7 @@ bool SdlBackend::start() {
     // The first look at the reminders (those that fell due while the app was closed) comes with
     // the first inputs, after the app has applied the command line's switches.
     lastReminderCheck_ = SDL_GetTicks64() - kReminderCheckMs;
+    watchFolder();
     nextFrame_ = SDL_GetPerformanceCounter();
     beatStart_ = nextFrame_;
     return true;
@@ -207,6 +217,50 @@ void SdlBackend::setTitle(const std::string& screenTitle) {
     if (title == title_) return;
     title_ = std::move(title);
     SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+AccessView SdlBackend::accessView(Description screen, std::optional<std::size_t> focused) const {
+    AccessView view;
+    view.frameName = title_;
+    view.screen = std::move(screen);
+    view.focusedButton = focused;
+    view.active = hasFocus();
+    if (const Overlay* showing = overlays_.front()) {
+        view.overlay = overlays_.frontSerial();
+        view.overlayTitle = std::string(showing->title());
+        view.overlayParts = showing->parts();
+        view.overlayFocus = showing->focused();
+    }
+    return view;
+}
+
+bool SdlBackend::hasFocus() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+ScreenPlace SdlBackend::screenPlace() const {
+    ScreenPlace place;
+    if (window_ == nullptr || sdlRenderer_ == nullptr) return place;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    // The letterboxed screen within the window, in window points.
+    SDL_Rect viewport{};
+    float sx = 1;
+    float sy = 1;
+    SDL_RenderGetViewport(sdlRenderer_, &viewport);
+    SDL_RenderGetScale(sdlRenderer_, &sx, &sy);
+    int drawW = 0;
+    int windowW = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &drawW, nullptr);
+    SDL_GetWindowSize(window_, &windowW, nullptr);
+    const double points = drawW > 0 ? static_cast<double>(windowW) / drawW : 1.0;  // high DPI
+    place.windowLeft = x;
+    place.windowTop = y;
+    place.scale = sx * points;
+    place.left = x + viewport.x * sx * points;
+    place.top = y + viewport.y * sy * points;
+    return place;
 }
 
 void SdlBackend::comeToFront() {
@@ -280,9 +334,13 @@ void SdlBackend::handle(const SDL_Event& event) {
                   static_cast<double>(event.tfinger.y) * kScreenHeight);
             break;
         case SDL_KEYDOWN:
+            if (keyWatcher_ && keyWatcher_(event.key)) break;
             if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
                 !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
+            break;
+        case SDL_KEYUP:
+            if (keyWatcher_) keyWatcher_(event.key);
             break;
         case SDL_TEXTINPUT:
             overlays_.text(event.text.text);
@@ -323,14 +381,69 @@ void SdlBackend::appKey(SDL_Keycode key, Uint16 modifiers) {
     if (const std::optional<Press> p = focusKeys_(*focusKey)) press(p->x, p->y);
 }
 
+// [SECTION] What the kernel tells of the data folder and the clock
+
+void SdlBackend::watchFolder() {
+    // The files another program may change: the reminders (the reminder waiter, the browser's
+    // copy of a synced folder, an editor), the preferences (the reminders' switch) and the save
+    // file, also where a link of that name leads.
+    constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
+                                       IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    eventLooks_ = watches_.ok() && reminderDue_.ok() && watches_.add(dataDir_, kChanges) >= 0;
+    if (!eventLooks_) return;
+    watchedNames_ = {std::string(shared::ReminderBook::kFileName), "preferences.json"};
+    saveNames_ = {"savedata.ini"};
+    std::error_code ec;
+    const std::filesystem::path save = dataDir_ / "savedata.ini";
+    if (std::filesystem::is_symlink(save, ec)) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(save, ec);
+        if (!ec && watches_.add(target.parent_path(), kChanges) >= 0)
+            saveNames_.push_back(target.filename().string());
+    }
+    lookAtReminders_ = true;  // with the first inputs
+}
+
+void SdlBackend::armReminders() {
+    // At the next reminder's second (rounded up, so that it is due then); a second from now
+    // while notifications are on their way, so that the service's answers are taken.
+    std::optional<std::time_t> when;
+    if (const std::optional<double> next = reminders_->nextAfter(clock_.now()))
+        if (const std::optional<std::int64_t> s = systemSecondsOf(*next))
+            when = static_cast<std::time_t>(*s + 1);
+    if (notifier_->awaitingAnswers()) {
+        const std::time_t soon = std::time(nullptr) + 1;
+        when = when ? std::min(*when, soon) : soon;
+    }
+    if (!reminderDue_.set(when)) eventLooks_ = false;
+}
+
+void SdlBackend::lookOutside() {
+    bool reminders = false;
+    if (eventLooks_) {
+        for (const wake::Watches::Event& e : watches_.take()) {
+            const bool all = (e.mask & IN_Q_OVERFLOW) != 0 || e.name.empty();
+            if (all || std::find(watchedNames_.begin(), watchedNames_.end(), e.name) !=
+                           watchedNames_.end())
+                reminders = true;
+            if (all || std::find(saveNames_.begin(), saveNames_.end(), e.name) != saveNames_.end())
+                saveTouched_ = true;
+        }
+        if (reminderDue_.take() != wake::Deadline::Fired::Nothing) reminders = true;
+        reminders = std::exchange(lookAtReminders_, false) || reminders;
+    } else if (const std::uint64_t now = SDL_GetTicks64();
+               now - lastReminderCheck_ >= kReminderCheckMs) {
+        lastReminderCheck_ = now;
+        reminders = true;
+    }
+    if (!reminders) return;
+    notifier_->fireDue();
+    if (eventLooks_) armReminders();
+}
+
 bool SdlBackend::pollInputs(InputEvents& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
-    const std::uint64_t now = SDL_GetTicks64();
-    if (now - lastReminderCheck_ >= kReminderCheckMs) {
-        lastReminderCheck_ = now;
-        notifier_->fireDue();
-    }
+    lookOutside();
     out.insert(out.end(), std::make_move_iterator(queued_.begin()),
                std::make_move_iterator(queued_.end()));
     queued_.clear();
@@ -501,6 +614,11 @@ void SdlBackend::addWaitSource(WaitSource& source) {
         waitSources_.push_back(&source);
 }
 
+void SdlBackend::wakeUp() {
+    const std::uint64_t one = 1;
+    if (wakeUp_ >= 0) (void)!::write(wakeUp_, &one, sizeof one);
+}
+
 void SdlBackend::removeWaitSource(WaitSource& source) {
     std::erase(waitSources_, &source);
 }
@@ -515,10 +633,15 @@ void SdlBackend::sleep(double ms) {
     sourceFds_.clear();
     if (display_.kind == DisplayConnection::Kind::Descriptor)
         pollFds_.push_back(pollfd{display_.fd, POLLIN, 0});
+    if (eventLooks_) {
+        pollFds_.push_back(pollfd{watches_.fd(), POLLIN, 0});
+        pollFds_.push_back(pollfd{reminderDue_.fd(), POLLIN, 0});
+    }
+    if (wakeUp_ >= 0) pollFds_.push_back(pollfd{wakeUp_, POLLIN, 0});
     for (WaitSource* source : waitSources_) {
         sourceFds_.push_back(pollFds_.size());
         const int most = source->prepare(pollFds_);
-        if (most >= 0) ms = std::min(ms, static_cast<double>(most));
+        if (most >= 0) ms = ms < 0 ? most : std::min(ms, static_cast<double>(most));
     }
     // A held key repeats by SDL's clock on some displays: it is pumped within the repeat's
     // delay (30 ms is within any desktop's) while a key is down.
@@ -527,18 +650,23 @@ void SdlBackend::sleep(double ms) {
         const Uint8* down = SDL_GetKeyboardState(&keys);
         if (std::any_of(down, down + keys, [](Uint8 k) { return k != 0; })) ms = kKeyRepeatCheckMs;
     }
-    const int timeout = ms <= 0 ? 0 : static_cast<int>(std::ceil(std::min(ms, 60'000.0)));
-    if (display_.kind == DisplayConnection::Kind::SdlWait && timeout > 0) {
+    // Negative: nothing is due, the sleep lasts until something comes.
+    const int timeout = ms < 0 ? -1 : ms == 0 ? 0 : static_cast<int>(std::ceil(std::min(ms, 6e7)));
+    if (display_.kind == DisplayConnection::Kind::SdlWait && timeout != 0) {
         // A display only SDL can wait on: SDL sleeps on it, and the sources are looked at
         // between its sleeps, at most kForeignSliceMs apart while they have descriptors.
         const bool sources = pollFds_.size() > 0;
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, sources ? std::min(timeout, kForeignSliceMs) : timeout))
+        const int slice = timeout < 0 ? kForeignSliceMs : std::min(timeout, kForeignSliceMs);
+        if (SDL_WaitEventTimeout(&event, sources ? slice : timeout < 0 ? 60'000 : timeout))
             handle(event);
         if (sources) (void)::poll(pollFds_.data(), pollFds_.size(), 0);
-    } else if (!pollFds_.empty() || timeout > 0) {
+    } else if (!pollFds_.empty() || timeout != 0) {
         // Interrupted by a signal, it simply wakes early.
         (void)::poll(pollFds_.data(), pollFds_.size(), timeout);
+    }
+    std::uint64_t woken = 0;
+    while (wakeUp_ >= 0 && ::read(wakeUp_, &woken, sizeof woken) > 0) {
     }
     for (std::size_t i = 0; i < waitSources_.size(); ++i) {
         const std::size_t first = sourceFds_[i];
@@ -550,18 +678,25 @@ void SdlBackend::sleep(double ms) {
 bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake) {
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t nowTicks = SDL_GetTicks64();
-    // The next moment something is due, in milliseconds from now.
-    double waitMs =
-        static_cast<double>(kReminderCheckMs) - static_cast<double>(nowTicks - lastReminderCheck_);
+    // The next moment something is due, in milliseconds from now (negative: nothing is). The
+    // kernel wakes the sleep for the reminders and the save file (watchFolder()); without its
+    // watches they are looked at once a second.
+    double waitMs = eventLooks_
+                        ? -1
+                        : std::max(0.0, static_cast<double>(kReminderCheckMs) -
+                                            static_cast<double>(nowTicks - lastReminderCheck_));
+    const auto soonest = [&waitMs](double ms) { waitMs = waitMs < 0 ? ms : std::min(waitMs, ms); };
     if (due != Engine::kNever) {
         const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - beatStart_) *
                                1000.0 / static_cast<double>(frequency);
-        waitMs = std::min(waitMs, frameStartMs(due, kFramesPerSecond) - elapsed);
+        soonest(std::max(0.0, frameStartMs(due, kFramesPerSecond) - elapsed));
     }
+    if (const std::optional<std::uint64_t> sound = sound_->msUntilIdle())
+        soonest(static_cast<double>(*sound));
     if (interstitialChanged_) waitMs = 0;
-    if (watchOutside && watching_)
-        waitMs = std::min(waitMs, static_cast<double>(kReminderCheckMs) -
-                                      static_cast<double>(nowTicks - lastLookOutside_));
+    if (watchOutside && watching_ && !eventLooks_)
+        soonest(std::max(0.0, static_cast<double>(kReminderCheckMs) -
+                                  static_cast<double>(nowTicks - lastLookOutside_)));
     if (!queued_.empty()) waitMs = 0;
     sleep(waitMs);
     ++wakes_;
@@ -569,14 +704,17 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
 
     const std::uint64_t ticks = SDL_GetTicks64();
     if (std::exchange(interstitialChanged_, false)) wake.serviceAnswered = true;
-    // A save file another program changed shows on the page that reads it within a second.
+    lookOutside();
+    // A save file another program changed shows on the page that reads it: as soon as the
+    // kernel tells of it, or within a second where it cannot.
+    const bool touched = std::exchange(saveTouched_, false);
     if (!watchOutside) {
         watching_ = false;
     } else if (!watching_) {
         watching_ = true;
         watchedStamp_ = saveStamp();
         lastLookOutside_ = ticks;
-    } else if (ticks - lastLookOutside_ >= kReminderCheckMs) {
+    } else if (eventLooks_ ? touched : ticks - lastLookOutside_ >= kReminderCheckMs) {
         lastLookOutside_ = ticks;
         const FileStamp stamp = saveStamp();
         if (!(stamp == watchedStamp_)) {

@@ -32,7 +32,9 @@
 #include "app/events.hpp"
 #include "app/platform.hpp"
 #include "files/files.hpp"
+#include "platform/linux/wake.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 #include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -153,7 +155,14 @@ class SdlBackend {
     // questions over AT-SPI): `source` is asked and told at every wait until it is removed.
     void addWaitSource(WaitSource& source);
     void removeWaitSource(WaitSource& source);
+    // Ends the sleep from any thread (a worker whose result the window is to take): the next
+    // wait() returns at once. Thread-safe.
+    void wakeUp();
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
+    // Hears every key pressed and let go before the overlays and the app do; a key it takes
+    // (true: a screen reader's command) goes no further.
+    using KeyWatcher = std::function<bool(const SDL_KeyboardEvent&)>;
+    void setKeyWatcher(KeyWatcher watcher) { keyWatcher_ = std::move(watcher); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
     const std::optional<Rect>& shownFocus() const { return shownFocus_; }
@@ -161,6 +170,15 @@ class SdlBackend {
     // Workout"), or after the overlay while one shows ("Question - Vantor Chest Workout"); the
     // same title again costs nothing.
     void setTitle(const std::string& screenTitle);
+    // The window's title now.
+    const std::string& title() const { return title_; }
+    // What the window shows a screen reader: `screen`, the app's screen, with `focused` (its
+    // ringed button), under the overlay showing, if any; the frame named as the window.
+    AccessView accessView(Description screen, std::optional<std::size_t> focused) const;
+    // Where the screen lies on the desktop now.
+    ScreenPlace screenPlace() const;
+    // Whether the window has the desktop's keyboard focus.
+    bool hasFocus() const;
 
     SDL_Window* window() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
@@ -190,8 +208,16 @@ class SdlBackend {
     void setWindowIcon();
     // Shows the window, restored if minimised, and raises it above the others.
     void comeToFront();
-    // Sleeps at most `ms` milliseconds (rounded up) on the display and the wait sources.
+    // Sleeps at most `ms` milliseconds (rounded up; negative: until something comes) on the
+    // display, the kernel's watches and the wait sources.
     void sleep(double ms);
+    // The kernel's watches of the data folder and the deadline of the next reminder
+    // (platform/linux/wake.hpp): set up once, the deadline set again after every look.
+    void watchFolder();
+    void armReminders();
+    // Takes what the watches and the deadline said: the reminders looked at when their file,
+    // the switch or the time of one changed, the save file marked as touched.
+    void lookOutside();
 
     SdlOptions options_;
     bool sdlInit_ = false;
@@ -231,7 +257,16 @@ class SdlBackend {
 
     InputEvents queued_;
     FocusKeys focusKeys_;
+    KeyWatcher keyWatcher_;
     DisplayConnection display_;
+    wake::Watches watches_;
+    wake::Deadline reminderDue_;
+    int wakeUp_ = -1;          // an eventfd other threads write to end the sleep
+    bool eventLooks_ = false;  // the watches and the deadline work: no once-a-second looks
+    bool lookAtReminders_ = false;
+    bool saveTouched_ = false;
+    std::vector<std::string> watchedNames_;  // the reminders' files in the data folder
+    std::vector<std::string> saveNames_;     // the save file's names (its link's target too)
     std::vector<WaitSource*> waitSources_;
     std::vector<pollfd> pollFds_;         // the last sleep's descriptors, the display's first
     std::vector<std::size_t> sourceFds_;  // where each source's descriptors begin in pollFds_

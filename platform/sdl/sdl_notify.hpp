@@ -122,6 +122,9 @@ class DesktopNotifier final : public shared::ReminderNotifier {
     // then does what fireDue() does with the answers.
     bool waitIdle(std::chrono::milliseconds timeout);
     NotificationQueue& queue() { return queue_; }
+    // Notifications were handed to the queue and not yet answered (the next fireDue() takes
+    // the answers).
+    bool awaitingAnswers() const { return !inFlight_.empty(); }
 
   private:
     void show(Reminder reminder) override;

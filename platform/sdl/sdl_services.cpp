@@ -150,6 +150,14 @@ void ClickSound::play(Tone tone) {
     playing_ = true;
 }
 
+std::optional<std::uint64_t> ClickSound::msUntilIdle() const {
+    if (device_ == 0) return std::nullopt;
+    // A click or a cue is a fraction of a second: looked at again soon while one plays.
+    if (playing_) return kPlayingLookMs;
+    const std::uint64_t quiet = ticks_() - lastClick_;
+    return quiet >= kCloseAfterMs ? 0 : kCloseAfterMs - quiet;
+}
+
 void ClickSound::idle() {
     if (device_ == 0) return;
     if (playing_ && SDL_GetQueuedAudioSize(device_) == 0) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -69,12 +70,17 @@ class ClickSound final : public Sound {
     // Pauses the device once the queued sound has played, and closes audio after a silence;
     // called once per frame.
     void idle();
+    // Milliseconds until idle() has something to do (the device to pause once its sound has
+    // played, or to close after the silence), so that a sleeping window wakes for it; nothing
+    // while no device is open.
+    std::optional<std::uint64_t> msUntilIdle() const;
     bool hasDevice() const { return device_ != 0; }
     // A tone's samples, mono, at `rate` samples a second, in [-1, 1].
     static std::vector<float> synthesise(Tone tone, int rate);
     static std::vector<float> synthesise(int rate) { return synthesise(Tone::Click, rate); }
 
     static constexpr std::uint64_t kCloseAfterMs = 10000;
+    static constexpr std::uint64_t kPlayingLookMs = 100;
 
   private:
     bool open();

@@ -344,15 +344,35 @@ TEST_F(BackendTest, TheBannerArrivingRepaintsAKeptFrame) {
     EXPECT_EQ(backend().framesPainted(), before + 1);
 }
 
-// On the main menu nothing is due until the person presses: the window sleeps, and a press wakes
-// it for the frame it arrives in.
+// A sleep of the test's own that ends by `at`, so that a loop that asks the clock whether to go
+// on asks it again then: the window itself sleeps until something comes.
+class Until final : public WaitSource {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit Until(SdlBackend& backend) : backend_(backend) { backend_.addWaitSource(*this); }
+    ~Until() override { backend_.removeWaitSource(*this); }
+    Clock::time_point at = Clock::now();
+    int prepare(std::vector<pollfd>&) override {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    void dispatch(std::span<const pollfd>) override {}
+
+  private:
+    SdlBackend& backend_;
+};
+
+// On the main menu nothing is due until the person presses: the window sleeps, woken by nothing
+// of its own (no look at the reminders, the clock or the files), and a press wakes it for the
+// frame it arrives in.
 TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
     App app(backend().platform());
     app.launch();
     using Clock = std::chrono::steady_clock;
+    Until until(backend());
     const auto runFor = [&](std::chrono::milliseconds span) {
-        const auto end = Clock::now() + span;
-        runByTheClock(backend(), app, [&] { return Clock::now() < end; });
+        until.at = Clock::now() + span;
+        runByTheClock(backend(), app, [&] { return Clock::now() < until.at; });
     };
     runFor(std::chrono::milliseconds(800));  // the menu arms (15 frames)
     // The house interstitial came up at once and is closed.
@@ -364,8 +384,8 @@ TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
     const std::uint64_t wakes = backend().wakes();
     runFor(std::chrono::milliseconds(1200));
     EXPECT_EQ(app.engine().framesRun(), ran);
-    EXPECT_LE(backend().wakes() - wakes, 3u);
-    EXPECT_GE(backend().framesMade(), 55);  // the clock went on counting
+    EXPECT_LE(backend().wakes() - wakes, 1u);  // the test's own, at the end
+    EXPECT_GE(backend().framesMade(), 55);     // the clock went on counting
 
     pressAt(320, 780);  // Record
     runFor(std::chrono::milliseconds(300));
@@ -373,14 +393,14 @@ TEST_F(BackendTest, AsleepOnTheMainMenuUntilAPress) {
     EXPECT_GT(app.engine().framesRun(), ran);
 }
 
-// While a page that reads the save file shows, the window looks at the file at most once a
-// second and says when another program changed it; not while none does.
+// While a page that reads the save file shows, the window hears from the kernel when another
+// program changed the file and says so once; not while none does.
 TEST_F(BackendTest, SeesTheSaveFileChangedWhileWatchingIt) {
     InputEvents inputs;
-    // Long enough for one look (they are a second apart); a change is waited for longer.
+    Until until(backend());
     const auto waitUntilChanged = [&](bool watch, int ms = 1400) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        until.at = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until.at) {
             SdlBackend::Wake wake;
             backend().wait(Engine::kNever, watch, inputs, wake);
             if (wake.outsideChanged) return true;
@@ -436,12 +456,14 @@ TEST_F(BackendTest, AWaitSourceWakesTheSleepAndItsPressComesIn) {
     inputs.clear();
     PipeSource source(backend());
     backend().addWaitSource(source);
+    Until until(backend());  // a fault fails the test rather than hang it
+    until.at = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     // Written while the window sleeps: nothing else is due for a second.
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         source.send();
     });
-    while (source.heard == 0 && source.prepared < 3)
+    while (source.heard == 0 && source.prepared < 3 && std::chrono::steady_clock::now() < until.at)
         backend().wait(Engine::kNever, false, inputs, wake);
     writer.join();
     EXPECT_EQ(source.heard, 1);
@@ -460,6 +482,22 @@ TEST_F(BackendTest, AWaitSourceWakesTheSleepAndItsPressComesIn) {
     EXPECT_EQ(source.prepared, 2);  // removed: no longer asked
 }
 
+// A worker whose result the window is to take wakes the sleep from its own thread.
+TEST_F(BackendTest, AnotherThreadEndsTheSleep) {
+    InputEvents inputs;
+    SdlBackend::Wake wake;
+    backend().wait(0, false, inputs, wake);  // the window's first events
+    Until until(backend());                  // a fault fails the test rather than hang it
+    until.at = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        backend().wakeUp();
+    });
+    backend().wait(Engine::kNever, false, inputs, wake);
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() + std::chrono::seconds(9), until.at);
+}
+
 #ifdef VANTOR_TEST_GLIB
 // GLib's main context in the window's wait: its timeouts end the sleep when they fall due and
 // its sources are dispatched there, on the window's thread.
@@ -469,6 +507,8 @@ TEST_F(BackendTest, GlibSourcesAreDispatchedInTheWindowsSleep) {
     backend().wait(0, false, inputs, wake);  // the window's first events
     GlibWait glib;
     backend().addWaitSource(glib);
+    Until until(backend());  // a fault fails the test rather than hang it
+    until.at = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int fired = 0;
     g_timeout_add(
         40,
