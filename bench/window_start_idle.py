@@ -8,7 +8,7 @@ usage: bench/window_start_idle.py BUILD_DIR [--app PROGRAM] [--rounds N] [--idle
 The program measured is `vantor` itself. With a bus means what every GNOME, KDE or Xfce
 session gives a program: the script re-starts itself inside dbus-run-session and Xvfb
 (1280 x 1024 x 24), with the accessibility bus up (at-spi-bus-launcher), a stand-in for the
-desktop's notification service (tests/window/fake_notification_service.py) and a WebDAV
+desktop's notification service (tests/window/notification_service.py) and a WebDAV
 folder on loopback (tests/sync/webdav-server.sh) that each data folder of the app is set up to
 sync with (`vantor --sync-to`, its app password in the data folder's file: no keyring runs).
 Without a bus: the same X server, every bus address taken out of the environment (no
@@ -90,7 +90,7 @@ class Desktop:
         ready = os.path.join(tmp, "notify.ready")
         with open(ready, "w") as out:
             self.spawn(["/usr/bin/python3",
-                        os.path.join(SOURCE, "tests/window/fake_notification_service.py"), log],
+                        os.path.join(SOURCE, "tests/window/notification_service.py"), log],
                        stdout=out)
         wait_for(lambda: "ready" in open(ready).read(), 30, "the notification service")
         os.chmod(tmp, 0o755)  # as root the server's workers run as nobody

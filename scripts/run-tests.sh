@@ -34,7 +34,7 @@ stage ctest "dev: tests" ctest --preset dev -j"$jobs"
 
 stage build "release-check: build (Release)" build release-check
 stage ctest "release-check: tests" ctest --preset release-check -j"$jobs"
-stage plain "release-check: package, launcher, metainfo, lintian" \
+stage plain "release-check: the package and its checks" \
   bash packaging/check-package.sh build/release-check
 
 stage build "fuzz: build the save-file reader's target" build fuzz fuzz_save_reader

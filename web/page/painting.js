@@ -28,13 +28,19 @@ export function initCanvas() {
   });
 }
 
-// Sizes the canvas's backing store to the viewport in device pixels; returns the new place.
+// Sizes the canvas's backing store to the page in device pixels (the viewport, or the screen's
+// height where the screen is taller); returns the new place.
 export function sizeCanvas() {
-  const vw = document.documentElement.clientWidth || window.innerWidth;
+  // The body's width: the viewport's less the room kept for the page's scroll bar.
+  const vw = document.body.clientWidth || document.documentElement.clientWidth || window.innerWidth;
   const vh = window.innerHeight;
   const dpr = window.devicePixelRatio || 1;
+  place = pageLayout(vw, vh);
+  page.place = place;
+  const ph = Math.max(vh, Math.ceil(place.bottom));
+  document.body.style.height = ph + 'px';
   const width = Math.max(1, Math.round(vw * dpr));
-  const height = Math.max(1, Math.round(vh * dpr));
+  const height = Math.max(1, Math.round(ph * dpr));
   // A backing store sized again is cleared, even to the size it had: it is sized only when its
   // size changes.
   if (canvas.width !== width || canvas.height !== height) {
@@ -42,10 +48,10 @@ export function sizeCanvas() {
     canvas.height = height;
     cleared = true;
   }
-  canvas.style.width = vw + 'px';
-  canvas.style.height = vh + 'px';
-  place = pageLayout(vw, vh);
-  page.place = place;
+  // As wide as the body whatever it becomes (a width in pixels would hold the page at its last
+  // width until the next resize), as tall as the page.
+  canvas.style.width = '100%';
+  canvas.style.height = ph + 'px';
   return place;
 }
 
@@ -54,6 +60,11 @@ export function sizeCanvas() {
 // same code as the app's frames once the fonts and every image of it are in, unless the app has
 // painted by then. The app's own first frame paints the same picture over it.
 let recorded = null;
+// The first picture's draws while the canvas shows them: the app's first frame, when it draws
+// the same (as it does on every start, which is what makes the recording its first frame),
+// paints nothing again: its draws are held as they come (`held`) and compared at its end.
+let pictureShown = null;
+let held = null;
 
 export function paintFirstPicture(draws) {
   recorded = draws;
@@ -74,6 +85,12 @@ function paintRecorded() {
   mark('vantor-first-picture');
   recorded = null;
   paintAgain();
+  pictureShown = page.lastPaint;
+}
+
+function sameDraws(a, b) {
+  return a.length === b.length && a.every((op, i) => op.length === b[i].length &&
+    op.every((v, j) => v === b[i][j]));
 }
 
 // `fn` runs once, when the first frame with every image drawn is done.
@@ -114,10 +131,14 @@ function background() {
 }
 
 export function paintBegin() {
-  cleared = false;
   page.paintCount = (page.paintCount || 0) + 1;
   if (page.paintCount === 1) mark('vantor-first-paint');
   page.lastPaint = [];
+  if (page.paintCount === 1 && pictureShown && !cleared) {
+    held = [];
+    return;
+  }
+  cleared = false;
   background();
 }
 
@@ -138,7 +159,8 @@ function textOp(font, x, y, align, color, text) {
 
 export function paintText(font, x, y, align, color, text) {
   page.lastPaint.push(['text', font, x, y, align, color, text]);
-  textOp(font, x, y, align, color, text);
+  if (held) held.push(['text', font, x, y, align, color, text]);
+  else textOp(font, x, y, align, color, text);
 }
 
 // Loads `file`; each of `entries` becomes ready (and rasterised) or missing with it, and the
@@ -210,7 +232,8 @@ function raster(entry) {
 
 export function paintImage(name, frame, x, y) {
   page.lastPaint.push(['image', name, frame, x, y]);
-  if (!imageOp(name, frame, x, y)) page.waitingForImages = true;
+  if (held) held.push(['image', name, frame, x, y]);
+  else if (!imageOp(name, frame, x, y)) page.waitingForImages = true;
 }
 
 // Draws an image and its label; false when the image is still on its way.
@@ -267,6 +290,20 @@ export function contextRestored() {
 }
 
 export function paintEnd() {
+  if (held) {
+    // The app's first frame over the first picture: painted only where it differs.
+    const ops = held;
+    held = null;
+    if (!sameDraws(ops, pictureShown) || cleared) {
+      cleared = false;
+      background();
+      for (const op of ops) {
+        if (op[0] === 'text') textOp(...op.slice(1));
+        else if (!imageOp(...op.slice(1))) page.waitingForImages = true;
+      }
+    }
+  }
+  pictureShown = null;
   const complete = !page.waitingForImages;
   page.waitingForImages = false;
   if (complete && !page.firstFrame) {
