@@ -1,9 +1,10 @@
 // Reminders with the app closed, in a real browser (Debian's chromium, as an installed app is:
 // notifications and Periodic Background Sync granted through CDP), two profiles side by side:
 //   - on: a training day done, Add to calendar's event read back by a calendar library
-//     (python3-icalendar), every page closed, the browser started again with its clock two days
-//     on (libfaketime), the worker woken for the app's tag with no page open: it shows the
-//     reminder (title, saying, data) once; the app opened afterwards does not show it again;
+//     (python3-icalendar), every page closed, the browser started again with the clock of its
+//     pages and worker two days on (libfaketime), the worker woken for the app's tag with no
+//     page open: it shows the reminder (title, saying, data) once; the app opened afterwards
+//     does not show it again;
 //   - off: the Reminders switch turned off in the "Your data" dialog, the same day and wake:
 //     nothing shown.
 // Grants do not outlive a restart: each start grants again.
@@ -21,13 +22,17 @@ const ZONE = 'Europe/Berlin';  // a zone east of UTC with summer time, so UTC sh
 const FAKETIME = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
 const TAG = 'vantor-reminders';
 
-// The browser on `profile`, in ZONE, its clock `shift` on (a faketime offset such as '+2d').
+// The browser on `profile`, in ZONE, the clock of its pages and workers `shift` on (a faketime
+// offset such as '+2d'). Only the renderers, where the pages and the service worker run, get
+// libfaketime: a whole browser under it starts eight times as slowly, and on a loaded machine
+// past any wait for its start.
 function launch(profile, shift) {
-  const env = { ...process.env, TZ: ZONE };
+  const options = launchArgs(profile);
   if (shift) {
-    Object.assign(env, { LD_PRELOAD: FAKETIME, FAKETIME: shift, FAKETIME_DONT_FAKE_MONOTONIC: '1' });
+    options.args = [...options.args, '--renderer-cmd-prefix=/usr/bin/env LD_PRELOAD=' + FAKETIME +
+                    ' FAKETIME=' + shift + ' FAKETIME_DONT_FAKE_MONOTONIC=1'];
   }
-  return puppeteer.launch({ ...launchArgs(profile), env });
+  return puppeteer.launch({ ...options, env: { ...process.env, TZ: ZONE } });
 }
 
 // What an installed app is given, granted again at every start.
@@ -119,7 +124,7 @@ async function wakeWorker(browser, origin) {
   const target = await browser.waitForTarget(
     (t) => t.type() === 'service_worker' && t.url().startsWith(origin), { timeout: 20000 });
   const worker = await target.worker();
-  // Every wake's work done (the browser may have woken it by itself too, its clock two days on).
+  // Every wake's work done (the browser may have woken it by itself too).
   const settled = () => worker.evaluate(() => self.reminderWakes.length > 0 &&
                                         self.reminderWakes.every((w) => w.done));
   for (let i = 0; i < 200 && !(await settled()); i++) {
