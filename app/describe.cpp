@@ -94,6 +94,20 @@ bool isChoice(std::string_view image) {
     return buttonLabel(image, 1).has_value();
 }
 
+std::vector<const DescribedItem*> Description::buttons() const {
+    std::vector<const DescribedItem*> out;
+    for (const DescribedItem& item : items)
+        if (item.isButton()) out.push_back(&item);
+    return out;
+}
+
+std::vector<std::string> Description::texts() const {
+    std::vector<std::string> out;
+    for (const DescribedItem& item : items)
+        if (!item.isButton()) out.push_back(item.name);
+    return out;
+}
+
 Description describe(const Engine& engine, const DrawList& draws) {
     Description d;
     std::vector<const Screen*> screens;
@@ -116,18 +130,38 @@ Description describe(const Engine& engine, const DrawList& draws) {
         return std::tie(a.y, a.x) < std::tie(b.y, b.x);
     });
 
+    std::vector<DescribedItem> items;
+    const auto addText = [&items](std::string words, Point at) {
+        DescribedItem item;
+        item.name = std::move(words);
+        item.rect = {at.x, at.y, at.x, at.y};
+        item.centre = at;
+        items.push_back(std::move(item));
+    };
     for (const Screen* screen : screens) {
+        // What the screen says in place of what it draws there.
+        for (const Spoken& spoken : screen->spoken()) {
+            const Rect area = onScreen(spoken.area);
+            std::optional<Point> at;
+            for (Placed& t : texts) {
+                if (t.used || !inside(area, t.x, t.y)) continue;
+                if (!at) at = Point{t.x, t.y};
+                t.used = true;
+            }
+            addText(spoken.words, at.value_or(Point{(area.x0 + area.x1) / 2, area.y0}));
+        }
         for (const Button* b : screen->buttons()) {
-            DescribedButton out;
+            DescribedItem out;
+            out.kind = DescribedItem::Kind::Button;
             out.rect = onScreen(b->band);
             out.centre = out.rect.centre();
             out.armed = screen->acts(*b);
+            if (b->picture && isChoice(b->picture->name)) out.selected = b->picture->frame == 0;
             if (!b->name.empty()) {
                 out.name = b->name;
             } else if (b->picture) {
                 out.name =
                     buttonLabel(b->picture->name, b->picture->frame).value_or(b->picture->name);
-                if (isChoice(b->picture->name)) out.selected = b->picture->frame == 0;
             } else {
                 // A band with no picture: its words are the texts drawn in it.
                 for (Placed& t : texts) {
@@ -137,16 +171,65 @@ Description describe(const Engine& engine, const DrawList& draws) {
                     t.used = true;
                 }
             }
-            d.buttons.push_back(std::move(out));
+            items.push_back(std::move(out));
         }
     }
-    std::stable_sort(d.buttons.begin(), d.buttons.end(),
-                     [](const DescribedButton& a, const DescribedButton& b) {
+    for (Placed& t : texts)
+        if (!t.used) addText(std::move(t.text), Point{t.x, t.y});
+    // One reading order: top to bottom, then left to right, a button by its middle.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const DescribedItem& a, const DescribedItem& b) {
                          return std::tie(a.centre.y, a.centre.x) < std::tie(b.centre.y, b.centre.x);
                      });
-    for (Placed& t : texts)
-        if (!t.used) d.texts.push_back(std::move(t.text));
+    d.items = std::move(items);
     return d;
+}
+
+namespace {
+
+// The first text of the screen that is a whole number (the rest's seconds), or nothing.
+std::optional<int> countOf(const Description& d) {
+    for (const DescribedItem& item : d.items) {
+        if (item.isButton() || item.name.empty()) continue;
+        int n = 0;
+        const char* end = item.name.data() + item.name.size();
+        const auto [at, ec] = std::from_chars(item.name.data(), end, n);
+        if (ec == std::errc() && at == end) return n;
+    }
+    return std::nullopt;
+}
+
+std::string wordsOf(const Description& d) {
+    std::string out;
+    for (const DescribedItem& item : d.items) {
+        if (item.isButton()) continue;
+        if (!out.empty()) out += ' ';
+        out += item.name;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string announcement(const Description* before, const Description& now) {
+    if (now.title.empty()) return {};
+    const bool sameScreen = before != nullptr && before->screen == now.screen;
+    if (now.title == "Rest") {
+        const std::optional<int> seconds = countOf(now);
+        if (!seconds) return {};
+        const bool told = *seconds == 30 || *seconds == 10 || (*seconds >= 1 && *seconds <= 5);
+        if (!told || (sameScreen && countOf(*before) == seconds)) return {};
+        return std::to_string(*seconds) + (*seconds == 1 ? " second" : " seconds") +
+               " of rest left";
+    }
+    if (sameScreen) return {};
+    if (now.title == "Set")
+        return (before != nullptr && before->title == "Rest" ? "The rest is over. " : "") +
+               wordsOf(now);
+    if (now.title == "Done for Today" || now.title == "Level Complete" ||
+        now.title == "Program Complete")
+        return wordsOf(now);
+    return {};
 }
 
 void KeyboardFocus::follow(const Description& screen) {
@@ -154,12 +237,13 @@ void KeyboardFocus::follow(const Description& screen) {
         screen_ = screen.screen;
         index_.reset();
     }
-    if (index_ && *index_ >= screen.buttons.size()) index_.reset();
+    if (index_ && *index_ >= screen.buttons().size()) index_.reset();
 }
 
 std::optional<Press> KeyboardFocus::key(FocusKey key, const Description& screen) {
     follow(screen);
-    const std::size_t n = screen.buttons.size();
+    const std::vector<const DescribedItem*> buttons = screen.buttons();
+    const std::size_t n = buttons.size();
     if (n == 0) return std::nullopt;
     switch (key) {
         case FocusKey::Next:
@@ -170,7 +254,7 @@ std::optional<Press> KeyboardFocus::key(FocusKey key, const Description& screen)
             break;
         case FocusKey::Activate:
             if (!index_) return std::nullopt;
-            const Point at = screen.buttons[*index_].centre;
+            const Point at = buttons[*index_]->centre;
             return Press{at.x, at.y};
     }
     return std::nullopt;
@@ -179,7 +263,12 @@ std::optional<Press> KeyboardFocus::key(FocusKey key, const Description& screen)
 std::optional<Rect> KeyboardFocus::focused(const Description& screen) {
     follow(screen);
     if (!index_) return std::nullopt;
-    return screen.buttons[*index_].rect;
+    return screen.buttons()[*index_]->rect;
+}
+
+std::optional<std::size_t> KeyboardFocus::focusedIndex(const Description& screen) {
+    follow(screen);
+    return index_;
 }
 
 }  // namespace vantor

@@ -35,16 +35,24 @@ struct Rect {
 // The part of the screen a band covers: its open ends stop at the screen's edges.
 Rect onScreen(const Band& band);
 
-struct DescribedButton {
+// One thing a screen says: a text, or a button.
+struct DescribedItem {
+    enum class Kind { Text, Button };
+    Kind kind = Kind::Text;
+    // A text's words; a button's name.
     std::string name;
+    // A button's band on the screen. A text's is the point it is drawn at (x0 = x1, y0 = y1).
     Rect rect;
-    // Where a press that stands for this button lands: the middle of its rectangle, which lies
-    // inside its band.
+    // Where a press that stands for a button lands: the middle of its rectangle, which lies
+    // inside its band. A text's point.
     Point centre;
     // False while the button does not act yet (the screen's arming delay).
     bool armed = true;
     // For a choice drawn selected or not (the settings' digits), whether it is the one chosen.
     std::optional<bool> selected;
+
+    bool isButton() const { return kind == Kind::Button; }
+    bool operator==(const DescribedItem&) const = default;
 };
 
 struct Description {
@@ -52,11 +60,17 @@ struct Description {
     long screen = 0;
     // The screen's short title ("Rest"); empty when no screen is live.
     std::string title;
-    // The texts as drawn, top to bottom and on one line left to right; line breaks as spaces.
-    // A text drawn inside a button without a picture of its own is that button's name instead.
-    std::vector<std::string> texts;
-    // In reading order: top to bottom, then left to right.
-    std::vector<DescribedButton> buttons;
+    // Its texts and buttons in one reading order: top to bottom, then left to right, so a label
+    // comes right before the buttons under it. Texts as drawn, on one line (line breaks as
+    // spaces), or as the screen says them in their place (Screen::spoken); a text drawn inside
+    // a button without a picture of its own is that button's name instead.
+    std::vector<DescribedItem> items;
+
+    // The buttons, in reading order.
+    std::vector<const DescribedItem*> buttons() const;
+    // The texts' words, in reading order.
+    std::vector<std::string> texts() const;
+    bool operator==(const Description&) const = default;
 };
 
 // Describes the live screens from their rows and from `draws`, the frame they draw.
@@ -74,6 +88,12 @@ std::optional<std::string_view> buttonLabel(std::string_view image, int frame);
 // Whether the table lists a second look (frame 1) of the image: a choice, selected in frame 0.
 bool isChoice(std::string_view image);
 
+// What a person who does not see the screen must hear of the change from `before` (null: no
+// screen before) to `now`, said once: the rest's seconds at 30, 10 and each of the last five, a
+// set after a rest ("The rest is over. " and what the set screen says), and the words of an
+// outcome screen. Empty when nothing is to be said.
+std::string announcement(const Description* before, const Description& now);
+
 // The keyboard's focus over a screen's buttons. A new screen starts with nothing focused; the
 // first Next focuses its first button and each further one the next in reading order, wrapping
 // round (Previous the other way). Activate stands for a press at the focused button's centre,
@@ -86,6 +106,8 @@ class KeyboardFocus {
     std::optional<Press> key(FocusKey key, const Description& screen);
     // Where the focused button lies on `screen`, or nothing.
     std::optional<Rect> focused(const Description& screen);
+    // Which of the screen's buttons (in reading order) is focused, or nothing.
+    std::optional<std::size_t> focusedIndex(const Description& screen);
     // Whether some button may be focused (it is, unless the screen has changed since).
     bool any() const { return index_.has_value(); }
 

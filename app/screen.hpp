@@ -96,12 +96,22 @@ struct Button {
     Acts acts = Acts::OnceArmed;
     std::function<void()> action{};
     // What a screen reader calls the button when its picture carries no label of its own (the
-    // Facebook mark). Labelled pictures are named by the button table, and a band without a
-    // picture by the texts drawn inside it.
+    // Facebook mark) or one that says too little (a level's digit: "Level 3"). Otherwise
+    // labelled pictures are named by the button table, and a band without a picture by the
+    // texts drawn inside it.
     std::string_view name{};
 
     // Where the picture is centred; the middle of the band unless the picture says otherwise.
     Point pictureAt() const { return picture && picture->at ? *picture->at : band.centre(); }
+};
+
+// Words a screen gives people who do not see it where its drawing alone does not say enough
+// (which exercise a picture shows, which set of the three is under way): the texts drawn
+// inside `area` are read as `words` instead, in their place in the reading order, or at the
+// area's top when none are drawn there.
+struct Spoken {
+    Band area;
+    std::string words;
 };
 
 // The first of `buttons` whose band holds the press, or nullptr. Bands of one screen do not
@@ -131,6 +141,9 @@ class Screen : public Controller {
     // The screen's short title, for the window's and the page's title and a screen reader's
     // heading ("Rest").
     virtual std::string title() const = 0;
+    // What the screen says beyond its texts and button names (app/describe.hpp); most say
+    // nothing more.
+    virtual std::vector<Spoken> spoken() const { return {}; }
 
   protected:
     static constexpr int kArmingFrames = 15;

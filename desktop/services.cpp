@@ -27,10 +27,11 @@ namespace {
 class Bridge final : public ScreenReaders {
   public:
     bool start(PressFn press) override { return bridge_.start(std::move(press)); }
-    void show(const Description& screen, const std::string& windowTitle,
-              const std::optional<Rect>& focused) override {
-        bridge_.show(screen, windowTitle, focused);
+    void show(const sdl::AccessView& view, const sdl::ScreenPlace& place) override {
+        bridge_.place(place);
+        bridge_.show(view);
     }
+    bool key(const SDL_KeyboardEvent& key) override { return bridge_.key(key); }
     sdl::WaitSource& waitSource() override { return glib_; }
 
   private:

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/describe.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 #include "platform/sdl/sdl_wait.hpp"
 #include "save/ini_store.hpp"
 #include "sync/protocol.hpp"
@@ -32,8 +33,10 @@ class ScreenReaders {
     // Puts the tree on the bus; false when the session has no AT-SPI. `press` hears each
     // button's action.
     virtual bool start(PressFn press) = 0;
-    virtual void show(const Description& screen, const std::string& windowTitle,
-                      const std::optional<Rect>& focused) = 0;
+    // What the window shows now (platform/sdl/sdl_atspi_tree.hpp), and where it lies.
+    virtual void show(const sdl::AccessView& view, const sdl::ScreenPlace& place) = 0;
+    // A key the window got, before the app: true when the screen reader took it.
+    virtual bool key(const SDL_KeyboardEvent& key) = 0;
     // GLib's main context, for the window's sleep (valid once start() said true).
     virtual sdl::WaitSource& waitSource() = 0;
 };

@@ -120,6 +120,12 @@ void Window::startLate() {
         readers_ = services->screenReaders();
         if (readers_->start([this](double x, double y) { backend_.tap(x, y); })) {
             backend_.addWaitSource(readers_->waitSource());
+            // The tree is first told at a wake half a second on (the window wakes at least once
+            // a second), once the registry has told the screen readers of the app: what the
+            // bridge says before, they do not hear.
+            readersFrom_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            backend_.setKeyWatcher(
+                [this](const SDL_KeyboardEvent& key) { return readers_ && readers_->key(key); });
         } else {
             readers_.reset();
         }
@@ -142,12 +148,28 @@ void Window::run(const std::function<bool()>& keepOn) {
         [&] {
             backend_.showFocus(app_->focusRing());
             backend_.setTitle(app_->screenTitle());
-            if (readers_) {
-                Description screen = app_->describe();
-                backend_.sideButtons().describe(screen);
-                readers_->show(screen, windowTitle(app_->screenTitle()), app_->focusRing());
-            }
+            if (readers_ && std::chrono::steady_clock::now() >= readersFrom_) tellReaders();
         });
+}
+
+void Window::tellReaders() {
+    const std::optional<Rect> ring = app_->focusRing();
+    const bool focus = backend_.hasFocus();
+    if (app_->engine().frame() == told_.frame && backend_.overlays().changes() == told_.overlays &&
+        ring == told_.ring && focus == told_.focus)
+        return;
+    told_.frame = app_->engine().frame();
+    told_.overlays = backend_.overlays().changes();
+    told_.ring = ring;
+    told_.focus = focus;
+    Description screen = app_->describe();
+    backend_.sideButtons().describe(screen);
+    sdl::AccessView view = backend_.accessView(std::move(screen), app_->focusedButton());
+    view.now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    view.announce = announcement(told_.screen ? &*told_.screen : nullptr, view.screen);
+    told_.screen = view.screen;
+    readers_->show(view, backend_.screenPlace());
 }
 
 void Window::pollData() {
@@ -165,6 +187,7 @@ void Window::tickSyncs() {
 }
 
 void Window::quit() {
+    backend_.setKeyWatcher({});
     if (readers_) backend_.removeWaitSource(readers_->waitSource());
     backend_.removeWaitSource(chooser_);
     chooser_.cancel();

@@ -62,6 +62,10 @@ class Window {
 
   private:
     void startLate();
+    // Tells the screen readers what the window shows, when frames ran, an overlay changed, the
+    // ring moved or the window's focus changed since it last told them; what a screen's change
+    // announces is said once.
+    void tellReaders();
     // The late services, loaded at the first call; null (with `error`) when they cannot be.
     DesktopServices* services(std::string& error);
     // The syncs that start by themselves, once syncing is set up, in the window's sleep; and
@@ -77,7 +81,16 @@ class Window {
     progress::ProgressSource progress_;  // the progress view, made once per change of the file
     bool lateStarted_ = false;
     std::unique_ptr<ScreenReaders> readers_;
+    std::chrono::steady_clock::time_point readersFrom_;
     std::unique_ptr<WindowSync> sync_;
+    struct Told {
+        std::optional<Description> screen;
+        long frame = -1;
+        unsigned long overlays = ~0ul;
+        std::optional<Rect> ring;
+        bool focus = false;
+    };
+    Told told_;
     DesktopServices* services_ = nullptr;
     sdl::FileChooser chooser_;
     std::unique_ptr<WindowDataService> data_;

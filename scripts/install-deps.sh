@@ -34,6 +34,8 @@ packages=(
   libglib2.0-dev
   # the reminders' checks: the calendar event read back, the clock moved days on
   python3-icalendar faketime
+  # a real screen reader over the window in the checks: Orca and its speech server
+  orca speech-dispatcher
 )
 
 missing=()

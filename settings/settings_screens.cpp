@@ -26,22 +26,30 @@ struct DigitRow {
     Span y;
     std::span<const Span> x;  // one per button, digit 1 first
     std::span<const std::string_view> images;
+    // What a screen reader calls each button: its row's group and its value ("Level 3"); the
+    // picture's label alone ("3") says too little.
+    std::span<const std::string_view> names;
     int program::CodeDigits::*digit;
 };
 
 constexpr std::array<Span, 3> kDifficultyX{
     {Span::open(60, 220), Span::open(240, 400), Span::open(420, 580)}};
 constexpr std::array<std::string_view, 3> kDifficultyImages{"easy", "normal", "hard"};
+constexpr std::array<std::string_view, 3> kDifficultyNames{"Difficulty: Easy", "Difficulty: Normal",
+                                                           "Difficulty: Hard"};
 constexpr std::array<Span, 8> kLevelX{
     {Span::open(60, 120), Span::open(127, 187), Span::open(194, 254), Span::open(261, 321),
      Span::open(328, 388), Span::open(394, 454), Span::open(460, 520), Span::open(526, 586)}};
 constexpr std::array<std::string_view, 8> kLevelImages{"level_1", "level_2", "level_3", "level_4",
                                                        "level_5", "level_6", "level_7", "level_8"};
+constexpr std::array<std::string_view, 8> kLevelNames{"Level 1", "Level 2", "Level 3", "Level 4",
+                                                      "Level 5", "Level 6", "Level 7", "Level 8"};
 
 // Difficulty first, then level: the order they are tested and drawn in.
 constexpr std::array<DigitRow, 2> kDigitRows{{
-    {Span::open(400, 460), kDifficultyX, kDifficultyImages, &program::CodeDigits::difficulty},
-    {Span::open(570, 630), kLevelX, kLevelImages, &program::CodeDigits::level},
+    {Span::open(400, 460), kDifficultyX, kDifficultyImages, kDifficultyNames,
+     &program::CodeDigits::difficulty},
+    {Span::open(570, 630), kLevelX, kLevelImages, kLevelNames, &program::CodeDigits::level},
 }};
 
 int lookOf(bool selected) {
@@ -168,7 +176,8 @@ class SettingsScreen : public Screen {
                          .picture = Picture{.name = row.images[i],
                                             .frame = lookOf((*digits).*row.digit == k)},
                          .acts = Acts::AtOnce,
-                         .action = [this, code = program::codeOf(changed)] { choose(code); }});
+                         .action = [this, code = program::codeOf(changed)] { choose(code); },
+                         .name = row.names[i]});
                 }
             }
         }

@@ -179,6 +179,11 @@ std::optional<Rect> App::focusRing() {
     return impl_->focus.focused(describe());
 }
 
+std::optional<std::size_t> App::focusedButton() {
+    if (!impl_->focus.any()) return std::nullopt;
+    return impl_->focus.focusedIndex(describe());
+}
+
 const std::string& App::screenTitle() {
     const Screen* newest = nullptr;
     for (const Controller* c : impl_->engine.live())

@@ -54,6 +54,8 @@ class App {
     std::optional<Press> key(FocusKey key);
     // The focused button's rectangle, for the backend to ring; nothing while none is focused.
     std::optional<Rect> focusRing();
+    // Which of the screen's buttons (in reading order) is focused; nothing while none is.
+    std::optional<std::size_t> focusedButton();
 
     // The newest screen's short title ("Rest"), looked up again only when another screen has
     // come; windowTitle() makes the window's or page's title of it.

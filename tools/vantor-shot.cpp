@@ -35,15 +35,21 @@ int main(int argc, char** argv) {
         vantor::sdl::ProgressOverlay overlay([&]() -> const vantor::progress::ProgressView& {
             return source.view(sim.app().store(), sim.platform().clock().now());
         });
+        // The parts are laid out with the renderer's fonts, so they are taken while it lives.
+        std::vector<vantor::sdl::OverlayPart> parts;
         std::function<void(vantor::sdl::SdlRenderer&)> over;
-        if (progress) over = [&overlay](vantor::sdl::SdlRenderer& r) { overlay.draw(r); };
+        if (progress) {
+            over = [&overlay, &parts](vantor::sdl::SdlRenderer& r) {
+                overlay.draw(r);
+                parts = overlay.parts();
+            };
+        }
         if (!vantor::sdl::paintPng(sim.platform().lastDrawList(), out, error, {}, over)) {
             std::cerr << "vantor-shot: cannot draw " << out.string() << ": " << error << '\n';
             return 1;
         }
         using Kind = vantor::sdl::OverlayPart::Kind;
-        for (const vantor::sdl::OverlayPart& p :
-             progress ? overlay.parts() : std::vector<vantor::sdl::OverlayPart>{}) {
+        for (const vantor::sdl::OverlayPart& p : parts) {
             const char* kind = p.kind == Kind::Heading   ? "heading"
                                : p.kind == Kind::Picture ? "picture"
                                : p.kind == Kind::Button  ? "button"

@@ -77,6 +77,18 @@ void TrainingOverview::onUpdate() {
     }
 }
 
+// The heading and the row of counts and pictures under it, in one sentence.
+std::vector<Spoken> TrainingOverview::spoken() const {
+    const AppState& s = state();
+    const std::array<double, 3> counts{s.set1, s.set2, s.set3};
+    std::string words = "Set of push-ups for today:";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        words += i == 0 ? " " : ", ";
+        words += numberText(counts[i]) + " " + exerciseOfSet(static_cast<double>(i + 1)).kind;
+    }
+    return {{Band::across(Span::open(400, 560)), std::move(words)}};
+}
+
 void TrainingOverview::onDraw(Renderer& r) {
     const AppState& s = state();
     drawTitleLine(r);

@@ -22,6 +22,8 @@ class TrainingOverview : public Screen {
 
     void onCreate() override;
     std::string title() const override { return "Training"; }
+    // "Set of push-ups for today: 5 regular, 6 with the feet on a bench, 3 inner-chest".
+    std::vector<Spoken> spoken() const override;
     void onUpdate() override;
     void onDraw(Renderer& r) override;
     void onDialogAnswer(const DialogAnswer& answer) override;

@@ -23,6 +23,12 @@ std::size_t setIndex(double set) {
     return set >= 3 ? 2 : set >= 2 ? 1 : 0;
 }
 
+constexpr std::array<ExerciseWords, 3> kExercises{{
+    {"regular push-ups", "regular"},
+    {"push-ups with the feet on a bench", "with the feet on a bench"},
+    {"inner-chest push-ups", "inner-chest"},
+}};
+
 constexpr int kTickTimer = 0;
 constexpr int kTickFrames = 30;
 constexpr int kRestArmingTimer = 1;  // timer 0 drives the countdown
@@ -30,6 +36,10 @@ constexpr int kRestArmingTimer = 1;  // timer 0 drives the countdown
 constexpr double kEndingSeconds = 3;
 
 }  // namespace
+
+const ExerciseWords& exerciseOfSet(double set) {
+    return kExercises[setIndex(set)];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Set screen
@@ -90,6 +100,15 @@ void SetScreen::addToTotal(double repetitions) {
     state().total = file.readReal(save::kSave1, save::kTotal, save::kTotalDefault);
     file.writeReal(save::kSave1, save::kTotal, state().total + repetitions);
     file.close();
+}
+
+// The words, the count and the picture, from the title line down to the Tutorial button.
+std::vector<Spoken> SetScreen::spoken() const {
+    const AppState& s = state();
+    std::string words = "Set " + numberText(static_cast<double>(setIndex(s.set) + 1)) +
+                        " of 3: " + exerciseOfSet(s.set).name + ". Please Complete " +
+                        numberText(s.display);
+    return {{Band::across(Span::open(kTitleY - 60, 700)), std::move(words)}};
 }
 
 void SetScreen::onDraw(Renderer& r) {

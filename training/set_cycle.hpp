@@ -8,6 +8,15 @@
 
 namespace vantor {
 
+// The three exercises of a training day, in set order, in words for people who do not see their
+// pictures.
+struct ExerciseWords {
+    const char* name;  // "push-ups with the feet on a bench"
+    const char* kind;  // "with the feet on a bench", after a count: "6 with the feet on a bench"
+};
+// The exercise of set `set` (1 to 3).
+const ExerciseWords& exerciseOfSet(double set);
+
 class SetScreen : public Screen {
   public:
     static constexpr const char* kName = "obj_training_control_2";
@@ -15,6 +24,8 @@ class SetScreen : public Screen {
 
     void onCreate() override;
     std::string title() const override { return "Set"; }
+    // "Set 2 of 3: push-ups with the feet on a bench. Please Complete 6".
+    std::vector<Spoken> spoken() const override;
     void onDraw(Renderer& r) override;
 
   private:

@@ -12,6 +12,8 @@ namespace vantor {
 struct TutorialPage {
     const char* caption;
     const char* image;
+    // What the picture shows, in one sentence, for people who do not see it.
+    const char* shows;
 };
 
 struct TutorialKind {
@@ -30,9 +32,12 @@ class Tutorial : public Screen {
 
     void onCreate() override;
     std::string title() const override { return kind_.title; }
+    // The picture of the page, in its one sentence.
+    std::vector<Spoken> spoken() const override;
     void onDraw(Renderer& r) override;
 
   private:
+    const TutorialPage& shownPage() const;
     void turnPage();
     void leave();
 

@@ -1,17 +1,17 @@
-// The window's screen for Linux screen readers, over AT-SPI: an ATK tree of our own (no
-// toolkit) that Debian's atk-bridge puts on the accessibility bus. The application has one frame,
-// named as the window is, whose children are the screen's texts (labels) and buttons (push
-// buttons with a "click" action that presses at the button's centre, as a tap there does).
-// Built only where atk and atk-bridge are (VANTOR_ATSPI); without an accessibility bus it stays
-// off and costs nothing.
+// The window's screen for Linux screen readers, over AT-SPI: the tree of sdl_atspi_tree (the
+// app's frame with the screen's title, texts and buttons; an overlay as a modal dialog; the
+// notification that says what is announced) as ATK objects of our own (no toolkit), which
+// Debian's atk-bridge puts on the accessibility bus. A button's action presses at its centre, as
+// a tap there does. Built only where atk and atk-bridge are (VANTOR_ATSPI); without an
+// accessibility bus it stays off and costs nothing.
 #pragma once
+
+#include <SDL.h>
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "app/describe.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 
 namespace vantor::sdl {
 
@@ -27,16 +27,16 @@ class AccessBridge {
     // hears each button's action.
     bool start(PressFn press);
     bool running() const;
-    // The screen the tree shows now, the window's title (the frame's name) and the button the
-    // keyboard's ring is on, whose focus is told to the bus.
-    void show(const Description& screen, const std::string& windowTitle,
-              const std::optional<Rect>& focused);
-    // Answers what the bus asked since the last call; once a frame, never blocks.
-    void pump();
+    // Brings the tree on the bus to `view`, telling each change.
+    void show(const AccessView& view);
+    // Tells a screen reader of a key the window got (pressed or let go), before the app hears
+    // of it; true when the screen reader took it (one of its own commands), and the app must
+    // not act on it.
+    bool key(const SDL_KeyboardEvent& key);
+    // Where the screen is now, for the objects' extents.
+    void place(const ScreenPlace& place);
 
   private:
-    void rebuild(const Description& screen, const std::string& windowTitle);
-
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -219,6 +219,50 @@ void SdlBackend::setTitle(const std::string& screenTitle) {
     SDL_SetWindowTitle(window_, title_.c_str());
 }
 
+AccessView SdlBackend::accessView(Description screen, std::optional<std::size_t> focused) const {
+    AccessView view;
+    view.frameName = title_;
+    view.screen = std::move(screen);
+    view.focusedButton = focused;
+    view.active = hasFocus();
+    if (const Overlay* showing = overlays_.front()) {
+        view.overlay = overlays_.frontSerial();
+        view.overlayTitle = std::string(showing->title());
+        view.overlayParts = showing->parts();
+        view.overlayFocus = showing->focused();
+    }
+    return view;
+}
+
+bool SdlBackend::hasFocus() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+ScreenPlace SdlBackend::screenPlace() const {
+    ScreenPlace place;
+    if (window_ == nullptr || sdlRenderer_ == nullptr) return place;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    // The letterboxed screen within the window, in window points.
+    SDL_Rect viewport{};
+    float sx = 1;
+    float sy = 1;
+    SDL_RenderGetViewport(sdlRenderer_, &viewport);
+    SDL_RenderGetScale(sdlRenderer_, &sx, &sy);
+    int drawW = 0;
+    int windowW = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &drawW, nullptr);
+    SDL_GetWindowSize(window_, &windowW, nullptr);
+    const double points = drawW > 0 ? static_cast<double>(windowW) / drawW : 1.0;  // high DPI
+    place.windowLeft = x;
+    place.windowTop = y;
+    place.scale = sx * points;
+    place.left = x + viewport.x * sx * points;
+    place.top = y + viewport.y * sy * points;
+    return place;
+}
+
 void SdlBackend::comeToFront() {
     if (window_ == nullptr) return;
     const Uint32 flags = SDL_GetWindowFlags(window_);
@@ -290,9 +334,13 @@ void SdlBackend::handle(const SDL_Event& event) {
                   static_cast<double>(event.tfinger.y) * kScreenHeight);
             break;
         case SDL_KEYDOWN:
+            if (keyWatcher_ && keyWatcher_(event.key)) break;
             if (!overlays_.key(event.key.keysym.sym, event.key.keysym.mod) &&
                 !side_.key(event.key.keysym.sym))
                 appKey(event.key.keysym.sym, event.key.keysym.mod);
+            break;
+        case SDL_KEYUP:
+            if (keyWatcher_) keyWatcher_(event.key);
             break;
         case SDL_TEXTINPUT:
             overlays_.text(event.text.text);

@@ -34,6 +34,7 @@
 #include "files/files.hpp"
 #include "platform/linux/wake.hpp"
 #include "platform/sdl/sdl_ads.hpp"
+#include "platform/sdl/sdl_atspi_tree.hpp"
 #include "platform/sdl/sdl_cues.hpp"
 #include "platform/sdl/sdl_dialogs.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -158,6 +159,10 @@ class SdlBackend {
     // wait() returns at once. Thread-safe.
     void wakeUp();
     void setFocusKeys(FocusKeys keys) { focusKeys_ = std::move(keys); }
+    // Hears every key pressed and let go before the overlays and the app do; a key it takes
+    // (true: a screen reader's command) goes no further.
+    using KeyWatcher = std::function<bool(const SDL_KeyboardEvent&)>;
+    void setKeyWatcher(KeyWatcher watcher) { keyWatcher_ = std::move(watcher); }
     // The focused button's rectangle, ringed over this frame's draws (which do not hold it).
     void showFocus(std::optional<Rect> ring) { focus_ = ring; }
     const std::optional<Rect>& shownFocus() const { return shownFocus_; }
@@ -165,6 +170,15 @@ class SdlBackend {
     // Workout"), or after the overlay while one shows ("Question - Vantor Chest Workout"); the
     // same title again costs nothing.
     void setTitle(const std::string& screenTitle);
+    // The window's title now.
+    const std::string& title() const { return title_; }
+    // What the window shows a screen reader: `screen`, the app's screen, with `focused` (its
+    // ringed button), under the overlay showing, if any; the frame named as the window.
+    AccessView accessView(Description screen, std::optional<std::size_t> focused) const;
+    // Where the screen lies on the desktop now.
+    ScreenPlace screenPlace() const;
+    // Whether the window has the desktop's keyboard focus.
+    bool hasFocus() const;
 
     SDL_Window* window() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
@@ -243,6 +257,7 @@ class SdlBackend {
 
     InputEvents queued_;
     FocusKeys focusKeys_;
+    KeyWatcher keyWatcher_;
     DisplayConnection display_;
     wake::Watches watches_;
     wake::Deadline reminderDue_;

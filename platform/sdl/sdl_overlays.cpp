@@ -337,7 +337,6 @@ std::vector<OverlayPart> IntegerDialog::parts() const {
     field.id = kField;
     field.value = digits_;
     field.caret = digits_.size();
-    field.description = question;
     out.push_back(std::move(field));
     out.push_back(part(Kind::Button, "One more", plus_));
     if (const std::string_view h = hint(); !h.empty())

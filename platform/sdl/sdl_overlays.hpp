@@ -6,7 +6,7 @@
 // Each overlay also says what it shows as parts (OverlayPart): its texts, buttons, switches and
 // fields in reading order. From them the queue moves the keyboard's focus (Tab, Shift+Tab; Enter
 // or Space presses the focused button as a tap at its middle) and rings the focused part, and a
-// screen reader meets the overlay as a modal dialog with one object per part (sdl_access_tree),
+// screen reader meets the overlay as a modal dialog with one object per part (sdl_atspi_tree),
 // the screen under it out of reach. An overlay needs no code of its own for either.
 #pragma once
 

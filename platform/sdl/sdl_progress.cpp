@@ -81,16 +81,19 @@ struct Layout {
     double height = 0;
 };
 
+// Lays the card out with `r`'s fonts; with none (before the card was ever drawn), with every
+// text on one line of an estimated height, which places the parts in the same order.
 class Builder {
   public:
-    Builder(SdlRenderer& r, Layout& out) : r_(r), out_(out) {}
+    Builder(SdlRenderer* r, Layout& out) : r_(r), out_(out) {}
     double y = 0;
 
     // Lines of `text` wrapped to [x, right], the first line's top at y; the y below them.
     double lines(const TextStyle& style, double x, double right, std::string_view text,
                  std::optional<Kind> part = Kind::Text) {
-        const double skip = r_.lineSkip(style);
-        const std::vector<std::string> wrapped = r_.wrap(style, text, right - x);
+        const double skip = this->skip(style);
+        const std::vector<std::string> wrapped =
+            r_ ? r_->wrap(style, text, right - x) : std::vector<std::string>{std::string(text)};
         double at = y;
         for (const std::string& line : wrapped) {
             out_.items.push_back(
@@ -112,7 +115,7 @@ class Builder {
     }
     void text(const TextStyle& style, double x, double middle, std::string text) {
         out_.items.push_back(
-            {Item::What::Text, {x, middle, r_.textWidth(style, text), 0}, style, std::move(text)});
+            {Item::What::Text, {x, middle, width(style, text), 0}, style, std::move(text)});
     }
     void button(const Box& b, std::string_view name, std::string_view id, bool acts) {
         Item item{Item::What::Button, b, {}, std::string(name)};
@@ -128,12 +131,14 @@ class Builder {
         out_.parts.push_back(std::move(p));
     }
     double width(const TextStyle& style, std::string_view text) {
-        return r_.textWidth(style, text);
+        return r_ ? r_->textWidth(style, text) : 0;
     }
-    double skip(const TextStyle& style) { return r_.lineSkip(style); }
+    double skip(const TextStyle& style) {
+        return r_ ? r_->lineSkip(style) : std::ceil(style.size * 1.2);
+    }
 
   private:
-    SdlRenderer& r_;
+    SdlRenderer* r_;
     Layout& out_;
 };
 
@@ -322,6 +327,20 @@ void paint(SdlRenderer& r, const Item& item, double dy) {
     }
 }
 
+// The card's scrolling part laid out from its top, its calendar on page `pageIndex`, measured
+// with `r`'s fonts (none: estimated).
+Layout layoutOf(SdlRenderer* r, const ProgressView& view, int pageIndex) {
+    const CalendarPage page = progress::calendarPage(view, pageIndex);
+    Layout out;
+    Builder b(r, out);
+    figures(b, view);
+    calendar(b, page);
+    chart(b, view.chart);
+    undated(b, view);
+    out.height = b.y;
+    return out;
+}
+
 }  // namespace
 
 ProgressOverlay::ProgressOverlay(ViewFn view) : view_(std::move(view)) {}
@@ -331,26 +350,20 @@ std::string_view ProgressOverlay::title() const {
 }
 
 void ProgressOverlay::draw(SdlRenderer& r) {
+    measured_ = &r;
     const ProgressView& view = view_();
     const CalendarPage page = progress::calendarPage(view, page_);
     page_ = page.page;
     pages_ = page.pages;
-
-    Layout layout;
-    Builder b(r, layout);
-    figures(b, view);
-    calendar(b, page);
-    chart(b, view.chart);
-    undated(b, view);
-    layout.height = b.y;
+    const Layout laid = layoutOf(&r, view, page_);
 
     // The focus moved to a part out of sight: scrolled so that it shows whole.
-    const double view_h = kViewBottom - kViewTop;
-    mostScroll_ = std::max(0.0, layout.height - view_h);
-    for (const OverlayPart& p : layout.parts) {
+    const double viewH = kViewBottom - kViewTop;
+    mostScroll_ = std::max(0.0, laid.height - viewH);
+    for (const OverlayPart& p : laid.parts) {
         if (!p.focusable() || p.key() != focused() || focused() == followed_) continue;
         if (p.box.y < scroll_) scroll_ = p.box.y - 10;
-        if (p.box.y + p.box.h > scroll_ + view_h) scroll_ = p.box.y + p.box.h - view_h + 10;
+        if (p.box.y + p.box.h > scroll_ + viewH) scroll_ = p.box.y + p.box.h - viewH + 10;
     }
     followed_ = focused();
     scroll_ = std::clamp(scroll_, 0.0, mostScroll_);
@@ -361,8 +374,8 @@ void ProgressOverlay::draw(SdlRenderer& r) {
     r.styledText(kTitleStyle, kLeft, kCloseBox.cy(), Align::Left, progress::kTitle);
     look::button(r, kCloseBox, progress::kClose, look::kSecondary, 22);
     r.clip(SDL_Rect{static_cast<int>(kCard.x), static_cast<int>(kViewTop),
-                    static_cast<int>(kCard.w), static_cast<int>(view_h)});
-    for (const Item& item : layout.items) {
+                    static_cast<int>(kCard.w), static_cast<int>(viewH)});
+    for (const Item& item : laid.items) {
         if (item.box.y + item.box.h + dy < kViewTop - 40 || item.box.y + dy > kViewBottom + 40)
             continue;
         paint(r, item, dy);
@@ -370,22 +383,27 @@ void ProgressOverlay::draw(SdlRenderer& r) {
     r.clip(std::nullopt);
     if (scroll_ > 0) r.fill(kCard.x + 2, kViewTop, kCard.w - 4, 1.5, kLine);
     if (scroll_ < mostScroll_) r.fill(kCard.x + 2, kViewBottom - 1.5, kCard.w - 4, 1.5, kLine);
+}
 
-    // The parts, where they show now; the close button first, as the card's top holds it.
+std::vector<OverlayPart> ProgressOverlay::parts() const {
+    // The close button first, as the card's top holds it; then the parts where they show now,
+    // for the page and the scroll as they are (not as the last draw left them).
     OverlayPart close{Kind::Button, std::string(progress::kClose), kCloseBox};
     close.id = std::string(kClose);
-    parts_.clear();
-    parts_.push_back(std::move(close));
-    for (OverlayPart& p : layout.parts) {
+    std::vector<OverlayPart> out{std::move(close)};
+    Layout laid = layoutOf(measured_, view_(), page_);
+    const double dy = kViewTop - scroll_;
+    for (OverlayPart& p : laid.parts) {
         p.box.y += dy;
-        parts_.push_back(std::move(p));
+        out.push_back(std::move(p));
     }
+    return out;
 }
 
 bool ProgressOverlay::press(double x, double y) {
     if (kCloseBox.contains(x, y)) return true;
     if (y < kViewTop || y > kViewBottom) return false;
-    for (const OverlayPart& p : parts_) {
+    for (const OverlayPart& p : parts()) {
         if (p.kind != Kind::Button || !p.acts || !p.box.contains(x, y)) continue;
         if (p.key() == kEarlier) turn(+1);
         if (p.key() == kLater) turn(-1);
@@ -394,6 +412,7 @@ bool ProgressOverlay::press(double x, double y) {
 }
 
 void ProgressOverlay::turn(int by) {
+    pages_ = view_().calendarPages;
     page_ = std::clamp(page_ + by, 0, std::max(0, pages_ - 1));
 }
 

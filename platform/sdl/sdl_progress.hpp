@@ -32,7 +32,7 @@ class ProgressOverlay final : public Overlay {
     bool key(SDL_Keycode key) override;
     void scroll(double units) override;
     std::string_view title() const override;
-    std::vector<OverlayPart> parts() const override { return parts_; }
+    std::vector<OverlayPart> parts() const override;
     std::string firstFocus() const override { return std::string(kClose); }
 
     // The keys of its buttons' parts.
@@ -56,8 +56,8 @@ class ProgressOverlay final : public Overlay {
     int pages_ = 1;
     double scroll_ = 0;
     double mostScroll_ = 0;
-    std::string followed_;            // the focused part the card last scrolled to
-    std::vector<OverlayPart> parts_;  // as the last draw laid them out, boxes on the screen
+    std::string followed_;             // the focused part the card last scrolled to
+    SdlRenderer* measured_ = nullptr;  // whose fonts laid the card out when it was drawn
 };
 
 }  // namespace vantor::sdl

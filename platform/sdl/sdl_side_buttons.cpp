@@ -74,11 +74,12 @@ void SideButtons::describe(Description& screen) const {
         const Box& b = boxes_[i];
         if (b.w <= 0) continue;  // not laid out yet
         const Rect rect{b.x, b.y, b.x + b.w, b.y + b.h};
-        DescribedButton button;
+        DescribedItem button;
+        button.kind = DescribedItem::Kind::Button;
         button.name = rows_[i].name;
         button.rect = rect;
         button.centre = rect.centre();
-        screen.buttons.push_back(std::move(button));
+        screen.items.push_back(std::move(button));
     }
 }
 

@@ -51,25 +51,36 @@ void PageRenderer::upcoming(std::string_view name, int frame) {
 
 void WebBackend::describe(const Description& screen) {
     using json::Json;
-    Json buttons = Json::array();
-    for (const DescribedButton& b : screen.buttons) {
+    Json items = Json::array();
+    for (const DescribedItem& b : screen.items) {
+        if (!b.isButton()) {
+            items.push_back({{"text", b.name}});
+            continue;
+        }
         Json button = {{"name", b.name},   {"x0", b.rect.x0}, {"y0", b.rect.y0},
                        {"x1", b.rect.x1},  {"y1", b.rect.y1}, {"cx", b.centre.x},
                        {"cy", b.centre.y}, {"armed", b.armed}};
         if (b.selected) button["selected"] = *b.selected;
-        buttons.push_back(std::move(button));
+        items.push_back(std::move(button));
     }
-    const Json out = {{"screen", screen.screen},
-                      {"title", screen.title},
-                      {"windowTitle", windowTitle(screen.title)},
-                      {"texts", screen.texts},
-                      {"buttons", std::move(buttons)}};
+    // What is to be said once, of the change from the screen last described.
+    const std::string said = announcement(told_ ? &*told_ : nullptr, screen);
+    told_ = screen;
+    Json out = {{"screen", screen.screen},
+                {"title", screen.title},
+                {"windowTitle", windowTitle(screen.title)},
+                {"items", std::move(items)}};
     // Members in byte order of their names, as the page has always been told; texts are the
     // app's own UTF-8, and anything else is replaced rather than thrown on.
     std::string text = json::dump(json::sortedKeys(out));
-    if (text == described_) return;
+    if (text == described_ && said.empty()) return;
     described_ = std::move(text);
-    vantor_js_describe(described_.c_str());
+    if (said.empty()) {
+        vantor_js_describe(described_.c_str());
+        return;
+    }
+    out["announce"] = said;
+    vantor_js_describe(json::dump(json::sortedKeys(out)).c_str());
 }
 
 void WebBackend::press(double x, double y) {

@@ -138,7 +138,8 @@ class WebBackend {
     std::uint64_t framesPainted() const { return framesPainted_; }
 
   private:
-    std::string described_;  // the description the page has, as sent
+    std::string described_;  // the description the page has, as sent (without what it said)
+    std::optional<Description> told_;  // the screen last described, for what changed
     void paint();
 
     std::filesystem::path dataDir_;

@@ -38,7 +38,8 @@ test('the screen is letterboxed in any viewport and presses in the bars land on 
 
 test('the Your data button has room outside the screen in every viewport', () => {
   // Beside the screen where a side has room; else in the band above it, the screen made
-  // smaller where the viewport has no band to spare; never over the screen.
+  // smaller where the viewport has no band to spare; never over the screen, never wider than
+  // the viewport (a screen taller than the viewport scrolls the page, vertically).
   for (const [w, h, beside] of [[1280, 800, true], [390, 844, false], [360, 640, false],
                                 [640, 1136, false], [800, 1136, false]]) {
     const p = page.pageLayout(w, h);
@@ -48,10 +49,21 @@ test('the Your data button has room outside the screen in every viewport', () =>
     } else {
       assert.ok(p.top >= page.BAND && p.button.top >= 0 && p.button.top + 36 <= p.top, `${w}x${h}`);
     }
-    assert.ok(p.top + page.SCREEN_H * p.scale <= h + 1e-9 && p.left >= 0, `${w}x${h}`);
+    assert.ok(p.left >= 0 && p.left + page.SCREEN_W * p.scale <= w + 1e-9, `${w}x${h}`);
+    assert.strictEqual(p.bottom, p.top + page.SCREEN_H * p.scale, `${w}x${h}`);
   }
   // Where the band is there already, the screen stays as large as it fits.
   assert.deepStrictEqual(page.pageLayout(390, 844).scale, page.layout(390, 844).scale);
+});
+
+// The browser's zoom at z makes a w x h window a viewport of w/z x h/z CSS pixels, each z device
+// pixels: the screen grows with z until it fills the width, and scrolls rather than shrinks.
+test('the browser\'s zoom enlarges the screen until it fills the window\'s width', () => {
+  const drawn = (z) => page.pageLayout(1280 / z, 800 / z).scale * z;  // device pixels a unit
+  assert.ok(drawn(2) >= 1.8 * drawn(1), `${drawn(2)} against ${drawn(1)}`);
+  assert.ok(Math.abs(drawn(4) * page.SCREEN_W - 1280) < 1e-6, 'fills the width at 400 %');
+  assert.ok(drawn(4) > drawn(2) && drawn(2) > drawn(1));
+  assert.ok(page.pageLayout(1280 / 2, 800 / 2).bottom > 800 / 2, 'taller than the viewport');
 });
 
 test('text lines are measured as SDL_ttf measures DejaVu Sans', () => {
@@ -104,22 +116,6 @@ test('an overlay takes no click of a press that began before it or doubled the o
     assert.strictEqual(page.strayClick(detail, down, screenDown, shownAt), stray,
                        JSON.stringify([detail, down, screenDown]));
   }
-});
-
-// What the live region says between two descriptions of screens.
-test('the live region tells the rest, a new set and the outcome', () => {
-  const rest = (n, screen = 7) => ({ screen, title: 'Rest', texts: ['Now Rest For', String(n), 'Seconds'] });
-  const set = { screen: 8, title: 'Set', texts: ['Please Complete', '6'] };
-  assert.strictEqual(page.announcement(rest(31), rest(30)), '30 seconds of rest left');
-  assert.strictEqual(page.announcement(rest(30), rest(30)), '');
-  assert.strictEqual(page.announcement(rest(12), rest(11)), '');
-  assert.strictEqual(page.announcement(rest(2), rest(1)), '1 second of rest left');
-  assert.strictEqual(page.announcement(rest(1), set), 'The rest is over. Please Complete 6');
-  assert.strictEqual(page.announcement({ screen: 3, title: 'Training', texts: [] }, set),
-                     'Please Complete 6');
-  const done = { screen: 9, title: 'Done for Today', texts: ["You're done for today!"] };
-  assert.strictEqual(page.announcement(set, done), "You're done for today!");
-  assert.strictEqual(page.announcement(done, done), '');
 });
 
 test('an image frame is its framed file where there is one, else the plain file', () => {

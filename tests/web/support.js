@@ -127,7 +127,9 @@ class AppPage {
   // A finger tap at (x, y) in screen units.
   async tap(x, y) {
     const place = await this.page.evaluate(() => VantorPage.place);
-    await this.page.touchscreen.tap(place.left + x * place.scale, place.top + y * place.scale);
+    const scrolled = await this.page.evaluate(() => window.scrollY);
+    await this.page.touchscreen.tap(place.left + x * place.scale,
+                                    place.top + y * place.scale - scrolled);
   }
 
   // A finger tap on the middle of the page's element `selector` (a click would leave the mouse

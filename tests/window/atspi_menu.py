@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The window on the desktop's accessibility bus: the app is listed over AT-SPI with one frame
-whose buttons are the main menu's, by name, with the screen's texts as labels, and a button's
-action reaches the screen (the frame is then named after the next one and holds its buttons).
+"""The window on the desktop's accessibility bus: the app is listed over AT-SPI with a frame
+whose buttons are the main menu's, by name, with the screen's texts as labels; the advert is a
+modal dialog in the screen's place, the screen's buttons out of reach until its close button's
+action closes it; and a button's action reaches the screen (the frame is then named after the next one and
+holds its buttons).
 Run under dbus-run-session and xvfb-run.
 usage: atspi_menu.py PROGRAM"""
 import os
@@ -35,13 +37,18 @@ def find_app():
     return None
 
 
-def buttons(frame):
-    out = {}
-    for i in range(frame.childCount):
-        c = frame.getChildAtIndex(i)
-        if c.getRole() == pyatspi.ROLE_PUSH_BUTTON:
-            out[c.name] = c
-    return out
+def below(node):
+    """Every object under node, depth first."""
+    for i in range(node.childCount):
+        c = node.getChildAtIndex(i)
+        if c is None:
+            continue
+        yield c
+        yield from below(c)
+
+
+def buttons(node):
+    return {c.name: c for c in below(node) if c.getRole() == pyatspi.ROLE_PUSH_BUTTON}
 
 
 def main():
@@ -54,28 +61,36 @@ def main():
         root = wait(find_app)
         if root is None:
             sys.exit("atspi_menu: the app is not on the accessibility bus")
-        frame = wait(lambda: root.getChildAtIndex(0) if root.childCount == 1 else None)
+        frame = wait(lambda: root.getChildAtIndex(0))
         assert frame.getRole() == pyatspi.ROLE_FRAME, frame.getRoleName()
+        assert frame.getState().contains(pyatspi.STATE_SENSITIVE)
+        # The house advert comes 3 s after the start, as a modal dialog in the screen's place,
+        # the screen's buttons out of reach while it shows; its close button's action closes it.
+        def advert():
+            for c in below(frame):
+                if c.getRole() == pyatspi.ROLE_DIALOG and c.name == "Advert":
+                    return c
+            return None
+        dialog = wait(advert)
+        if dialog is None:
+            sys.exit("atspi_menu: the house advert never came as a dialog")
+        assert dialog.getState().contains(pyatspi.STATE_MODAL)
+        assert list(buttons(frame)) == ["Close advert"], list(buttons(frame))
+        close = buttons(dialog)["Close advert"]
+        assert close.getState().contains(pyatspi.STATE_FOCUSED)
+        close.queryAction().doAction(0)
         # The screen's buttons, then the window's own beside the screen.
         want = ["Training", "Full Version", "Record", "More Apps", "Settings", "Vantor on Facebook",
                 "Your progress", "Your data"]
         got = wait(lambda: list(buttons(frame)) == want and buttons(frame))
         if not got:
             sys.exit("atspi_menu: the main menu's buttons are %s" % list(buttons(frame)))
-        texts = [frame.getChildAtIndex(i).name for i in range(frame.childCount)
-                 if frame.getChildAtIndex(i).getRole() == pyatspi.ROLE_LABEL]
+        assert root.childCount == 1, root.childCount
+        texts = [c.name for c in below(frame) if c.getRole() == pyatspi.ROLE_LABEL]
         assert NAME in texts, texts
-        # The house advert comes 3 s after the start, over the screen and outside the tree:
-        # closed with its key first.
-        def advert():
-            r = subprocess.run(["xdotool", "search", "--name", "^Advert - " + NAME + "$"],
-                               capture_output=True, text=True)
-            return r.stdout.split()[0] if r.returncode == 0 and r.stdout.strip() else None
-        window = wait(advert)
-        if window is None:
-            sys.exit("atspi_menu: the house advert never came")
+        window = subprocess.run(["xdotool", "search", "--name", NAME], capture_output=True,
+                                text=True).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", window], check=False)
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
         # The keyboard's ring is told as the focus of the button it is on.
         subprocess.run(["xdotool", "key", "Tab"], check=True)
         if not wait(lambda: buttons(frame)["Training"].getState().contains(pyatspi.STATE_FOCUSED)):

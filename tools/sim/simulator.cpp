@@ -262,8 +262,11 @@ std::string Simulator::describeText() {
     const Description d = app_->describe();
     std::ostringstream os;
     os << "screen " << headless::quote(d.title) << '\n';
-    for (const std::string& t : d.texts) os << "text " << headless::quote(t) << '\n';
-    for (const DescribedButton& b : d.buttons) {
+    for (const DescribedItem& b : d.items) {
+        if (!b.isButton()) {
+            os << "text " << headless::quote(b.name) << '\n';
+            continue;
+        }
         os << "button " << headless::quote(b.name) << ' ' << numberText(b.rect.x0) << ' '
            << numberText(b.rect.y0) << ' ' << numberText(b.rect.x1) << ' ' << numberText(b.rect.y1)
            << (b.armed ? " armed" : " waiting");

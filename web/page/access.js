@@ -1,11 +1,13 @@
 // The screen for people who do not see the canvas or use no pointer: the app describes each
-// screen (its title, its texts in reading order, its buttons with their bands), and this lays
-// real, transparent <button>s exactly over the bands, in reading order, with the texts as
-// visually hidden words under a heading. A button's activation (Enter, Space, a screen reader's
-// action) is one press at its band's centre through the same path as a tap, so the app's
-// arming and bands decide as ever. Pointers pass through the buttons to the canvas, where a tap
-// presses where the finger is. Changes a listener must hear go to one polite live region, the
-// document's title follows the screen, and a new screen takes the focus to its heading.
+// screen (its title, then its texts and buttons in one reading order, with the buttons' bands),
+// and this lays them out in that order: real, transparent <button>s exactly over the bands and
+// the texts as visually hidden words between them, under a heading over the title's place. A
+// button's activation (Enter, Space, a screen reader's action) is one press at its band's
+// centre through the same path as a tap, so the app's arming and bands decide as ever. Pointers
+// pass through the buttons to the canvas, where a tap presses where the finger is. What the app
+// announces (app/describe.hpp) goes to one polite live region, said once and then emptied; the
+// document's title follows the screen; a new screen takes the focus to its heading, so the
+// first Tab goes to its first button; and while a dialog shows, everything under it is inert.
 //
 // One tap is one press: the overlays take no pointer press that began before they were shown,
 // nor a touch that follows the press which opened them as a double tap's second tap does.
@@ -27,57 +29,41 @@ export function wholeNumber(text, min, max) {
   return Math.min(Math.max(min, max), Math.max(min, value));
 }
 
-// [SECTION] What is announced, from one description to the next: the rest's seconds at 30, 10
-// and each of the last 5, the end of a rest, a new set with its repetitions, and the words of
-// an outcome screen after feedback.
-const OUTCOMES = ['Done for Today', 'Level Complete', 'Program Complete'];
-const REST_SECONDS = new Set([30, 10, 5, 4, 3, 2, 1]);
-
-export function announcement(before, now) {
-  if (!now) return '';
-  const newScreen = !before || before.screen !== now.screen;
-  const words = now.texts.join(' ');
-  if (now.title === 'Rest') {
-    const seconds = Number(now.texts.find((t) => /^\d+$/.test(t)));
-    const was = before && before.screen === now.screen
-      ? Number(before.texts.find((t) => /^\d+$/.test(t))) : NaN;
-    if (REST_SECONDS.has(seconds) && seconds !== was) {
-      return seconds + (seconds === 1 ? ' second' : ' seconds') + ' of rest left';
-    }
-    return '';
-  }
-  if (!newScreen) return '';
-  if (now.title === 'Set') {
-    return (before && before.title === 'Rest' ? 'The rest is over. ' : '') + words;
-  }
-  if (OUTCOMES.includes(now.title)) return words;
-  return '';
-}
-
 // [SECTION] The layer over the canvas
 
 let shown = null;  // the last description
 let live = null;
 let liveClear = 0;
+let liveSet = 0;
+
+// How long an announcement stays in the live region: long enough for a screen reader to have
+// taken it, then it is gone, and nothing said stays to be read later.
+export const LIVE_MS = 4000;
+
+function emptyLive() {
+  live = live || $('access-live');
+  clearTimeout(liveSet);
+  clearTimeout(liveClear);
+  if (live.textContent !== '') live.textContent = '';
+}
 
 function say(text) {
   if (!text) return;
-  live = live || $('access-live');
+  emptyLive();
   // A repeated text is still news: the region is emptied first, then filled a moment later.
-  live.textContent = '';
-  clearTimeout(liveClear);
-  liveClear = setTimeout(() => { live.textContent = text; }, 50);
+  liveSet = setTimeout(() => {
+    live.textContent = text;
+    liveClear = setTimeout(emptyLive, LIVE_MS);
+  }, 50);
 }
 
 export function placeAccess(place) {
-  const layer = $('access-buttons');
+  const layer = $('access-layer');
   if (layer) layer.style.transform = stageTransform(place);
 }
 
 function buttonAt(layer, i) {
-  let b = layer.children[i];
-  if (b) return b;
-  b = document.createElement('button');
+  const b = document.createElement('button');
   b.type = 'button';
   b.className = 'access-button';
   const name = document.createElement('span');
@@ -85,18 +71,49 @@ function buttonAt(layer, i) {
   b.appendChild(name);
   b.addEventListener('click', (e) => {
     e.preventDefault();
-    const d = shown && shown.buttons[Number(b.dataset.index)];
+    const d = shown && shown.items[Number(b.dataset.index)];
     if (!d || !app.started) return;
     page.accessPresses = (page.accessPresses || 0) + 1;
     app.module._vantor_web_press(d.cx, d.cy);
     if (page.wake) page.wake();
   });
-  layer.appendChild(b);
   return b;
 }
 
+// The element item `i` of the screen is said by: kept while its kind is the same.
+function elementFor(layer, i, isButton) {
+  const had = layer.children[i];
+  if (had && (had.tagName === 'BUTTON') === isButton) return had;
+  let el;
+  if (isButton) {
+    el = buttonAt(layer, i);
+  } else {
+    el = document.createElement('p');
+    el.className = 'visually-hidden';
+  }
+  if (had) {
+    layer.replaceChild(el, had);
+  } else {
+    layer.appendChild(el);
+  }
+  return el;
+}
+
+// The dialogs that cover the screen: while one is open, the screen, its words and the page's
+// own buttons are inert.
 function anyDialogOpen() {
   return document.querySelector('dialog[open]') !== null;
+}
+
+// `closing`: a dialog about to close, which no longer counts, so that the focus can go back to
+// where it was under it as the dialog closes.
+export function coverScreen(closing = null) {
+  const open = Array.from(document.querySelectorAll('dialog[open]'));
+  const covered = open.some((d) => d !== closing);
+  for (const id of ['access', 'stage', 'your-data']) {
+    const el = $(id);
+    if (el && el.inert !== covered) el.inert = covered;
+  }
 }
 
 // Sets what differs only: a write of the same value still costs the browser a style and
@@ -121,32 +138,37 @@ export function describe(d) {
   shown = d;
   page.described = d;
   const newScreen = !before || before.screen !== d.screen;
+  // Nothing the last screen said stays readable on this one.
+  if (newScreen) emptyLive();
   if (document.title !== d.windowTitle) document.title = d.windowTitle;
   const heading = $('access-title');
   setText(heading, d.title);
-  const texts = $('access-texts');
-  while (texts.children.length > d.texts.length) texts.lastChild.remove();
-  d.texts.forEach((t, i) => setText(texts.children[i] ||
-                                    texts.appendChild(document.createElement('p')), t));
-  const layer = $('access-buttons');
+  const layer = $('access-items');
   // A button keeps its element (and so the focus) while the screen stays; a new screen's come
   // fresh.
   if (newScreen) layer.textContent = '';
-  while (layer.children.length > d.buttons.length) layer.lastChild.remove();
-  d.buttons.forEach((bd, i) => {
-    const b = buttonAt(layer, i);
-    if (b.dataset.index !== String(i)) b.dataset.index = String(i);
-    setText(b.firstChild, bd.name);
-    setStyle(b, 'left', bd.x0 + 'px');
-    setStyle(b, 'top', bd.y0 + 'px');
-    setStyle(b, 'width', (bd.x1 - bd.x0) + 'px');
-    setStyle(b, 'height', (bd.y1 - bd.y0) + 'px');
-    setAttribute(b, 'aria-disabled', bd.armed ? null : 'true');
-    setAttribute(b, 'aria-pressed', bd.selected === undefined ? null
-                                    : bd.selected ? 'true' : 'false');
+  while (layer.children.length > d.items.length) layer.lastChild.remove();
+  d.items.forEach((item, i) => {
+    const isButton = item.text === undefined;
+    const el = elementFor(layer, i, isButton);
+    if (!isButton) {
+      setText(el, item.text);
+      return;
+    }
+    if (el.dataset.index !== String(i)) el.dataset.index = String(i);
+    setText(el.firstChild, item.name);
+    setStyle(el, 'left', item.x0 + 'px');
+    setStyle(el, 'top', item.y0 + 'px');
+    setStyle(el, 'width', (item.x1 - item.x0) + 'px');
+    setStyle(el, 'height', (item.y1 - item.y0) + 'px');
+    setAttribute(el, 'aria-disabled', item.armed ? null : 'true');
+    // A choice (a level, a difficulty) is a radio button, checked when it is the one chosen.
+    setAttribute(el, 'role', item.selected === undefined ? null : 'radio');
+    setAttribute(el, 'aria-checked', item.selected === undefined ? null
+                                     : item.selected ? 'true' : 'false');
   });
   if (newScreen && !anyDialogOpen()) heading.focus({ preventScroll: true });
-  say(announcement(before, d));
+  say(d.announce);
 }
 
 // An overlay has closed and none follows: the focus, which went back to where it was before
@@ -154,6 +176,7 @@ export function describe(d) {
 export function afterOverlays() {
   // The browser puts the focus back once the dialog has closed: looked at after that.
   setTimeout(() => {
+    coverScreen();
     if (anyDialogOpen()) return;
     const focused = document.activeElement;
     if (!focused || focused === document.body || !focused.isConnected || focused.closest('dialog')) {
@@ -162,10 +185,28 @@ export function afterOverlays() {
   }, 0);
 }
 
+// The page's own buttons beside or above the screen, in the document (so in the tab order) as
+// they are drawn: top to bottom, then left to right, all before the screen's heading.
+export function orderPageButtons(ids) {
+  const buttons = ids.map((id) => $(id)).filter((b) => b);
+  if (buttons.length < 2) return;
+  const at = (b) => {
+    const r = b.getBoundingClientRect();
+    return [Math.round(r.top), Math.round(r.left)];
+  };
+  const drawn = buttons.slice().sort((a, b) => {
+    const [ta, la] = at(a);
+    const [tb, lb] = at(b);
+    return ta - tb || la - lb;
+  });
+  for (let i = 1; i < drawn.length; i++) {
+    if (drawn[i - 1].nextElementSibling !== drawn[i]) drawn[i - 1].after(drawn[i]);
+  }
+}
+
 // Arrow keys move over the buttons as Tab does; Home and End go to the first and last.
 function arrows(e) {
-  const layer = $('access-buttons');
-  const buttons = Array.from(layer.children);
+  const buttons = Array.from($('access-items').querySelectorAll('button'));
   const at = buttons.indexOf(document.activeElement);
   if (at < 0 || buttons.length === 0) return;
   let to = -1;
@@ -217,5 +258,9 @@ export function overlayShown(dialog) {
 
 export function initAccess() {
   watchPointers();
-  $('access-buttons').addEventListener('keydown', arrows);
+  // Whenever a dialog opens or closes, the screen under it is made inert or live again.
+  new MutationObserver(() => coverScreen()).observe(document.body, {
+    subtree: true, attributes: true, attributeFilter: ['open'],
+  });
+  $('access-items').addEventListener('keydown', arrows);
 }

@@ -155,6 +155,17 @@ function boot(module, FS, IDBFS, dataDir) {
   resize();
   window.addEventListener('resize', resize);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
+  // The page's width can change with no resize of the window (its scroll bar's room coming).
+  if (window.ResizeObserver) {
+    let seen = document.body.clientWidth;
+    new ResizeObserver(() => {
+      const now = document.body.clientWidth;
+      if (now !== seen) {
+        seen = now;
+        resize();
+      }
+    }).observe(document.body);
+  }
   watchPixelRatio();
   // A waiting page reads the folder again when its turn comes: the running one changed it. A
   // page another copy took over from (the guard's heartbeat, or the database's holder) stops.
@@ -188,6 +199,7 @@ function start(FS, IDBFS, dataDir, waited) {
     if (earlyPresses.length) wake();
     setUpDataDialog();
     setUpProgress();
+    access.orderPageButtons(['your-data', 'your-progress']);
     // The data dialog opens the progress view too.
     const progressPart = addDataSection('progress-section', 'Your progress');
     const openIt = document.createElement('button');
@@ -236,7 +248,7 @@ function listen() {
     e.preventDefault();
     unlockAudio();
     prepareTones();
-    const p = layout.pressPoint(painting.place, e.clientX, e.clientY);
+    const p = layout.pressPoint(painting.place, e.pageX, e.pageY);
     app.module._vantor_web_press(p.x, p.y);
     wake();
   });
@@ -260,6 +272,7 @@ function resize() {
   overlays.placeOverlays();
   placeDataButton();
   placeProgressButton();
+  access.orderPageButtons(['your-data', 'your-progress']);
   painting.paintAgainIfCleared();
   repaint();
 }

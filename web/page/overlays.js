@@ -4,7 +4,7 @@
 import { stageTransform } from './layout.js';
 import { $, app, page } from './state.js';
 import { place } from './painting.js';
-import { WHOLE_NUMBER_HINT, afterOverlays, overlayShown, wholeNumber } from './access.js';
+import { WHOLE_NUMBER_HINT, afterOverlays, coverScreen, overlayShown, wholeNumber } from './access.js';
 
 const queue = [];
 export const overlaysWaiting = () => queue.map((o) => o.overlay);
@@ -52,7 +52,10 @@ function once(dialog, done) {
   return function () {
     if (finished) return;
     finished = true;
-    if (dialog.open) dialog.close();
+    if (dialog.open) {
+      coverScreen(dialog);
+      dialog.close();
+    }
     done.apply(null, arguments);
     closeOverlay();
   };

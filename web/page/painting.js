@@ -28,13 +28,19 @@ export function initCanvas() {
   });
 }
 
-// Sizes the canvas's backing store to the viewport in device pixels; returns the new place.
+// Sizes the canvas's backing store to the page in device pixels (the viewport, or the screen's
+// height where the screen is taller); returns the new place.
 export function sizeCanvas() {
-  const vw = document.documentElement.clientWidth || window.innerWidth;
+  // The body's width: the viewport's less the room kept for the page's scroll bar.
+  const vw = document.body.clientWidth || document.documentElement.clientWidth || window.innerWidth;
   const vh = window.innerHeight;
   const dpr = window.devicePixelRatio || 1;
+  place = pageLayout(vw, vh);
+  page.place = place;
+  const ph = Math.max(vh, Math.ceil(place.bottom));
+  document.body.style.height = ph + 'px';
   const width = Math.max(1, Math.round(vw * dpr));
-  const height = Math.max(1, Math.round(vh * dpr));
+  const height = Math.max(1, Math.round(ph * dpr));
   // A backing store sized again is cleared, even to the size it had: it is sized only when its
   // size changes.
   if (canvas.width !== width || canvas.height !== height) {
@@ -42,10 +48,10 @@ export function sizeCanvas() {
     canvas.height = height;
     cleared = true;
   }
-  canvas.style.width = vw + 'px';
-  canvas.style.height = vh + 'px';
-  place = pageLayout(vw, vh);
-  page.place = place;
+  // As wide as the body whatever it becomes (a width in pixels would hold the page at its last
+  // width until the next resize), as tall as the page.
+  canvas.style.width = '100%';
+  canvas.style.height = ph + 'px';
   return place;
 }
 
