@@ -12,14 +12,16 @@ void DrawList::image(std::string_view name, int frame, double x, double y) {
                          std::string(name), frame});
 }
 
-void DrawList::replay(Renderer& target) const {
-    for (const DrawCommand& c : commands_) {
-        if (c.kind == DrawCommand::Kind::Text) {
-            target.text(c.font, c.x, c.y, c.align, c.color, c.text);
-        } else {
-            target.image(c.text, c.frame, c.x, c.y);
-        }
+void replay(const DrawCommand& c, Renderer& target) {
+    if (c.kind == DrawCommand::Kind::Text) {
+        target.text(c.font, c.x, c.y, c.align, c.color, c.text);
+    } else {
+        target.image(c.text, c.frame, c.x, c.y);
     }
+}
+
+void DrawList::replay(Renderer& target) const {
+    for (const DrawCommand& c : commands_) vantor::replay(c, target);
 }
 
 }  // namespace vantor

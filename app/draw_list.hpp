@@ -25,6 +25,9 @@ struct DrawCommand {
     bool operator==(const DrawCommand&) const = default;
 };
 
+// Makes the one call `c` stands for on `target`.
+void replay(const DrawCommand& c, Renderer& target);
+
 class DrawList final : public Renderer {
   public:
     void text(Font font, double x, double y, Align align, Color color,

@@ -170,6 +170,11 @@ bool SdlBackend::start() {
         return false;
     }
     SDL_RenderSetLogicalSize(sdlRenderer_, kScreenWidth, kScreenHeight);
+    // The software renderer draws into the window's surface, which holds the picture between
+    // presents; other renderers' buffers hold nothing defined after a present.
+    SDL_RendererInfo info{};
+    keepsPicture_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && info.name != nullptr &&
+                    std::strcmp(info.name, "software") == 0;
 
     assetDir_ = options_.assetDir.empty() ? sdl::assetDir() : options_.assetDir;
     const std::filesystem::path& assets = assetDir_;
@@ -539,39 +544,162 @@ void SdlBackend::endFrame(bool drawn) {
 void SdlBackend::paint() {
     DrawList& frame = recorder_.finish();
     renderer_->beginFrame();
-    // The background is drawn while the frame's new images and texts are rasterised: the first
-    // time, it waits on the display for the window's pixels.
-    const auto background = [this] { drawBackground(sdlRenderer_); };
+    DrawList withBanner;
     if (ads_->bannerShown()) {
-        DrawList withBanner;
         frame.replay(withBanner);
         withBanner.image(WindowAds::kBannerImage, 0, WindowAds::kBannerX, WindowAds::kBannerY);
-        renderer_->prepare(withBanner.commands(), background);
-    } else {
-        renderer_->prepare(frame.commands(), background);
     }
-    frame.replay(*renderer_);
-    ads_->drawBanner(*renderer_);
-    if (focus_) drawFocusRing(*focus_);
-    drawSideButtons(frame);
-    overlays_.draw(*renderer_);
+    const std::vector<DrawCommand>& draws =
+        ads_->bannerShown() ? withBanner.commands() : frame.commands();
+    layoutSideButtons(frame);
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
+    // Over the picture shown, when the window still holds it and only the app's draws changed:
+    // what they covered and cover now is painted again, the rest of the picture is kept.
+    const bool overShown = keepsPicture_ && framesPainted_ > 0 && !dirty_ && outW == shownOutW_ &&
+                           outH == shownOutH_ && overlays_.front() == nullptr &&
+                           overlays_.changes() == shownOverlayChanges_ &&
+                           ads_->bannerShown() == shownBanner_ && focus_ == shownFocus_ &&
+                           side_.inMargin() == shownSideInMargin_ && side_.boxes() == shownSide_;
+    std::optional<Part> part;
+    if (overShown) {
+        renderer_->prepare(draws);
+        part = changedPart(frame);
+        if (part) SDL_RenderSetClipRect(sdlRenderer_, &part->clip);
+        drawBackground(sdlRenderer_, part.has_value());
+    } else {
+        // The background is drawn while the frame's new images and texts are rasterised: the
+        // first time, it waits on the display for the window's pixels.
+        renderer_->prepare(draws, [this] { drawBackground(sdlRenderer_); });
+    }
+    drawFrame(frame, part ? &*part : nullptr);
+    if (part) SDL_RenderSetClipRect(sdlRenderer_, nullptr);
     SDL_RenderPresent(sdlRenderer_);
     ++framesPainted_;
+    if (part) ++framesPaintedInPart_;
     // The window's icon waits until the first frame is up: no one sees it before.
     if (framesPainted_ == 1) setWindowIcon();
     shown_.swap(frame);
     shownOverlayChanges_ = overlays_.changes();
     shownBanner_ = ads_->bannerShown();
     shownFocus_ = focus_;
+    shownSide_ = side_.boxes();
+    shownSideInMargin_ = side_.inMargin();
+    shownOutW_ = outW;
+    shownOutH_ = outH;
     dirty_ = false;
 }
 
-void SdlBackend::drawSideButtons(const DrawList& frame) {
+void SdlBackend::drawFrame(const DrawList& frame, const Part* part) {
+    if (part == nullptr) {
+        frame.replay(*renderer_);
+        ads_->drawBanner(*renderer_);
+        if (focus_) drawFocusRing(*focus_);
+        drawSideButtons();
+        overlays_.draw(*renderer_);
+        return;
+    }
+    // What lies wholly outside the part would be clipped away: it is left out.
+    const std::vector<DrawCommand>& draws = frame.commands();
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        if (part->draws[i]) replay(draws[i], *renderer_);
+    if (part->banner) ads_->drawBanner(*renderer_);
+    if (focus_ && part->focus) drawFocusRing(*focus_);
+    if (part->side) drawSideButtons();
+}
+
+std::optional<SdlBackend::Part> SdlBackend::changedPart(const DrawList& frame) {
+    using PixelBox = SdlRenderer::PixelBox;
+    const std::vector<DrawCommand>& now = frame.commands();
+    const std::vector<DrawCommand>& before = shown_.commands();
+    if (now.size() != before.size()) return std::nullopt;
+    // Where each draw lands, and the pixels of those that differ, before and now.
+    SdlRenderer::Coverage coverage;
+    renderer_->measureInto(&coverage);
+    const auto covered = [this, &coverage](const auto& draw) {
+        coverage.copies.clear();
+        coverage.fills.clear();
+        draw();
+        PixelBox box;
+        for (const PixelBox& b : coverage.copies) box.add(b);
+        for (const PixelBox& b : coverage.fills) box.add(b);
+        return box;
+    };
+    std::vector<PixelBox> boxes;
+    PixelBox part;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        boxes.push_back(covered([&] { replay(now[i], *renderer_); }));
+        if (now[i] == before[i]) continue;
+        part.add(boxes.back());
+        part.add(covered([&] { replay(before[i], *renderer_); }));
+    }
+    const PixelBox banner = covered([this] { ads_->drawBanner(*renderer_); });
+    renderer_->measureInto(nullptr);
+    if (part.empty()) return std::nullopt;
+    boxes.push_back(banner);
+    std::vector<PixelBox> side;
+    if (!side_.inMargin())
+        for (const Box& b : side_.boxes())
+            if (b.w > 0) side.push_back(renderer_->pixelsOf(b.x, b.y, b.w, b.h));
+    // A texture the part reaches into is painted whole, so that each copy is either made as a
+    // whole repaint makes it or not made at all: the part grows over it.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const std::vector<PixelBox>* list : {&boxes, &side}) {
+            for (const PixelBox& b : *list) {
+                if (!b.empty() && part.intersects(b) && !part.contains(b)) {
+                    part.add(b);
+                    grew = true;
+                }
+            }
+        }
+    }
+    // A change over most of the screen costs no less painted in part.
+    const double s = renderer_->scale();
+    const double screen = kScreenWidth * s * kScreenHeight * s;
+    if (static_cast<double>(part.x1 - part.x0) * (part.y1 - part.y0) > screen / 2)
+        return std::nullopt;
+    Part out;
+    for (std::size_t i = 0; i < now.size(); ++i) out.draws.push_back(part.intersects(boxes[i]));
+    out.banner = part.intersects(banner);
+    out.side = std::any_of(side.begin(), side.end(),
+                           [&part](const PixelBox& b) { return part.intersects(b); });
+    out.focus =
+        focus_ && part.intersects(renderer_->pixelsOf(
+                      focus_->x0, focus_->y0, focus_->x1 - focus_->x0, focus_->y1 - focus_->y0));
+    // In screen units, as the clip is given, reaching two pixels past the part on every side:
+    // the target rounds the clip to its pixels.
+    const int x0 = static_cast<int>(std::floor((part.x0 - 2) / s));
+    const int y0 = static_cast<int>(std::floor((part.y0 - 2) / s));
+    const int x1 = static_cast<int>(std::ceil((part.x1 + 2) / s));
+    const int y1 = static_cast<int>(std::ceil((part.y1 + 2) / s));
+    out.clip = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return out;
+}
+
+void SdlBackend::layoutSideButtons(const DrawList& frame) {
     if (side_.empty()) return;
     std::vector<Point> texts;
     for (const DrawCommand& c : frame.commands())
         if (c.kind == DrawCommand::Kind::Text) texts.push_back({c.x, c.y});
     // The margin at the screen's right, in screen units, as the logical size letterboxes it.
+    int outW = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &outW, nullptr);
+    float scale = 1, scaleY = 1;
+    SDL_RenderGetScale(sdlRenderer_, &scale, &scaleY);
+    if (!(scale > 0)) scale = 1;
+    const double wide = outW / static_cast<double>(scale);
+    const double left = (wide - kScreenWidth) / 2;
+    side_.layout(wide - kScreenWidth - left, SideButtons::stripFreeOf(texts));
+}
+
+void SdlBackend::drawSideButtons() {
+    if (side_.empty()) return;
+    if (!side_.inMargin()) {
+        side_.draw(*renderer_);
+        return;
+    }
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &outW, &outH);
     float scale = 1, scaleY = 1;
@@ -579,11 +707,6 @@ void SdlBackend::drawSideButtons(const DrawList& frame) {
     if (!(scale > 0)) scale = 1;
     const double wide = outW / static_cast<double>(scale);
     const double left = (wide - kScreenWidth) / 2;
-    side_.layout(wide - kScreenWidth - left, SideButtons::stripFreeOf(texts));
-    if (!side_.inMargin()) {
-        side_.draw(*renderer_);
-        return;
-    }
     // The margin lies outside the logical screen's viewport: for these draws the viewport is
     // the whole window at the same scale, its origin moved so the screen's units stay put, and
     // the logical size puts the viewport back after.

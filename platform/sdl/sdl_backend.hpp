@@ -194,8 +194,10 @@ class SdlBackend {
     const std::filesystem::path& dataDir() const { return dataDir_; }
     // The rings of later starts on the folder that this window came to the front for.
     int ringsAnswered() const { return frontDoor_.rings(); }
-    // Frames painted so far (skipped frames not counted), and the draws the window shows.
+    // Frames painted so far (skipped frames not counted), those of them painted only in the
+    // part that changed, and the draws the window shows.
     std::uint64_t framesPainted() const { return framesPainted_; }
+    std::uint64_t framesPaintedInPart() const { return framesPaintedInPart_; }
     const DrawList& shown() const { return shown_; }
 
   private:
@@ -204,7 +206,26 @@ class SdlBackend {
     void press(double x, double y);
     void appKey(SDL_Keycode key, Uint16 modifiers);
     void drawFocusRing(const Rect& ring);
-    void drawSideButtons(const DrawList& frame);
+    // Lays the buttons beside the screen out for a frame that draws `frame`.
+    void layoutSideButtons(const DrawList& frame);
+    void drawSideButtons();
+    // A frame painted in part: the part, in screen units as the clip takes it, and which of the
+    // frame's draws and of what the window draws over them reach into it.
+    struct Part {
+        SDL_Rect clip{};
+        std::vector<bool> draws;
+        bool banner = false;
+        bool focus = false;
+        bool side = false;
+    };
+    // Draws the frame and what the window draws over it (banner, focus ring, buttons beside
+    // the screen, overlay); with `part`, what reaches into it (the target clipped to it).
+    void drawFrame(const DrawList& frame, const Part* part);
+    // The part of the screen to paint again over the picture shown, for a frame whose draws
+    // differ from the shown ones only in some of their places (nothing else the window draws
+    // changed): the pixels of the draws that differ, before and now, grown over every texture
+    // it reaches into. None: the frame is painted whole.
+    std::optional<Part> changedPart(const DrawList& frame);
     void setWindowIcon();
     // Shows the window, restored if minimised, and raises it above the others.
     void comeToFront();
@@ -254,6 +275,14 @@ class SdlBackend {
     bool dirty_ = true;
     bool interstitialChanged_ = false;  // its picture was made: the next wait() says so
     std::uint64_t framesPainted_ = 0;
+    std::uint64_t framesPaintedInPart_ = 0;
+    // The target keeps its picture from one frame to the next (SDL's software renderer on the
+    // window's surface), so a frame may paint only what changed over it.
+    bool keepsPicture_ = false;
+    std::vector<Box> shownSide_;  // where the buttons beside the screen were painted
+    bool shownSideInMargin_ = false;
+    int shownOutW_ = 0;  // the output's size in pixels when the shown frame was painted
+    int shownOutH_ = 0;
 
     InputEvents queued_;
     FocusKeys focusKeys_;

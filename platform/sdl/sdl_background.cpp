@@ -4,9 +4,14 @@
 
 namespace vantor::sdl {
 
-void drawBackground(SDL_Renderer* target) {
+void drawBackground(SDL_Renderer* target, bool withinClip) {
     SDL_SetRenderDrawColor(target, 0x1b, 0x24, 0x38, 255);
-    SDL_RenderClear(target);
+    if (withinClip) {
+        SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(target, nullptr);
+    } else {
+        SDL_RenderClear(target);
+    }
     const SDL_Color top{0xf4, 0xf7, 0xfb, 255};
     const SDL_Color bottom{0xe3, 0xe9, 0xf2, 255};
     const float w = kScreenWidth;

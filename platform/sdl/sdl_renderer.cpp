@@ -41,7 +41,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, std::filesystem::path assetDir, L
 
 SdlRenderer::~SdlRenderer() {
     invalidate();
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    for (Face& face : faces_)
+        if (face.font != nullptr) TTF_CloseFont(face.font);
     if (ttfInit_) TTF_Quit();
 }
 
@@ -65,23 +66,47 @@ void SdlRenderer::beginFrame() {
     if (!(s > 0.01f) || !std::isfinite(s)) s = 1;
     if (std::fabs(s - scale_) < 1e-4f) return;
     scale_ = s;
-    // Texts and fonts of the old scale would never be drawn again; images re-rasterise lazily.
+    // Texts of the old scale would never be drawn again; images re-rasterise lazily.
     dropTexts();
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
-    fonts_.clear();
 }
 
 double SdlRenderer::snap(double v) const {
     return std::round(v * scale_) / scale_;
 }
 
+void SdlRenderer::PixelBox::add(const PixelBox& o) {
+    if (o.empty()) return;
+    if (empty()) {
+        *this = o;
+        return;
+    }
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+}
+
+SdlRenderer::PixelBox SdlRenderer::pixelsOf(double x, double y, double w, double h) const {
+    const auto low = [this](double v) { return static_cast<int>(std::floor(v * scale_)) - 1; };
+    const auto high = [this](double v) { return static_cast<int>(std::ceil(v * scale_)) + 1; };
+    return PixelBox{low(x), low(y), high(x + w), high(y + h)};
+}
+
 void SdlRenderer::drawTexture(SDL_Texture* texture, int pw, int ph, double left, double top) {
     const SDL_FRect dst{static_cast<float>(snap(left)), static_cast<float>(snap(top)),
                         static_cast<float>(pw / scale_), static_cast<float>(ph / scale_)};
+    if (measuring_ != nullptr) {
+        measuring_->copies.push_back(pixelsOf(dst.x, dst.y, dst.w, dst.h));
+        return;
+    }
     SDL_RenderCopyF(target_, texture, nullptr, &dst);
 }
 
 void SdlRenderer::fill(double x, double y, double w, double h, SDL_Color color) {
+    if (measuring_ != nullptr) {
+        measuring_->fills.push_back(pixelsOf(x, y, w, h));
+        return;
+    }
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(target_, color.r, color.g, color.b, color.a);
     const SDL_FRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
@@ -90,6 +115,7 @@ void SdlRenderer::fill(double x, double y, double w, double h, SDL_Color color) 
 }
 
 void SdlRenderer::clip(const std::optional<SDL_Rect>& rect) {
+    if (measuring_ != nullptr) return;
     SDL_RenderSetClipRect(target_, rect ? &*rect : nullptr);
 }
 
@@ -155,13 +181,13 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
                           const std::function<void()>& meanwhile) {
     // The images not yet rasterised at this scale.
     std::vector<Svg*> svgs;
-    // The lines not yet rasterised, by face and size: a font is never used by two threads.
+    // The lines not yet rasterised, by face and size: a face's font is used by one thread.
     struct Line {
         TextKey key;
         SDL_Color color;
         SDL_Surface* surface = nullptr;
     };
-    std::map<std::pair<bool, int>, std::vector<Line>> lines;
+    std::map<bool, std::map<int, std::vector<Line>>> lines;
     std::size_t lineCount = 0;
     std::set<TextKey, bool (*)(const TextKey&, const TextKey&)> seen(
         [](const TextKey& a, const TextKey& b) {
@@ -173,8 +199,8 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
             if (l.empty()) continue;
             TextKey key = keyFor(style, l);
             if (textIndex_.count(key) != 0 || !seen.insert(key).second) continue;
-            const auto font = std::make_pair(key.bold, key.pixels);
-            lines[font].push_back({std::move(key), style.color});
+            auto& group = lines[key.bold][key.pixels];
+            group.push_back({std::move(key), style.color});
             ++lineCount;
         }
     };
@@ -205,10 +231,11 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
         return;
     }
 
-    // One helper opens the fonts and then adds each font's lines as one job, while the others
+    // One helper opens the fonts and then adds each face's lines as one job, while the others
     // start on the images, the biggest first so that no thread is left with a big one at the
     // end, and this thread runs `meanwhile`. Only that job opens fonts (FreeType allows no two
-    // at once) and nothing else here touches the fonts until every thread has ended.
+    // at once), each face's job alone sets its font's sizes, and nothing else here touches the
+    // fonts until every thread has ended.
     JobList jobs;
     const int maxWidth = maxLineWidth();
     jobs.add([this, &jobs, &lines, maxWidth] {
@@ -217,12 +244,15 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
             JobList& jobs;
             ~CloseAtEnd() { jobs.close(); }
         } closer{jobs};
-        for (auto& [face, group] : lines) {
-            if (TTF_Font* f = font(face.first, face.second)) {
-                jobs.add([f, &group = group, maxWidth] {
-                    for (Line& l : group) l.surface = renderLine(f, l.key.text, l.color, maxWidth);
-                });
-            }
+        for (auto& [bold, sizes] : lines) {
+            if (font(bold, sizes.begin()->first) == nullptr) continue;
+            jobs.add([this, bold = bold, &sizes = sizes, maxWidth] {
+                for (auto& [pixels, group] : sizes) {
+                    if (TTF_Font* f = font(bold, pixels))
+                        for (Line& l : group)
+                            l.surface = renderLine(f, l.key.text, l.color, maxWidth);
+                }
+            });
         }
     });
     std::sort(svgs.begin(), svgs.end(), [](const Svg* a, const Svg* b) {
@@ -276,8 +306,9 @@ void SdlRenderer::prepare(const std::vector<DrawCommand>& draws,
             svgs[i]->missing = true;
         }
     }
-    for (auto& [face, group] : lines) {
-        for (Line& l : group) keep(std::move(l.key), l.surface);
+    for (auto& [bold, sizes] : lines) {
+        for (auto& [pixels, group] : sizes)
+            for (Line& l : group) keep(std::move(l.key), l.surface);
     }
     if (meanwhileFailed) std::rethrow_exception(meanwhileFailed);
 }

@@ -91,6 +91,34 @@ class SdlRenderer final : public Renderer {
     // An SVG made up by the platform (button shapes), `w` x `h` units, centred on (cx, cy).
     void shape(const std::string& svg, double w, double h, double cx, double cy);
 
+    // Where draws land, in the target's pixels from its viewport's corner, as a half-open box.
+    struct PixelBox {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        bool intersects(const PixelBox& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+        bool contains(const PixelBox& o) const {
+            return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
+        }
+        void add(const PixelBox& o);
+    };
+    // What some draws cover: each texture they copy (which a clip must leave whole, as the
+    // copy of a texture cut by a clip may be sampled otherwise) and each rectangle they fill
+    // (which a clip cuts exactly), a pixel wider on every side than the target rounds them.
+    struct Coverage {
+        std::vector<PixelBox> copies;
+        std::vector<PixelBox> fills;
+    };
+    // While `coverage` is set, draws paint nothing and add what they would cover to it (texts
+    // and images are rasterised as for drawing); null draws again.
+    void measureInto(Coverage* coverage) { measuring_ = coverage; }
+    // The pixels a rectangle in screen units covers, with a pixel to spare on every side.
+    PixelBox pixelsOf(double x, double y, double w, double h) const;
+
     // Whether frame `frame` of image `name` has an SVG that rasterises.
     bool hasImage(std::string_view name, int frame);
     // Rasterises ahead, side by side on a few threads that end before it returns, what the
@@ -136,9 +164,14 @@ class SdlRenderer final : public Renderer {
         int h = 0;
         std::size_t bytes = 0;
     };
+    // A face of the font: its file's bytes and the one font opened from them, set to the size
+    // of its last use (a font a size costs FreeType and HarfBuzz their tables again).
     struct Face {
         bool tried = false;
         std::optional<std::string_view> bytes;  // empty when the face cannot be had
+        TTF_Font* font = nullptr;
+        bool openFailed = false;
+        int pixels = 0;  // the font's size now
     };
     struct Svg {
         std::string name;  // the image's name and frame, for the log (a shape has none)
@@ -154,7 +187,15 @@ class SdlRenderer final : public Renderer {
     };
 
     const std::string_view* faceBytes(bool bold);
+    // The face's font at `pixels`, valid until the next call for that face.
     TTF_Font* font(bool bold, int pixels);
+    // A font's height and line skip in pixels, known without setting the font to its size
+    // once they were read; null when the face cannot be had.
+    struct LineMetrics {
+        int height = 0;
+        int skip = 0;
+    };
+    const LineMetrics* metrics(bool bold, int pixels);
     void dropTexts();
     int pixelsFor(int size) const;
     TextKey keyFor(const TextStyle& style, std::string_view text) const;
@@ -190,7 +231,7 @@ class SdlRenderer final : public Renderer {
     bool ttfInit_ = false;
     Face faces_[2];  // regular, bold
 
-    std::map<std::pair<bool, int>, TTF_Font*> fonts_;
+    std::map<std::pair<bool, int>, LineMetrics> metrics_;
     std::list<std::pair<TextKey, TextTexture>> texts_;  // most recently drawn first
     std::size_t textBytes_ = 0;
     std::unordered_map<TextKey, decltype(texts_)::iterator, TextKeyHash> textIndex_;
@@ -201,6 +242,7 @@ class SdlRenderer final : public Renderer {
     std::uint64_t textRasterisations_ = 0;
     std::uint64_t svgRasterisations_ = 0;
     SvgRasteriser rasteriser_;
+    Coverage* measuring_ = nullptr;
 };
 
 }  // namespace vantor::sdl

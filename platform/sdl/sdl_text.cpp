@@ -193,22 +193,27 @@ int SdlRenderer::pixelsFor(int size) const {
 }
 
 TTF_Font* SdlRenderer::font(bool bold, int pixels) {
-    const auto key = std::make_pair(bold, pixels);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    if (!ttfInit_) return nullptr;
-    const std::string_view* bytes = faceBytes(bold);
-    if (bytes == nullptr) return nullptr;
-    // The bytes stay for the whole process, so the font may refer to them.
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    TTF_Font* f = rw == nullptr ? nullptr : TTF_OpenFontRW(rw, 1, pixels);
-    if (f == nullptr) {
-        fonts_.emplace(key, nullptr);  // not tried again at this size
-        log_(std::string("cannot open the font: ") + TTF_GetError());
-        return nullptr;
+    Face& face = faces_[bold ? 1 : 0];
+    if (face.font == nullptr) {
+        if (face.openFailed || !ttfInit_) return nullptr;
+        const std::string_view* bytes = faceBytes(bold);
+        if (bytes == nullptr) return nullptr;
+        // The bytes stay for the whole process, so the font may refer to them.
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        face.font = rw == nullptr ? nullptr : TTF_OpenFontRW(rw, 1, pixels);
+        if (face.font == nullptr) {
+            face.openFailed = true;  // not tried again
+            log_(std::string("cannot open the font: ") + TTF_GetError());
+            return nullptr;
+        }
+        face.pixels = pixels;
+        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
     }
-    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_.emplace(key, f);
-    return f;
+    if (face.pixels != pixels) {
+        if (TTF_SetFontSize(face.font, pixels) != 0) return nullptr;
+        face.pixels = pixels;
+    }
+    return face.font;
 }
 
 TextKey SdlRenderer::keyFor(const TextStyle& style, std::string_view text) const {
@@ -264,17 +269,27 @@ double SdlRenderer::textWidth(const TextStyle& style, std::string_view text) {
     return w / scale_;
 }
 
+const SdlRenderer::LineMetrics* SdlRenderer::metrics(bool bold, int pixels) {
+    const auto key = std::make_pair(bold, pixels);
+    if (auto it = metrics_.find(key); it != metrics_.end()) return &it->second;
+    TTF_Font* f = font(bold, pixels);
+    if (f == nullptr) return nullptr;
+    return &metrics_.emplace(key, LineMetrics{TTF_FontHeight(f), TTF_FontLineSkip(f)})
+                .first->second;
+}
+
 double SdlRenderer::lineSkip(const TextStyle& style) {
-    TTF_Font* f = font(style.bold, pixelsFor(style.size));
-    return f == nullptr ? style.size * 1.2 : TTF_FontLineSkip(f) / scale_;
+    const LineMetrics* m = metrics(style.bold, pixelsFor(style.size));
+    return m == nullptr ? style.size * 1.2 : m->skip / scale_;
 }
 
 void SdlRenderer::styledText(const TextStyle& style, double x, double y, Align align,
                              std::string_view text) {
-    TTF_Font* f = font(style.bold, pixelsFor(style.size));
-    if (f == nullptr) return;
-    const double height = TTF_FontHeight(f) / scale_;
-    const double skip = TTF_FontLineSkip(f) / scale_;
+    // Drawn from the cache, a text sets no font to its size.
+    const LineMetrics* m = metrics(style.bold, pixelsFor(style.size));
+    if (m == nullptr) return;
+    const double height = m->height / scale_;
+    const double skip = m->skip / scale_;
     double top = y - height / 2;
     for (const std::string& l : splitLines(text)) {
         if (const TextTexture* t = line(style, l)) {

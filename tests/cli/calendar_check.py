@@ -6,7 +6,8 @@ usage: calendar_check.py VANTOR
 In a zone with summer time, with two reminders pending as the app keeps them (the later one
 first), the event is the next one: its start is the reminder's local time in UTC, its title and
 description the reminder's, and its alarm (DISPLAY, at the start) shows the title and the
-saying. Exported twice, it keeps its UID; exported to standard output, it is the same text.
+saying; its DTSTAMP is the moment of the export. Exported twice, it keeps its UID; exported to
+standard output, it is the same text but for that moment.
 """
 import datetime
 import json
@@ -25,6 +26,21 @@ SAYING = 'Strength grows one rep at a time, so don\u2019t stop; rest, then push.
 def date_time_value(local):
     """The app's date-time value of a naive local datetime: days since 1899-12-30."""
     return (local - datetime.datetime(1899, 12, 30)).total_seconds() / 86400
+
+
+def utc_now():
+    return datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+
+
+def apart_from_stamp(text, began, ended):
+    """The event's text without its DTSTAMP line, which must lie within the export's run."""
+    lines = text.split(b'\r\n')
+    stamps = [line for line in lines if line.startswith(b'DTSTAMP:')]
+    assert len(stamps) == 1, stamps
+    stamp = datetime.datetime.strptime(stamps[0].decode(), 'DTSTAMP:%Y%m%dT%H%M%SZ').replace(
+        tzinfo=datetime.timezone.utc)
+    assert began <= stamp <= ended, (began, stamp, ended)
+    return [line for line in lines if line not in stamps]
 
 
 def main():
@@ -47,10 +63,12 @@ def main():
         out = os.path.join(tmp, 'next.ics')
         uids = []
         for _ in range(2):
+            began = utc_now()
             subprocess.run([vantor, '--data-dir', data, '--export-calendar', out], env=env,
                            check=True)
             with open(out, 'rb') as f:
                 text = f.read()
+            ended = utc_now()
             calendar = icalendar.Calendar.from_ical(text)
             events = [c for c in calendar.walk('VEVENT')]
             assert len(events) == 1, events
@@ -70,9 +88,12 @@ def main():
             assert 'Time to Workout!' in shown and SAYING in shown, shown
             uids.append(str(event['UID']))
         assert uids[0] == uids[1] == 'reminder-r0000000000000002@vantor-chest-workout', uids
+        piped_began = utc_now()
         piped = subprocess.run([vantor, '--data-dir', data, '--export-calendar', '-'], env=env,
                                check=True, stdout=subprocess.PIPE).stdout
-        assert piped == text, 'standard output differs from the file'
+        piped_ended = utc_now()
+        assert apart_from_stamp(piped, piped_began, piped_ended) == apart_from_stamp(
+            text, began, ended), 'standard output differs from the file'
     print('calendar event read back: ' + uids[0])
 
 

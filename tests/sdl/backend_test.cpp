@@ -284,6 +284,107 @@ INSTANTIATE_TEST_SUITE_P(
         RepaintCase{"nothing", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A frame that changes only some draws is painted over the picture the window holds, in the
+// part those draws covered and cover now: the picture is the one a whole repaint makes, pixel
+// for pixel, at whole and fractional scales, whatever else lies over or under the change.
+struct PartCase {
+    const char* name;
+    int windowW;
+    int windowH;
+    std::vector<DrawCommand> first;
+    std::vector<DrawCommand> second;
+    std::optional<Rect> focus;  // the keyboard's ring over both frames
+    bool inPart;                // painted in part (else whole)
+    bool sideButton = false;    // a button of the window's beside the screen
+};
+
+void PrintTo(const PartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+DrawCommand countAt(double y, std::string count) {
+    return textAt(320, y, std::move(count), Font::Count);
+}
+
+const std::vector<DrawCommand> kRestLike = {
+    textAt(320, 80, "Rest", Font::Title), imageAt(320, 330, "pushup_small"),
+    textAt(320, 610, "Next: set 2", Font::Heading), imageAt(320, 980, "continue")};
+
+std::vector<DrawCommand> with(std::vector<DrawCommand> draws, std::size_t at, DrawCommand d) {
+    draws.insert(draws.begin() + static_cast<std::ptrdiff_t>(at), std::move(d));
+    return draws;
+}
+
+class PaintedInPart : public BackendTest, public ::testing::WithParamInterface<PartCase> {
+  protected:
+    void draw(const std::vector<DrawCommand>& commands) {
+        backend().beginFrame();
+        for (const DrawCommand& c : commands) replay(c, backend().platform().renderer);
+        backend().endFrame(true);
+    }
+    std::vector<Uint32> pixels() {
+        int w = 0;
+        int h = 0;
+        SDL_GetRendererOutputSize(backend().sdlRenderer(), &w, &h);
+        std::vector<Uint32> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        EXPECT_EQ(SDL_RenderReadPixels(backend().sdlRenderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       out.data(), w * 4),
+                  0);
+        return out;
+    }
+};
+
+TEST_P(PaintedInPart, ShowsWhatAWholeRepaintShows) {
+    const PartCase& c = GetParam();
+    resizeWindow(c.windowW, c.windowH);
+    backend().showFocus(c.focus);
+    if (c.sideButton) backend().sideButtons().add(SideButton{"Your data", SDLK_F2, {}});
+    draw(c.first);
+    const std::uint64_t before = backend().framesPaintedInPart();
+    draw(c.second);
+    EXPECT_EQ(backend().framesPaintedInPart(), before + (c.inPart ? 1 : 0));
+    const std::vector<Uint32> inPart = pixels();
+    // The window asks for its whole picture again: painted whole from the same draws.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(backend().window());
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    poll();
+    const std::uint64_t painted = backend().framesPainted();
+    draw(c.second);
+    ASSERT_EQ(backend().framesPainted(), painted + 1);
+    const std::vector<Uint32> whole = pixels();
+    ASSERT_EQ(inPart.size(), whole.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += inPart[i] != whole[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u) << "pixels that differ from a whole repaint";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sdl, PaintedInPart,
+    ::testing::Values(
+        PartCase{"countdown", 450, 800, with(kRestLike, 2, countAt(470, "12")),
+                 with(kRestLike, 2, countAt(470, "11")), std::nullopt, true},
+        PartCase{"count_grows_narrower", 450, 800, with(kRestLike, 2, countAt(470, "10")),
+                 with(kRestLike, 2, countAt(470, "9")), std::nullopt, true},
+        PartCase{"count_under_a_later_image", 450, 800, with(kRestLike, 1, countAt(330, "12")),
+                 with(kRestLike, 1, countAt(330, "11")), std::nullopt, true},
+        PartCase{"image_frame", 450, 800, with(kRestLike, 4, imageAt(320, 800, "easy", 0)),
+                 with(kRestLike, 4, imageAt(320, 800, "easy", 1)), std::nullopt, true},
+        PartCase{"under_the_focus_ring", 450, 800, with(kRestLike, 2, countAt(470, "12")),
+                 with(kRestLike, 2, countAt(470, "11")), Rect{150, 400, 490, 540}, true},
+        PartCase{"half_size_window", 320, 568, with(kRestLike, 2, countAt(470, "12")),
+                 with(kRestLike, 2, countAt(470, "11")), std::nullopt, true},
+        PartCase{"wide_window", 1000, 700, with(kRestLike, 2, countAt(470, "8")),
+                 with(kRestLike, 2, countAt(470, "7")), std::nullopt, true},
+        PartCase{"over_the_buttons_beside_the_screen", 450, 800,
+                 with(kRestLike, 3, countAt(990, "12")), with(kRestLike, 3, countAt(990, "11")),
+                 std::nullopt, true, true},
+        PartCase{"a_draw_more", 450, 800, kRestLike, with(kRestLike, 2, countAt(470, "12")),
+                 std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The window asks for its picture again (uncovered, resized, shown, restored, its textures
 // lost): the next frame repaints although the app drew nothing new. So does anything the backend
 // draws over the app that arrives between the app's frames: the banner.

@@ -130,6 +130,34 @@ TEST_F(SurfaceTest, EveryFontRendersOnceAndThenComesFromTheCache) {
     EXPECT_EQ(renderer_->textRasterisations(), before + 2);
 }
 
+// A face has one font, set to each size as it is used: a text drawn after others of another
+// size, one by one or rasterised ahead, shows exactly as from a font opened at its size.
+TEST_F(SurfaceTest, ATextDrawsAsFromAFontOfItsOwnSizeWhateverSizeCameBefore) {
+    const std::vector<Font> fonts = {Font::Count, Font::Title, Font::Heading, Font::Text};
+    auto drawn = [&](SdlRenderer& r, Font font) {
+        drawBackground(target_);
+        r.text(font, 320, 500, Align::Center, Color::Black, "Vantor 42 gy");
+        SDL_RenderFlush(target_);
+        const auto* pixels = static_cast<const Uint8*>(surface_->pixels);
+        return std::vector<Uint8>(pixels, pixels + surface_->pitch * surface_->h);
+    };
+    std::vector<std::vector<Uint8>> own;
+    for (Font font : fonts) {
+        auto fresh = another(kAssets, {});
+        own.push_back(drawn(*fresh, font));
+    }
+    auto oneByOne = another(kAssets, {});
+    auto ahead = another(kAssets, {});
+    DrawList draws;
+    for (Font font : fonts) draws.text(font, 320, 500, Align::Center, Color::Black, "Vantor 42 gy");
+    ahead->prepare(draws.commands());
+    for (std::size_t i = fonts.size(); i-- > 0;) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(drawn(*oneByOne, fonts[i]) == own[i]) << "drawn one by one";
+        EXPECT_TRUE(drawn(*ahead, fonts[i]) == own[i]) << "rasterised ahead";
+    }
+}
+
 TEST_F(SurfaceTest, TextIsCentredOnItsPointAndLinesGoDown) {
     drawBackground(target_);
     renderer_->text(Font::Heading, 320, 300, Align::Center, Color::Black, "HHHH\r\nHHHH");

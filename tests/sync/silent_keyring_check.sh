@@ -78,11 +78,14 @@ export SDL_AUDIODRIVER=dummy
 "$vantor" --data-dir "$d/window" >"$d/app.out" 2>&1 &
 app=$!
 await "the window's sync to ask the keyring" grep -q '^call' "$d/calls"
+# The window once it is mapped: it has its name before, and an unmapped window cannot take the
+# focus.
 window_named() {
-  window=$(xdotool search --name "Vantor Chest Workout" 2>/dev/null | head -n 1) && [ -n "$window" ]
+  window=$(xdotool search --onlyvisible --name "Vantor Chest Workout" 2>/dev/null | head -n 1) &&
+    [ -n "$window" ]
 }
 await "the window" window_named
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool windowfocus --sync "$window"
 titled() { [ "$(xdotool getwindowname "$window")" = "$1" ]; }
 suffix=" - Vantor Chest Workout"
 # The house advert comes by itself at the start: Escape closes it, then F3 opens the progress

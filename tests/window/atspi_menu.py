@@ -95,16 +95,18 @@ def main():
         subprocess.run(["xdotool", "key", "Tab"], check=True)
         if not wait(lambda: buttons(frame)["Training"].getState().contains(pyatspi.STATE_FOCUSED)):
             sys.exit("atspi_menu: Tab did not focus Training over AT-SPI")
-        # Settings acts once the menu is armed: its action is pressed until the screen follows.
-        def settings_shown():
+        # Settings acts once the menu is armed, which the bus tells as the button's sensitive
+        # state: pressed once then, by its action.
+        def armed_settings():
             b = buttons(frame).get("Settings")
-            if b is not None:
-                action = b.queryAction()
-                assert action.getName(0) == "click"
-                action.doAction(0)
-            time.sleep(0.3)
-            return frame.name.startswith("Settings")
-        if not wait(settings_shown):
+            return b if b is not None and b.getState().contains(pyatspi.STATE_SENSITIVE) else None
+        settings = wait(armed_settings)
+        if settings is None:
+            sys.exit("atspi_menu: Settings never became sensitive over AT-SPI")
+        action = settings.queryAction()
+        assert action.getName(0) == "click"
+        action.doAction(0)
+        if not wait(lambda: frame.name.startswith("Settings")):
             sys.exit("atspi_menu: pressing Settings did not reach the settings screen: %s" % frame.name)
         assert "Main Menu" in wait(lambda: buttons(frame)), list(buttons(frame))
         print("atspi_menu: the main menu over AT-SPI, and a press by action")

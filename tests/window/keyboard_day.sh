@@ -22,14 +22,17 @@ data="${2:-$d/data}"
 app=$!
 suffix=" - Vantor Chest Workout"
 
+# The window once it is mapped: it has its name before, and an unmapped window cannot take the
+# focus.
 window=
 for _ in $(seq 300); do
-  window=$(xdotool search --name "Vantor Chest Workout" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name "Vantor Chest Workout" 2>/dev/null | head -n 1) &&
+    [ -n "$window" ] && break
   kill -0 "$app" 2>/dev/null || fail "the app ended before its window showed"
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool windowfocus --sync "$window"
 title() { xdotool getwindowname "$window"; }
 
 # Waits (up to a minute) for the window's title to be $1.
@@ -43,16 +46,18 @@ await() {
 }
 
 # Focuses a button with the keys $1 from a new screen's nothing-focused start, then presses
-# Enter until the title says $2: a press within the screen's arming delay only clicks, and one
-# more Enter on the next screen finds nothing focused there.
+# Enter once, when the screen is armed, and waits for the title to say $2. A screen takes
+# presses from its 16th frame, and frames come 30 a second by the clock from the start however
+# slowly they run: 0.6 s after its title shows, the screen showing is armed. A second Enter would
+# land on the next screen, where a dialog's field (the fitness test's) takes it as OK.
 press() {
   xdotool key $1
-  for _ in $(seq 60); do
-    xdotool key Return
-    for _ in $(seq 10); do
-      [ "$(title)" = "$2" ] && return 0
-      sleep 0.1
-    done
+  sleep 0.6
+  xdotool key Return
+  for _ in $(seq 600); do
+    [ "$(title)" = "$2" ] && return 0
+    kill -0 "$app" 2>/dev/null || fail "the app ended waiting for \"$2\""
+    sleep 0.1
   done
   fail "pressing with \"$1\" did not bring \"$2\"; the window says \"$(title)\""
 }

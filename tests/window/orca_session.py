@@ -1,12 +1,14 @@
 """A blind person's desktop for the checks: a private X server, the accessibility bus, a speech
 server and Orca, started in that order (Orca before the app, as on a desktop), all inside the
 session bus of the dbus-run-session this runs under. What Orca speaks is read back from its
-debug file (its SPEECH OUTPUT lines), which tells what a person would have heard, in order.
+debug file (each utterance it hands the speech server), which tells what a person would have
+heard, in order.
 
 The speech server speaks into nothing: its one voice is a command that does nothing, and the
 sound it would play goes to ALSA's null device, so no sound card is needed and no utterance ever
 keeps Orca waiting. VANTOR_KEEP_SESSION=1 keeps the session's files (Orca's whole log) after."""
 import ctypes
+import html
 import os
 import re
 import shutil
@@ -32,7 +34,9 @@ DefaultVoice "quiet"
 ALSA_NULL = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
 
 
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{")
+# What Orca hands the speech server, one utterance a line, as SSML; a say-all's too.
+SPOKEN = re.compile(r"SPEECH DISPATCHER: Speaking '<speak>(.*)</speak>' *$", re.M)
+MARK = re.compile(r"<[^>]*>")
 
 # Orca as its own program runs it, but with its debug file written line by line: Orca leaves the
 # file to Python's buffering, so what it spoke would reach the file only kilobytes later.
@@ -73,11 +77,12 @@ class Session:
 
     def start(self, what, argv, env=None, output=None, **kw):
         """Starts a process of the session, in a process group of its own; `output`: the file
-        its output goes to (else nowhere)."""
-        out = open(output, "wb") if output else subprocess.DEVNULL
+        its output goes to (else nowhere), or subprocess.PIPE."""
+        out = (output if output == subprocess.PIPE else open(output, "wb")) if output \
+            else subprocess.DEVNULL
         p = subprocess.Popen(argv, env=env or self.env, preexec_fn=_own_group_dying_with_us,
                              stdout=out, stderr=out, **kw)
-        if output:
+        if output and output != subprocess.PIPE:
             out.close()
         self.processes.append((what, p))
         return p
@@ -122,8 +127,17 @@ class Session:
                                          "-c", "unix_socket", "-S", socket],
                    env=dict(self.env, ALSA_CONFIG_PATH=alsa))
         self.wait_for(lambda: os.path.exists(socket), "the speech server's socket")
+        # Orca will not start while another Orca of the same user runs (it asks pgrep), though
+        # each session is a desktop of its own: checks that run side by side (other builds'
+        # tests, on one machine) would stop each other. Orca's pgrep finds none.
+        bin_dir = os.path.join(self.dir, "bin")
+        os.mkdir(bin_dir)
+        with open(os.path.join(bin_dir, "pgrep"), "w") as f:
+            f.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(bin_dir, "pgrep"), 0o755)
         self.start("Orca", ["/usr/bin/python3", "-c", ORCA, self.log,
-                            os.path.join(self.dir, "orca-prefs")])
+                            os.path.join(self.dir, "orca-prefs")],
+                   env=dict(self.env, PATH=bin_dir + os.pathsep + self.env.get("PATH", "")))
         self.hear(r"Screen reader on\.", 60)
 
     def __exit__(self, *exc):
@@ -171,7 +185,7 @@ class Session:
                 text = f.read()
         except FileNotFoundError:
             return []
-        return [m.group(1) for m in SPOKEN.finditer(text)]
+        return [html.unescape(MARK.sub("", m.group(1))) for m in SPOKEN.finditer(text)]
 
     def log_text(self):
         with open(self.log, encoding="utf-8", errors="replace") as f:
