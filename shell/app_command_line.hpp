@@ -22,10 +22,10 @@
 #pragma once
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 
+#include "shell/standard_streams.hpp"
 #include "shell/version.hpp"
 
 namespace vantor {

@@ -481,9 +481,23 @@ describe('the page for screen readers and weak eyes', () => {
         document.getElementById('access-live').textContent));
       await page.waitForFunction(() => document.getElementById('access-live').textContent === '',
                                  { timeout: 10000 });
+      // The buttons' states at each change of the layer, whatever the pace of the check.
+      await page.evaluate(() => {
+        window.armings = [];
+        new MutationObserver(() => window.armings.push(Array.from(
+          document.querySelectorAll('#access-items button'), (b) => b.getAttribute('aria-disabled'))))
+          .observe(document.getElementById('access-items'),
+                   { subtree: true, childList: true, attributes: true });
+      });
       await app.tap(320, 750);  // Tutorial: a new screen, nothing of the set's still readable
       await app.waitFrames(3);
       assert.strictEqual(await live(), '');
+      await app.waitFrames(20);
+      // Its page turn does not act while it arms, and says so (Done, back to the set, acts at
+      // once); armed, it does.
+      const armings = await page.evaluate(() => window.armings);
+      assert.deepStrictEqual([armings[0], armings[armings.length - 1]],
+                             [['true', null], [null, null]]);
       await app.tap(320, 850);  // Done: back to the set
       await app.waitFrames(20);
       await app.tap(320, 850);  // Done: the rest, its seconds said as they come
