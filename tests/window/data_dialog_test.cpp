@@ -156,6 +156,12 @@ class DataWindow {
             frames(1);
         }
     }
+    // What the focused field holds replaced by `text`, then Enter.
+    void enterInField(const std::string& text) {
+        for (int i = 0; i < 300; ++i) key(SDLK_BACKSPACE);
+        type(text);
+        key(SDLK_RETURN);
+    }
     std::string texts() {
         std::string out;
         for (const std::string& t : names(Kind::Text)) out += t + " | ";
@@ -348,10 +354,7 @@ TEST(DataDialogPathField, ThePathIsTypedWhereThereIsNoFileDialog) {
     EXPECT_EQ(w.names(Kind::Field), std::vector<std::string>{"File"});
     EXPECT_EQ(w.dialog()->focused(), "File");
     // The proposed path is replaced by what is typed.
-    for (int i = 0; i < 300; ++i) w.key(SDLK_BACKSPACE);
-    w.type((dir.path() / "log").string());
-    w.type(".csv");
-    w.key(SDLK_RETURN);
+    w.enterInField((dir.path() / "log.csv").string());
     EXPECT_TRUE(w.says("The history was saved as")) << w.texts();
     EXPECT_EQ(test::readFile(dir.path() / "log.csv").substr(0, 18), "day,date,push_ups\r");
 }
@@ -382,9 +385,7 @@ TEST(DataDialogPathField, AddToCalendarWritesTheNextReminder) {
     w.key(SDLK_F2);
     ASSERT_TRUE(w.press("Add to calendar"));
     ASSERT_TRUE(w.waitFor([&] { return !w.names(Kind::Field).empty(); }));
-    for (int i = 0; i < 300; ++i) w.key(SDLK_BACKSPACE);
-    w.type((dir.path() / "next.ics").string());
-    w.key(SDLK_RETURN);
+    w.enterInField((dir.path() / "next.ics").string());
     EXPECT_TRUE(w.says("The next reminder was saved as")) << w.texts();
     const std::string ics = test::readFile(dir.path() / "next.ics");
     EXPECT_EQ(ics.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << ics;
