@@ -5,7 +5,9 @@ desktop people run it on and, as a second set of rows, without a session bus.
 usage: bench/window_start_idle.py BUILD_DIR [--app PROGRAM] [--rounds N] [--idle-rounds N]
                                             [--idle-seconds S] [--days N]
 
-The program measured is `vantor` itself. With a bus means what every GNOME, KDE or Xfce
+The program measured is `vantor` itself, started as the desktop's launcher starts it (`Exec=vantor`,
+no argument), its data folder found through XDG_DATA_HOME (a home of its own per run). With a bus
+means what every GNOME, KDE or Xfce
 session gives a program: the script re-starts itself inside dbus-run-session and Xvfb
 (1280 x 1024 x 24), with the accessibility bus up (at-spi-bus-launcher), a stand-in for the
 desktop's notification service (tests/window/notification_service.py) and a WebDAV
@@ -166,10 +168,13 @@ class Folders:
         self.count = 0
 
     def copy(self, name):
+        """A home of its own whose data folder (XDG_DATA_HOME/Vantor/ChestWorkout) is a copy of
+        the template: the app is started as the desktop's launcher starts it, with no argument."""
         self.count += 1
-        folder = os.path.join(self.tmp, f"data-{self.count}")
-        shutil.copytree(self.templates[name], folder, copy_function=shutil.copy2)
-        return folder
+        home = os.path.join(self.tmp, f"home-{self.count}")
+        shutil.copytree(self.templates[name], os.path.join(home, "Vantor", "ChestWorkout"),
+                        copy_function=shutil.copy2)
+        return home
 
 
 def without_bus(env):
@@ -182,8 +187,10 @@ def without_bus(env):
 # [SECTION] Runs
 
 
-def env_for(stamp, bus, exit_at_first):
+def env_for(stamp, bus, exit_at_first, home=None):
     env = dict(os.environ)
+    if home is not None:
+        env["XDG_DATA_HOME"] = home
     env["LD_PRELOAD"] = ARGS.stamp_lib
     env["VANTOR_BENCH_STAMP"] = stamp
     env["VANTOR_BENCH_EXIT"] = "1" if exit_at_first else "0"
@@ -199,8 +206,8 @@ def read_stamp(stamp):
     return int(ns), int(kb)
 
 
-def argv_of(program, folder):
-    return [ARGS.app, "--data-dir", folder] if program == "app" else [ARGS.floor]
+def argv_of(program):
+    return [ARGS.app] if program == "app" else [ARGS.floor]
 
 
 def start_once(program, bus, folder=None):
@@ -210,7 +217,7 @@ def start_once(program, bus, folder=None):
     if os.path.exists(stamp):
         os.remove(stamp)
     t0 = time.monotonic_ns()
-    subprocess.run(argv_of(program, folder), env=env_for(stamp, bus, True),
+    subprocess.run(argv_of(program), env=env_for(stamp, bus, True, folder),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
     ns, kb = read_stamp(stamp)
     return (ns - t0) / 1e6, kb / 1024
@@ -277,9 +284,9 @@ def asleep_once(program, bus, where):
     if os.path.exists(stamp):
         os.remove(stamp)
     folder = FOLDERS.copy("fresh") if program == "app" else None
-    argv = argv_of(program, folder) if program == "app" else [ARGS.floor] + (
+    argv = argv_of(program) if program == "app" else [ARGS.floor] + (
         ["--tick"] if program == "tick" else [])
-    proc = subprocess.Popen(argv, env=env_for(stamp, bus, False), stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(argv, env=env_for(stamp, bus, False, folder), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: os.path.exists(stamp), 30, "the first frame")
@@ -317,6 +324,8 @@ def spread(xs, digits):
 
 
 def row(name, app, floor, unit, digits, goal=""):
+    if not app or (floor is not None and not floor):
+        return  # not measured in this run (--rounds 0 or --idle-rounds 0)
     a = statistics.median(app)
     if floor is None:
         print(f"| {name} | {a:.{digits}f} {unit} ({spread(app, digits)}) | — | — | {goal} |")

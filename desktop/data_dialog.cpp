@@ -116,6 +116,16 @@ std::string WindowDataService::save(sdl::DataFile file, const std::filesystem::p
     return {};
 }
 
+// A reminder the file cannot tell counts as pending, so that the press says why.
+bool WindowDataService::reminderPending() {
+    std::vector<shared::Reminder> pending;
+    std::string why;
+    if (!readPendingReminders(folder(), pending, why)) return true;
+    return nextReminderEvent(pending, localNow(), static_cast<std::int64_t>(std::time(nullptr)),
+                             systemSecondsOf)
+        .has_value();
+}
+
 // [SECTION] Restoring a backup
 
 namespace {

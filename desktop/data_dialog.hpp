@@ -53,6 +53,7 @@ class WindowDataService final : public sdl::DataDialogService {
     std::vector<Choice> choices() override;
     void choose(const std::string& name, bool on) override;
     bool offersCalendar() override { return true; }
+    bool reminderPending() override;
     bool offersProgress() override { return static_cast<bool>(progress_); }
     void openProgress() override {
         if (progress_) progress_();

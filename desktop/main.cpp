@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,16 @@
 #include "shell/backup.hpp"
 #include "shell/calendar.hpp"
 #include "shell/csv_export.hpp"
+#include "shell/standard_streams.hpp"
 
 int main(int argc, char** argv) {
     vantor::AppCommand command;
-    if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
+    // The program's name alone (the desktop's launcher) leaves every option at its default: the
+    // command line's reader and the standard streams are then never set up.
+    if (argc > 1) {
+        vantor::useStandardStreams();
+        if (const auto status = vantor::readAppCommandLine(argc, argv, command)) return *status;
+    }
 
     if (command.waitReminders) {
         // The waiter is a program of its own that maps nothing of the window's libraries: this

@@ -2,15 +2,7 @@
 
 #include "shell/command_line.hpp"
 
-#ifndef VANTOR_VERSION
-#error "VANTOR_VERSION is the project's version, set by the build"
-#endif
-
 namespace vantor {
-
-const char* appVersionText() {
-    return "Vantor Chest Workout " VANTOR_VERSION;
-}
 
 std::optional<int> readAppCommandLine(int argc, char* argv[], AppCommand& command,
                                       std::ostream& out, std::ostream& err) {

@@ -22,9 +22,11 @@
 #pragma once
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
+
+#include "shell/standard_streams.hpp"
+#include "shell/version.hpp"
 
 namespace vantor {
 
@@ -44,9 +46,6 @@ struct AppCommand {
     std::optional<bool> reminders;  // empty: as the preferences file says
     bool waitReminders = false;
 };
-
-// "Vantor Chest Workout 1.0": the app's name and the project's version.
-const char* appVersionText();
 
 // Reads the command line into `command`. Nothing: go on. A number: end with it (0 after --help
 // and --version, printed on `out`; 2 after an error, which names the option and is followed by

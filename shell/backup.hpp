@@ -7,7 +7,7 @@
 #pragma once
 
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
 

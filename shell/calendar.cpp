@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "program/datetime.hpp"
-#include "shell/app_command_line.hpp"
 #include "shell/csv_export.hpp"
+#include "shell/version.hpp"
 
 namespace vantor {
 

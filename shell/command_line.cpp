@@ -13,6 +13,8 @@ namespace vantor::cli {
 struct CommandLine::Impl {
     Impl(std::string program, std::string description, OnError onError)
         : app(std::move(description), program), program(std::move(program)), onError(onError) {
+        // The library writes to the standard streams by default (and so may a caller).
+        useStandardStreams();
         app.set_help_flag("-h,--help", "Print this help and exit");
     }
 

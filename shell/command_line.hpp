@@ -14,10 +14,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "shell/standard_streams.hpp"
 
 namespace vantor::cli {
 

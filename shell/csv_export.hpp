@@ -17,7 +17,7 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "files/files.hpp"

@@ -164,10 +164,18 @@ std::vector<DataDialogOverlay::Row> DataDialogOverlay::mainRows() {
                             },
                         .on = c.on});
     }
-    if (service_.offersCalendar()) {
+    if (service_.offersCalendar() && service_.reminderPending()) {
         rows.push_back({.kind = Kind::Button, .text = "Add to calendar", .action = [this] {
                             savedAs(DataFile::Calendar, "Add to calendar");
                         }});
+    } else if (service_.offersCalendar()) {
+        rows.push_back(
+            {.kind = Kind::Button, .text = "Add to calendar: no reminder yet", .action = [this] {
+                 said_ =
+                     "No reminder is pending: each training day you finish sets "
+                     "one for two days later.";
+                 build();
+             }});
     }
     if (service_.offersProgress()) {
         rows.push_back({.kind = Kind::Button, .text = "Your progress", .action = [this] {

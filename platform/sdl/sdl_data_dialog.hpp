@@ -90,6 +90,9 @@ class DataDialogService {
     virtual void choose(const std::string& name, bool on) = 0;
     // Whether "Add to calendar" is offered (the app can write the next reminder's event).
     virtual bool offersCalendar() = 0;
+    // Whether a reminder is pending for the calendar's event; with none, the button says so
+    // and asks for no file.
+    virtual bool reminderPending() { return true; }
     // Whether "Your progress" is offered, and what it does: the progress view shows once the
     // dialog has closed.
     virtual bool offersProgress() { return false; }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/sdl/sdl_late_library.hpp"
+
 namespace vantor::sdl {
 
 DisplayConnection displayConnection(SDL_Window* window) {
@@ -31,9 +33,8 @@ DisplayConnection displayConnection(SDL_Window* window) {
             // taken from there rather than linked a second time.
             using GetFd = int (*)(struct wl_display*);
             GetFd getFd = nullptr;
-            void* symbol = dlsym(RTLD_DEFAULT, "wl_display_get_fd");
-            std::memcpy(&getFd, &symbol, sizeof getFd);
-            if (getFd != nullptr) c.fd = getFd(info.info.wl.display);
+            if (findCall(RTLD_DEFAULT, "wl_display_get_fd", getFd))
+                c.fd = getFd(info.info.wl.display);
             c.repeatsKeysItself = true;
             break;
         }

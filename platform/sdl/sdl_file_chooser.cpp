@@ -13,6 +13,8 @@
 
 #if VANTOR_HAVE_GIO
 #include <gio/gio.h>
+
+#include "platform/sdl/sdl_late_library.hpp"
 #endif
 
 namespace vantor::sdl {
@@ -79,38 +81,33 @@ struct Gio {
     bool ready = false;
 };
 
-template <typename F>
-bool find(void* library, const char* name, F& out) {
-    void* symbol = dlsym(library, name);
-    std::memcpy(&out, &symbol, sizeof out);
-    return out != nullptr;
-}
-
 const Gio& gio() {
     static const Gio lib = [] {
         Gio g;
         void* h = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (h == nullptr) return g;
-        g.ready = find(h, "g_bus_get_sync", g.busGet) &&
-                  find(h, "g_dbus_connection_get_unique_name", g.uniqueName) &&
-                  find(h, "g_dbus_connection_signal_subscribe", g.subscribe) &&
-                  find(h, "g_dbus_connection_signal_unsubscribe", g.unsubscribe) &&
-                  find(h, "g_dbus_connection_call_sync", g.callSync) &&
-                  find(h, "g_dbus_error_get_remote_error", g.remoteError) &&
-                  find(h, "g_variant_new_parsed", g.newParsed) && find(h, "g_variant_get", g.get) &&
-                  find(h, "g_variant_lookup", g.lookup) &&
-                  find(h, "g_variant_unref", g.variantUnref) && find(h, "g_free", g.free) &&
-                  find(h, "g_error_free", g.errorFree) &&
-                  find(h, "g_object_unref", g.objectUnref) &&
-                  find(h, "g_main_context_new", g.contextNew) &&
-                  find(h, "g_main_context_push_thread_default", g.pushDefault) &&
-                  find(h, "g_main_context_pop_thread_default", g.popDefault) &&
-                  find(h, "g_main_context_iteration", g.iteration) &&
-                  find(h, "g_main_context_unref", g.contextUnref) &&
-                  find(h, "g_timeout_source_new", g.timeoutSource) &&
-                  find(h, "g_source_set_callback", g.setCallback) &&
-                  find(h, "g_source_attach", g.attach) && find(h, "g_source_destroy", g.destroy) &&
-                  find(h, "g_source_unref", g.sourceUnref);
+        g.ready = findCall(h, "g_bus_get_sync", g.busGet) &&
+                  findCall(h, "g_dbus_connection_get_unique_name", g.uniqueName) &&
+                  findCall(h, "g_dbus_connection_signal_subscribe", g.subscribe) &&
+                  findCall(h, "g_dbus_connection_signal_unsubscribe", g.unsubscribe) &&
+                  findCall(h, "g_dbus_connection_call_sync", g.callSync) &&
+                  findCall(h, "g_dbus_error_get_remote_error", g.remoteError) &&
+                  findCall(h, "g_variant_new_parsed", g.newParsed) &&
+                  findCall(h, "g_variant_get", g.get) &&
+                  findCall(h, "g_variant_lookup", g.lookup) &&
+                  findCall(h, "g_variant_unref", g.variantUnref) && findCall(h, "g_free", g.free) &&
+                  findCall(h, "g_error_free", g.errorFree) &&
+                  findCall(h, "g_object_unref", g.objectUnref) &&
+                  findCall(h, "g_main_context_new", g.contextNew) &&
+                  findCall(h, "g_main_context_push_thread_default", g.pushDefault) &&
+                  findCall(h, "g_main_context_pop_thread_default", g.popDefault) &&
+                  findCall(h, "g_main_context_iteration", g.iteration) &&
+                  findCall(h, "g_main_context_unref", g.contextUnref) &&
+                  findCall(h, "g_timeout_source_new", g.timeoutSource) &&
+                  findCall(h, "g_source_set_callback", g.setCallback) &&
+                  findCall(h, "g_source_attach", g.attach) &&
+                  findCall(h, "g_source_destroy", g.destroy) &&
+                  findCall(h, "g_source_unref", g.sourceUnref);
         return g;  // the library stays loaded for the process
     }();
     return lib;

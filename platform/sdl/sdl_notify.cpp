@@ -16,6 +16,8 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <libnotify/notify.h>
 #pragma GCC diagnostic pop
+
+#include "platform/sdl/sdl_late_library.hpp"
 #endif
 
 namespace vantor::sdl {
@@ -50,25 +52,19 @@ struct LibNotify {
     bool ready = false;  // loaded, every call found, and notify_init done
 };
 
-template <typename F>
-bool find(void* library, const char* name, F& out) {
-    void* symbol = dlsym(library, name);
-    std::memcpy(&out, &symbol, sizeof out);
-    return out != nullptr;
-}
-
 const LibNotify& libnotify() {
     static const LibNotify lib = [] {
         LibNotify l;
         void* h = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
         if (h == nullptr) return l;
         // The GLib calls come with libnotify's own dependencies.
-        const bool all =
-            find(h, "notify_init", l.init) && find(h, "notify_notification_new", l.create) &&
-            find(h, "notify_notification_show", l.show) &&
-            find(h, "g_utf8_make_valid", l.makeValid) &&
-            find(h, "g_markup_escape_text", l.escapeMarkup) && find(h, "g_free", l.free) &&
-            find(h, "g_object_unref", l.unref) && find(h, "g_error_free", l.freeError);
+        const bool all = findCall(h, "notify_init", l.init) &&
+                         findCall(h, "notify_notification_new", l.create) &&
+                         findCall(h, "notify_notification_show", l.show) &&
+                         findCall(h, "g_utf8_make_valid", l.makeValid) &&
+                         findCall(h, "g_markup_escape_text", l.escapeMarkup) &&
+                         findCall(h, "g_free", l.free) && findCall(h, "g_object_unref", l.unref) &&
+                         findCall(h, "g_error_free", l.freeError);
         l.ready = all && l.init("Vantor Chest Workout") != FALSE;
         return l;  // the library stays loaded for the process
     }();

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/text_limit.hpp"
+#include "platform/sdl/sdl_late_library.hpp"
 #include "platform/sdl/sdl_render_common.hpp"
 #include "platform/sdl/sdl_renderer.hpp"
 
@@ -43,23 +44,17 @@ struct Fontconfig {
     bool ready = false;
 };
 
-template <typename F>
-bool find(void* library, const char* name, F& out) {
-    void* symbol = dlsym(library, name);
-    std::memcpy(&out, &symbol, sizeof out);
-    return out != nullptr;
-}
-
 const Fontconfig& fontconfig() {
     static const Fontconfig lib = [] {
         Fontconfig l;
         void* h = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
         if (h == nullptr) return l;
-        l.ready = find(h, "FcInit", l.init) && find(h, "FcNameParse", l.parse) &&
-                  find(h, "FcConfigSubstitute", l.substitute) &&
-                  find(h, "FcDefaultSubstitute", l.defaults) && find(h, "FcFontMatch", l.match) &&
-                  find(h, "FcPatternGetString", l.getString) &&
-                  find(h, "FcPatternDestroy", l.destroy);
+        l.ready = findCall(h, "FcInit", l.init) && findCall(h, "FcNameParse", l.parse) &&
+                  findCall(h, "FcConfigSubstitute", l.substitute) &&
+                  findCall(h, "FcDefaultSubstitute", l.defaults) &&
+                  findCall(h, "FcFontMatch", l.match) &&
+                  findCall(h, "FcPatternGetString", l.getString) &&
+                  findCall(h, "FcPatternDestroy", l.destroy);
         return l;  // the library stays loaded for the process
     }();
     return lib;

@@ -120,9 +120,12 @@ describe('a first training day by keyboard alone', () => {
 
     for (const [screen, button, focusKeys, next] of DAY) {
       await awaitTitle(page, titled(screen));
-      // A new screen has its heading focused and no button; the keys focus the button.
-      await page.waitForFunction(() => document.activeElement.id === 'access-title' ||
-                                       document.activeElement === document.body);
+      // A new screen has its heading focused and no button, ringed where the canvas draws the
+      // title, for the focus came by keyboard; the keys focus the button.
+      await page.waitForFunction(() => document.activeElement.id === 'access-title');
+      assert.ok(await page.evaluate(() => document.activeElement.matches(':focus-visible') &&
+                getComputedStyle(document.activeElement).outlineStyle === 'solid'),
+                'a ringed heading on ' + screen);
       await keys(page, focusKeys);
       const focused = await page.evaluate(() => document.activeElement.textContent);
       assert.strictEqual(focused, button, 'on ' + screen);
@@ -425,6 +428,139 @@ describe('Lighthouse', () => {
       await browser.close();
       server.closeAllConnections();
       server.close();
+    }
+  });
+});
+
+describe('the page for screen readers and weak eyes', () => {
+  // The accessibility tree's buttons by name, as a screen reader gets them.
+  async function buttonsInTree(page) {
+    const snapshot = await page.accessibility.snapshot({ interestingOnly: true });
+    const out = [];
+    const walk = (n) => {
+      if (n.role === 'button' || n.role === 'radio') out.push(n.name);
+      for (const c of n.children || []) walk(c);
+    };
+    walk(snapshot);
+    return out;
+  }
+
+  it('leaves the screen out of reach under the advert, and Your data first in the tab order', async () => {
+    const s = await open({ width: 1280, height: 800 });
+    try {
+      const { page } = s;
+      await s.app.dialogOpen('interstitial');
+      let buttons = await buttonsInTree(page);
+      assert.ok(buttons.includes('Close advert'), buttons.join('|'));
+      for (const name of ['Training', 'Settings', 'Your data']) assert.ok(!buttons.includes(name), name);
+      assert.ok(await page.$eval('#access', (m) => m.inert));
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.getElementById('interstitial').open);
+      await page.waitForFunction(() => document.activeElement.id === 'access-title');
+      buttons = await buttonsInTree(page);
+      assert.ok(buttons.includes('Training') && !(await page.$eval('#access', (m) => m.inert)));
+      // Drawn beside the screen at its top, the page's own buttons come before the screen's.
+      assert.ok(buttons.indexOf('Your data') < buttons.indexOf('Training'), buttons.join('|'));
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.match(await page.evaluate(() => document.activeElement.id), /^your-/);
+    } finally {
+      await s.close();
+    }
+  });
+
+  it('says each announcement once and empties the live region, and names the choices with their state', async () => {
+    const s = await openPastAdvert(PHONE);
+    try {
+      const { page, app } = s;
+      const live = () => page.$eval('#access-live', (l) => l.textContent);
+      await app.placeByFitnessTest(12);
+      await app.press(320, 750);  // Start Today: the first set's words are said
+      await page.waitForFunction(() => /^Set 1 of 3: regular push-ups/.test(
+        document.getElementById('access-live').textContent));
+      await page.waitForFunction(() => document.getElementById('access-live').textContent === '',
+                                 { timeout: 10000 });
+      // The buttons' states at each change of the layer, whatever the pace of the check.
+      await page.evaluate(() => {
+        window.armings = [];
+        new MutationObserver(() => window.armings.push(Array.from(
+          document.querySelectorAll('#access-items button'), (b) => b.getAttribute('aria-disabled'))))
+          .observe(document.getElementById('access-items'),
+                   { subtree: true, childList: true, attributes: true });
+      });
+      await app.tap(320, 750);  // Tutorial: a new screen, nothing of the set's still readable
+      await app.waitFrames(3);
+      assert.strictEqual(await live(), '');
+      await app.waitFrames(20);
+      // Its page turn does not act while it arms, and says so (Done, back to the set, acts at
+      // once); armed, it does.
+      const armings = await page.evaluate(() => window.armings);
+      assert.deepStrictEqual([armings[0], armings[armings.length - 1]],
+                             [['true', null], [null, null]]);
+      await app.tap(320, 850);  // Done: back to the set
+      await app.waitFrames(20);
+      await app.tap(320, 850);  // Done: the rest, its seconds said as they come
+      await app.waitFrames(3);
+      assert.strictEqual(await live(), '');
+
+      const t = await openPastAdvert(PHONE);
+      try {
+        await t.app.press(320, 857);  // Settings
+        const choices = await t.page.$$eval('#access-items [role=radio]', (rs) => rs.map(
+          (r) => r.textContent + '=' + r.getAttribute('aria-checked')));
+        assert.deepStrictEqual(choices, ['Difficulty: Easy=true', 'Difficulty: Normal=false',
+          'Difficulty: Hard=false', 'Level 1=true', 'Level 2=false', 'Level 3=false',
+          'Level 4=false', 'Level 5=false', 'Level 6=false', 'Level 7=false', 'Level 8=false']);
+        // Each row's label is read right before its choices.
+        const order = await t.page.$$eval('#access-items > *', (els) => els.map((e) => e.textContent));
+        assert.strictEqual(order[order.indexOf('Adjust Level') + 1], 'Level 1');
+        assert.strictEqual(order[order.indexOf('Adjust Difficulty') + 1], 'Difficulty: Easy');
+      } finally {
+        await t.close();
+      }
+    } finally {
+      await s.close();
+    }
+  });
+
+  // The browser's zoom at z on a 1280 x 800 window: a viewport of 1280/z x 800/z CSS pixels, z
+  // device pixels each.
+  it('grows with the browser\'s zoom until it fills the width, then scrolls vertically', async () => {
+    // A touch screen from the start: a viewport that changes it reloads the page.
+    const s = await open({ width: 1280, height: 800, hasTouch: true });
+    try {
+      const { page, app } = s;
+      const drawn = {};
+      for (const z of [1, 2, 4]) {
+        await page.setViewport({ width: 1280 / z, height: 800 / z, deviceScaleFactor: z,
+                                 hasTouch: true });
+        await app.waitFrames(3);
+        drawn[z] = await page.evaluate(() => ({
+          device: VantorPage.place.scale * devicePixelRatio,  // device pixels a screen unit
+          wide: VantorPage.place.left + 640 * VantorPage.place.scale,
+          body: document.body.clientWidth,
+          scrollsDown: document.documentElement.scrollHeight > innerHeight,
+          scrollsAcross: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+        }));
+        assert.ok(drawn[z].wide <= drawn[z].body + 0.5, JSON.stringify(drawn[z]));
+        assert.strictEqual(drawn[z].scrollsAcross, false, 'at ' + z * 100 + ' %');
+      }
+      assert.ok(drawn[2].device >= 1.8 * drawn[1].device, JSON.stringify(drawn));
+      assert.ok(drawn[4].device > drawn[2].device && drawn[4].wide >= drawn[4].body - 1,
+                JSON.stringify(drawn[4]));
+      assert.ok(drawn[2].scrollsDown && !drawn[1].scrollsDown, JSON.stringify(drawn));
+      // Scrolled down, a tap still lands where the finger is: Settings opens.
+      await page.keyboard.press('Escape');  // the advert of the start
+      await page.waitForFunction(() => !document.getElementById('interstitial').open);
+      await page.setViewport({ width: 640, height: 400, deviceScaleFactor: 2, hasTouch: true });
+      await app.waitFrames(16);
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      assert.ok(await page.evaluate(() => window.scrollY > 0));
+      await app.tap(320, 857);
+      await awaitTitle(page, titled('Settings'));
+    } finally {
+      await s.close();
     }
   });
 });

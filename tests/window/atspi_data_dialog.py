@@ -14,60 +14,26 @@ import time
 
 import pyatspi
 
-NAME = "Vantor Chest Workout"
+from atspi_support import NAME, below, dialog_of, find_app, wait
 SAVE = ("[save1]\nFirsttime=0\nProgress=121\nTotal=60\nDay=3\n[Date]\n0=\"1/3/2026\"\n"
         "1=\"3/3/2026\"\n2=\"5/3/2026\"\n[Dailytotal]\n0=20\n1=20\n2=20\n")
 COPY = "savedata.ini.before-reset-20260301T080000"
 
-
-def wait(what, seconds=60):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            got = what()
-        except Exception:  # an object gone while it was read: asked again
-            got = None
-        if got:
-            return got
-        time.sleep(0.2)
-    return None
 
 
 def fail(why):
     sys.exit("atspi_data_dialog: " + why)
 
 
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.name == NAME:
-            return a
-    return None
 
-
-def descendants(node):
-    for i in range(node.childCount):
-        c = node.getChildAtIndex(i)
-        if c is None:
-            continue
-        yield c
-        yield from descendants(c)
-
-
-def dialog_of(root, title):
-    for c in descendants(root):
-        if c.getRole() == pyatspi.ROLE_DIALOG and c.name == title:
-            return c
-    return None
 
 
 def named(dialog, role):
-    return [c.name for c in descendants(dialog) if c.getRole() == role]
+    return [c.name for c in below(dialog) if c.getRole() == role]
 
 
 def press(dialog, name):
-    for c in descendants(dialog):
+    for c in below(dialog):
         if c.getRole() == pyatspi.ROLE_PUSH_BUTTON and c.name == name:
             c.queryAction().doAction(0)
             return True
@@ -137,7 +103,7 @@ def main():
         if not press_until(dialog, "Restore",
                            lambda: says(dialog, "Replace: your history becomes this copy's, 3 training "
                                                 "days, 90 push-ups in all.")):
-            fail("no preview of the restore: %s" % [(c.getRoleName(), c.name) for c in descendants(dialog)])
+            fail("no preview of the restore: %s" % [(c.getRoleName(), c.name) for c in below(dialog)])
         if not press_until(dialog, "Replace", lambda: says(dialog, "Restored.")):
             fail("the copy was not restored: %s" % named(dialog, pyatspi.ROLE_LABEL))
         with open(os.path.join(folder, "savedata.ini")) as f:
@@ -146,8 +112,8 @@ def main():
 
         # A backup by its path, typed into the dialog's field.
         if not press_until(dialog, "Save a backup",
-                           lambda: "File" in [c.name for c in descendants(dialog)]):
-            fail("no path field: %s" % [c.name for c in descendants(dialog)])
+                           lambda: "File" in [c.name for c in below(dialog)]):
+            fail("no path field: %s" % [c.name for c in below(dialog)])
         backup = os.path.join(data, "backup.ini")
         for _ in range(200):
             key("BackSpace")

@@ -11,40 +11,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
 
-NAME = "Vantor Chest Workout"
+from atspi_support import NAME, below, find_app, wait
 
 
-def wait(what, seconds=60):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        got = what()
-        if got:
-            return got
-        time.sleep(0.2)
-    return None
 
-
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.name == NAME:
-            return a
-    return None
-
-
-def below(node):
-    """Every object under node, depth first."""
-    for i in range(node.childCount):
-        c = node.getChildAtIndex(i)
-        if c is None:
-            continue
-        yield c
-        yield from below(c)
 
 
 def buttons(node):

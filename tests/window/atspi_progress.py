@@ -16,18 +16,9 @@ import time
 
 import pyatspi
 
-NAME = "Vantor Chest Workout"
+from atspi_support import NAME, find_app, wait
 TITLE = "Your progress"
 
-
-def wait(what, seconds=60):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        got = what()
-        if got:
-            return got
-        time.sleep(0.2)
-    return None
 
 
 def fail(why):
@@ -61,14 +52,6 @@ def said_by_the_window(shot, folder):
             words.append(quoted[1:-1].replace('\\"', '"').replace("\\\\", "\\"))
     return words
 
-
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.name == NAME:
-            return a
-    return None
 
 
 def dialog_in(frame):

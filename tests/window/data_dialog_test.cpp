@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/local_clock.hpp"
 #include "desktop/window.hpp"
 #include "platform/sdl/sdl_data_dialog.hpp"
 #include "platform/sdl/sdl_progress.hpp"
@@ -167,6 +168,12 @@ class DataWindow {
             frames(1);
         }
     }
+    // What the focused field holds replaced by `text`, then Enter.
+    void enterInField(const std::string& text) {
+        for (int i = 0; i < 300; ++i) key(SDLK_BACKSPACE);
+        type(text);
+        key(SDLK_RETURN);
+    }
     std::string texts() {
         std::string out;
         for (const std::string& t : names(Kind::Text)) out += t + " | ";
@@ -277,7 +284,7 @@ TEST(DataDialog, ByKeyboardThroughTheDesktopsFileDialog) {
     const std::vector<std::string> buttons = w.names(Kind::Button);
     for (const char* b :
          {"Save a backup", "Export history (CSV)", "Restore from a backup", "Copies kept aside",
-          "Sync with a WebDAV folder", "Add to calendar", "Close"})
+          "Sync with a WebDAV folder", "Add to calendar: no reminder yet", "Close"})
         EXPECT_NE(std::find(buttons.begin(), buttons.end(), b), buttons.end()) << b;
     EXPECT_EQ(w.names(Kind::Switch), (std::vector<std::string>{"Rest sounds", "Reminders"}));
 
@@ -359,12 +366,43 @@ TEST(DataDialogPathField, ThePathIsTypedWhereThereIsNoFileDialog) {
     EXPECT_EQ(w.names(Kind::Field), std::vector<std::string>{"File"});
     EXPECT_EQ(w.dialog()->focused(), "File");
     // The proposed path is replaced by what is typed.
-    for (int i = 0; i < 300; ++i) w.key(SDLK_BACKSPACE);
-    w.type((dir.path() / "log").string());
-    w.type(".csv");
-    w.key(SDLK_RETURN);
+    w.enterInField((dir.path() / "log.csv").string());
     EXPECT_TRUE(w.says("The history was saved as")) << w.texts();
     EXPECT_EQ(test::readFile(dir.path() / "log.csv").substr(0, 18), "day,date,push_ups\r");
+}
+
+// Add to calendar asks for a file only when a reminder is pending; with none it says why.
+TEST(DataDialogPathField, AddToCalendarWritesTheNextReminder) {
+    test::TempDir dir("data-dialog-calendar");
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    test::writeFile(data / "savedata.ini", saveWith(2));
+    DataWindow w(data);
+    ASSERT_TRUE(w.started());
+    w.closeAdvert();
+    w.key(SDLK_F2);
+    ASSERT_TRUE(w.press("Add to calendar: no reminder yet"));
+    EXPECT_TRUE(
+        w.says("No reminder is pending: each training day you finish sets one for two "
+               "days later."))
+        << w.texts();
+    EXPECT_TRUE(w.names(Kind::Field).empty()) << "no file is asked for";
+    w.key(SDLK_ESCAPE);
+
+    const std::string fire = std::to_string(localNow() + 2);
+    test::writeFile(data / "reminders.jsonl",
+                    "{\"id\":\"r0123456789abcdef\",\"fireTime\":" + fire +
+                        ",\"title\":\"Time to Workout!\",\"message\":\"Up and at it.\","
+                        "\"data\":\"daily_reward\"}\n");
+    w.key(SDLK_F2);
+    ASSERT_TRUE(w.press("Add to calendar"));
+    ASSERT_TRUE(w.waitFor([&] { return !w.names(Kind::Field).empty(); }));
+    w.enterInField((dir.path() / "next.ics").string());
+    EXPECT_TRUE(w.says("The next reminder was saved as")) << w.texts();
+    const std::string ics = test::readFile(dir.path() / "next.ics");
+    EXPECT_EQ(ics.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << ics;
+    EXPECT_NE(ics.find("UID:reminder-r0123456789abcdef@vantor-chest-workout"), std::string::npos)
+        << ics;
 }
 
 // Sync now with the fields filled sets syncing up, and the window's syncs put the history in the
