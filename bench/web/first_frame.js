@@ -9,9 +9,10 @@
 // The app's first frame on screen is its first picture where the page painted it before the
 // wasm was ready (the app's first frame as the build recorded it), else the app's own first
 // frame; the app's own is printed too (from then on it answers presses).
-// Prints medians with the spread (lowest – highest), the ratio (goal: within 2x), where the
-// app's time goes (its marks), and the bytes of the first visit on the wire, compressed (what
-// the server sent until the offline copy is installed; goal: within 250 KB).
+// Prints medians with the spread (lowest – highest), the ratios (the first picture's goal: within
+// 2x; the app's own first frame's: within 3.0x), where the app's time goes (its marks), every
+// file the app's own first frame waited for, and the bytes of the first visit on the wire,
+// compressed (what the server sent until the offline copy is installed; goal: within 250 KB).
 //   usage: first_frame.js [ROUNDS]
 'use strict';
 const fs = require('fs');
@@ -113,6 +114,9 @@ const fmt = (xs) => median(xs).toFixed(0) + ' ms (' + Math.min(...xs).toFixed(0)
     console.log('    the app (main menu, every image):            ' + fmt(r.app));
     console.log('    the app\'s own first frame (presses answered): ' + fmt(r.own));
     console.log('    ratio: ' + ratio.toFixed(2) + (ratio <= 2 ? ' (within 2x)' : ' (OVER 2x)'));
+    const own = median(r.own) / median(r.floor);
+    console.log('    the app\'s own first frame\'s ratio: ' + own.toFixed(2) +
+                (own <= 3 ? ' (within 3.0x)' : ' (OVER 3.0x)'));
     console.log('    the app\'s marks (median ms from navigation): ' + MARKS.map((k) =>
       k.replace('vantor-', '') + ' ' + median(r.marks.map((m) => m[k] || NaN)).toFixed(0)).join(', '));
     // What the app's own first frame waited for: every file asked for before it, in the order
