@@ -412,6 +412,7 @@ TEST(DataDialogSync, SetUpAgainstAWebDavFolder) {
     ASSERT_TRUE(w.waitFor([&] { return w.says("Syncing with " + server.folderUrl()); }))
         << w.texts();
     ASSERT_TRUE(w.waitFor([&] { return w.says("Last sync "); })) << w.texts();
+    EXPECT_FALSE(w.says("Syncing now")) << "the sync has ended: " << w.texts();
     EXPECT_TRUE(w.window().syncing());
     EXPECT_NE(test::readFile(server.file()).find("Day=4"), std::string::npos);
     for (const sdl::OverlayPart& p : w.dialog()->parts())
