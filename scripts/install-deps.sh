@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and tests
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
+  # LLVM's linker: the window's start code placed side by side (desktop/first_frame.order)
+  lld
   libgtest-dev libgmock-dev libbenchmark-dev locales-all
   # the window app
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core libnotify-dev

@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "save/merge.hpp"
 #include "sync/address.hpp"
 #include "sync/generation.hpp"
 
@@ -250,12 +251,17 @@ std::optional<Request> Run::afterGet(const Response& response) {
         case Follows::Server:
             // Started over on another device: its history comes here whole, and this one is
             // kept aside.
+            // The line speaks of a copy only where this device had a training day to keep
+            // (a device just reset has none).
             outcome_.local = std::string(server);
             outcome_.adopted = std::move(judged.theirs);
             return finish(Result::Synced,
-                          "Synced: the folder's history was started over on another device (a "
-                          "reset or a restore) and is here now; the history this device had is "
-                          "kept aside as a copy you can restore.");
+                          save::readLog(IniDocument::parse(localText_)).empty()
+                              ? "Synced: the folder's history was started over on another "
+                                "device (a reset or a restore) and is here now."
+                              : "Synced: the folder's history was started over on another "
+                                "device (a reset or a restore) and is here now; the history "
+                                "this device had is kept aside as a copy you can restore.");
         case Follows::Local:
             // Started over here: this history replaces the folder's whole.
             isLocal = true;

@@ -266,6 +266,30 @@ TEST(StartingOver, ARestoreThatReplacesReachesEveryDeviceAndOneThatMergesMerges)
     EXPECT_EQ(keptKinds(two.desk), std::vector{save::KeptKind::BeforeSync});
 }
 
+// The line of a sync that brings a history started over elsewhere says a copy of this device's
+// history was kept aside only where one was: a device just reset has none to keep.
+TEST(StartingOver, TheLineSaysACopyWasKeptOnlyWhereOneWas) {
+    TwoDevices two;
+    resetEverything(two.phone);
+    EXPECT_EQ(two.phone.sync(two.server).result, sync::Result::Synced);
+    const sync::Outcome desk = two.desk.sync(two.server);
+    EXPECT_NE(desk.line.find("kept aside"), std::string::npos) << desk.line;
+    EXPECT_EQ(keptKinds(two.desk), std::vector{save::KeptKind::BeforeSync});
+    // The desk restores its copy in place of the reset; the phone, which holds no day since its
+    // reset, takes it and keeps nothing aside.
+    const std::filesystem::path copy =
+        two.desk.dir.path() / save::listKeptCopies(two.desk.dir.path()).at(0).name;
+    std::ostringstream out, err;
+    ASSERT_EQ(restoreSaveFile(two.desk.dir.path(), copy, RestoreMode::Replace, out, err), 0)
+        << err.str();
+    EXPECT_EQ(two.desk.sync(two.server).result, sync::Result::Synced);
+    const sync::Outcome phone = two.phone.sync(two.server);
+    EXPECT_EQ(phone.result, sync::Result::Synced);
+    EXPECT_EQ(historyOf(two.phone.text()).day, 2);
+    EXPECT_EQ(keptKinds(two.phone), std::vector{save::KeptKind::BeforeReset});
+    EXPECT_EQ(phone.line.find("kept aside"), std::string::npos) << phone.line;
+}
+
 // Two trainings alike in date and push-ups, one on each device, stay two; a file written before
 // days were told apart merges as it did, its day alike to one here the same day.
 TEST(DaysApart, AlikeTrainingsOnTwoDevicesAreBothKept) {
