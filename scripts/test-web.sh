@@ -18,6 +18,7 @@ cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"  # JOBS=N builds and tests N at a time
 at_once="${WEB_CHECKS_AT_ONCE:-4}"
 export NODE_PATH=/usr/share/nodejs
+export PYTHONDONTWRITEBYTECODE=1  # the Orca check imports a module of tests/window
 
 stage build "web: build the app (build/web/dist)" bash scripts/run-web.sh --build
 stage build "web: build the wasm programs and tests" cmake --build --preset web -j"$jobs"

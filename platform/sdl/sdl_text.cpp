@@ -303,6 +303,24 @@ void SdlRenderer::text(Font font, double x, double y, Align align, Color color,
 std::vector<std::string> SdlRenderer::wrap(const TextStyle& style, std::string_view text,
                                            double maxWidth) {
     std::vector<std::string> out;
+    // A line that is one word too wide for the width (a long path in a message) is broken into
+    // pieces that fit: after its last '/' that fits, else after the last character that fits,
+    // never inside a character.
+    auto breakWide = [&](std::string& line) {
+        while (textWidth(style, line) > maxWidth) {
+            std::size_t fit = 0, slash = 0;
+            for (std::size_t i = 1; i < line.size(); ++i) {
+                if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+                if (textWidth(style, std::string_view(line).substr(0, i)) > maxWidth) break;
+                fit = i;
+                if (line[i - 1] == '/') slash = i;
+            }
+            if (fit == 0) return;  // not one character fits
+            const std::size_t cut = slash > 0 ? slash : fit;
+            out.push_back(line.substr(0, cut));
+            line.erase(0, cut);
+        }
+    };
     for (const std::string& paragraph : splitLines(text)) {
         std::string current;
         std::size_t pos = 0;
@@ -317,6 +335,7 @@ std::vector<std::string> SdlRenderer::wrap(const TextStyle& style, std::string_v
             } else {
                 current = joined;
             }
+            breakWide(current);
             pos = end + 1;
         }
         out.push_back(current);

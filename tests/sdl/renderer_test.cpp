@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -181,6 +182,38 @@ TEST_F(SurfaceTest, TheLongestTextLineFitsTheScreen) {
     EXPECT_LT(renderer_->textWidth(appTextStyle(Font::Text, Color::Black),
                                    "To SPEED UP your progress, download our FULL version."),
               620);
+}
+
+// A card's wrapped text stays within its width: words go whole to the next line, and a word
+// wider than the line (a long path in a message) is broken, after a '/' where one fits, never
+// inside a character; nothing is lost or added but the spaces the lines were split at.
+TEST_F(SurfaceTest, WrappedLinesFitTheirWidthAndALongWordIsBroken) {
+    const TextStyle style = appTextStyle(Font::Text, Color::Black);
+    const std::string path =
+        "/home/someone/a-folder-with-a-rather-long-name/and-another-one-below-it/"
+        "vantor-chest-workout-2027-01-04.ini";
+    const std::string text = "The backup could not be saved (cannot write " + path +
+                             ": there is no folder here). \u00c9t\u00e9 \u00e9t\u00e9";
+    const double width = 240;
+    const std::vector<std::string> lines = renderer_->wrap(style, text, width);
+    ASSERT_GT(lines.size(), 3u);
+    std::string joined;
+    for (const std::string& l : lines) {
+        EXPECT_LE(renderer_->textWidth(style, l), width) << l;
+        EXPECT_FALSE(l.empty());
+        EXPECT_NE(static_cast<unsigned char>(l[0]) & 0xC0, 0x80) << "a character cut: " << l;
+        joined += l;
+    }
+    std::string unspaced = text;
+    std::erase(unspaced, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, unspaced);
+    // The path is broken after a '/' where one fits in the line.
+    const auto piece = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("/home/someone/") != std::string::npos;
+    });
+    ASSERT_NE(piece, lines.end());
+    EXPECT_EQ(piece->back(), '/') << *piece;
 }
 
 TEST_F(SurfaceTest, ImagesAreCentredAtAnyScale) {

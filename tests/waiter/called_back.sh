@@ -222,7 +222,7 @@ for _ in $(seq 300); do
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || fail "the click opened no app"
+[ -n "$window" ] || fail "the click opened no app: $(cat "$work/app.err")"
 opened=$(xdotool getwindowpid "$window")
 apps="$apps $opened"
 [ -e "$work/b/lock" ] || fail "the app opened on another folder"

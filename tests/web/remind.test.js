@@ -1,9 +1,10 @@
 // Reminders with the app closed, in a real browser (Debian's chromium, as an installed app is:
 // notifications and Periodic Background Sync granted through CDP), two profiles side by side:
 //   - on: a training day done, Add to calendar's event read back by a calendar library
-//     (python3-icalendar), every page closed, the browser started again with its clock two days
-//     on (libfaketime), the worker woken for the app's tag with no page open: it shows the
-//     reminder (title, saying, data) once; the app opened afterwards does not show it again;
+//     (python3-icalendar), every page closed, the browser started again with the clock of its
+//     pages and worker two days on, the worker woken for the app's tag with no page open: it
+//     shows the reminder (title, saying, data) once; the app opened afterwards does not show
+//     it again;
 //   - off: the Reminders switch turned off in the "Your data" dialog, the same day and wake:
 //     nothing shown.
 // Grants do not outlive a restart: each start grants again.
@@ -18,16 +19,30 @@ const { serve } = require('../../web/serve.js');
 const { DIST, freshDir, launchArgs, PHONE, AppPage } = require('./support');
 
 const ZONE = 'Europe/Berlin';  // a zone east of UTC with summer time, so UTC shows
-const FAKETIME = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
+const TWO_DAYS_MS = 2 * 86400000;
 const TAG = 'vantor-reminders';
 
-// The browser on `profile`, in ZONE, its clock `shift` on (a faketime offset such as '+2d').
-function launch(profile, shift) {
-  const env = { ...process.env, TZ: ZONE };
-  if (shift) {
-    Object.assign(env, { LD_PRELOAD: FAKETIME, FAKETIME: shift, FAKETIME_DONT_FAKE_MONOTONIC: '1' });
-  }
-  return puppeteer.launch({ ...launchArgs(profile), env });
+// The browser on `profile`, in ZONE.
+function launch(profile) {
+  return puppeteer.launch({ ...launchArgs(profile), env: { ...process.env, TZ: ZONE } });
+}
+
+// Moves the clock of the page or worker it runs in `ms` on: every reading of the time (Date.now,
+// a Date made without a value) is the real one plus `ms`. The app and its worker read the time
+// only so. (libfaketime under Chromium makes every file the worker serves take seconds, and a
+// page's load, on a loaded machine, longer than any wait for it.)
+function clockOn(ms) {
+  const Real = Date;
+  globalThis.Date = class extends Real {
+    constructor(...value) {
+      if (value.length === 0) super(Real.now() + ms);
+      else super(...value);
+    }
+
+    static now() {
+      return Real.now() + ms;
+    }
+  };
 }
 
 // What an installed app is given, granted again at every start.
@@ -56,12 +71,14 @@ function instrument() {
   };
 }
 
-async function openApp(browser, origin) {
+// The app in a new page, its clock `shift` ms on.
+async function openApp(browser, origin, shift = 0) {
   const page = await browser.newPage();
   const logged = [];
   const problems = [];
   page.on('console', (m) => logged.push(m.text()));
   page.on('pageerror', (e) => problems.push(e.message));
+  if (shift) await page.evaluateOnNewDocument(clockOn, shift);
   await page.evaluateOnNewDocument(instrument);
   await page.setViewport(PHONE);
   await page.goto(origin + '/', { waitUntil: 'load' });
@@ -103,25 +120,29 @@ const pendingReminders = (page) => page.evaluate(() => {
 });
 
 // Wakes the worker for the app's tag with no page of the app open (a blank page carries the
-// session), and reads what its registration shows then.
-async function wakeWorker(browser, origin) {
+// session), its clock `shift` ms on, and reads what its registration shows then.
+async function wakeWorker(browser, origin, shift) {
   const blank = await browser.newPage();
   const cdp = await blank.createCDPSession();
   const registration = new Promise((resolve) => {
     cdp.on('ServiceWorker.workerRegistrationUpdated', ({ registrations }) => {
       const ours = registrations.find((r) => r.scopeURL.startsWith(origin) && !r.isDeleted);
-      if (ours) resolve(ours.registrationId);
+      if (ours) resolve(ours);
     });
   });
   await cdp.send('ServiceWorker.enable');
-  const registrationId = await registration;
-  await cdp.send('ServiceWorker.dispatchPeriodicSyncEvent', { origin, registrationId, tag: TAG });
+  const { registrationId, scopeURL } = await registration;
+  // The worker started, its clock moved on, then woken.
+  await cdp.send('ServiceWorker.startWorker', { scopeURL });
   const target = await browser.waitForTarget(
     (t) => t.type() === 'service_worker' && t.url().startsWith(origin), { timeout: 20000 });
   const worker = await target.worker();
-  // Every wake's work done (the browser may have woken it by itself too, its clock two days on).
-  const settled = () => worker.evaluate(() => self.reminderWakes.length > 0 &&
-                                        self.reminderWakes.every((w) => w.done));
+  await worker.evaluate(clockOn, shift);
+  const before = await worker.evaluate(() => self.reminderWakes.length);
+  await cdp.send('ServiceWorker.dispatchPeriodicSyncEvent', { origin, registrationId, tag: TAG });
+  // Every wake's work done, ours among them (the browser may have woken it by itself too).
+  const settled = () => worker.evaluate((n) => self.reminderWakes.length > n &&
+                                        self.reminderWakes.every((w) => w.done), before);
   for (let i = 0; i < 200 && !(await settled()); i++) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
@@ -219,11 +240,11 @@ describe('reminders with the app closed', () => {
     for (const page of await browser.pages()) await page.close();
     await browser.close();
 
-    browser = await launch(profile, '+2d');
+    browser = await launch(profile);
     browsers.push(browser);
     await grant(browser, origin);
-    out.woken = await wakeWorker(browser, origin);
-    const again = await openApp(browser, origin);
+    out.woken = await wakeWorker(browser, origin, TWO_DAYS_MS);
+    const again = await openApp(browser, origin, TWO_DAYS_MS);
     // The app's look at what fell due: claimed by the worker already, so not shown again.
     if (!off) {
       for (let i = 0; i < 100 && !again.logged.some((l) => /was shown already/.test(l)); i++) {

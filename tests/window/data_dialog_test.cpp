@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -46,13 +48,14 @@ std::string saveWith(int days, int progress = 121) {
 
 // A stand-in service on the session bus (a script of tests/), for the life of this object: run
 // as `python3 SCRIPT LOG INPUT`, it writes down each call in LOG and says "ready" once it holds
-// its name.
+// its name. Its standard output stays open until it ends: a Python with PYTHONUNBUFFERED writes
+// "ready" and its newline apart, and a pipe closed between the two ends the stand-in.
 class StandIn {
   public:
     StandIn(const std::string& script, const fs::path& log, const fs::path& input) : log_(log) {
         test::writeFile(log_, "");
         int out[2];
-        if (::pipe(out) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
@@ -64,16 +67,24 @@ class StandIn {
             ::_exit(127);
         }
         ::close(out[1]);
-        char buffer[16] = {};
-        ready_ =
-            ::read(out[0], buffer, sizeof buffer - 1) > 0 && std::string(buffer).find("ready") == 0;
-        ::close(out[0]);
+        said_ = out[0];
+        // Its first line, however many reads it comes in; none when it ends first.
+        std::string line;
+        char c = 0;
+        while (line.size() < 64) {
+            const ssize_t n = ::read(said_, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            line += c;
+        }
+        ready_ = line == "ready";
     }
     ~StandIn() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (said_ >= 0) ::close(said_);
     }
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
@@ -84,6 +95,7 @@ class StandIn {
   private:
     fs::path log_;
     pid_t pid_ = -1;
+    int said_ = -1;  // the read end of its standard output
     bool ready_ = false;
 };
 
@@ -412,6 +424,7 @@ TEST(DataDialogSync, SetUpAgainstAWebDavFolder) {
     ASSERT_TRUE(w.waitFor([&] { return w.says("Syncing with " + server.folderUrl()); }))
         << w.texts();
     ASSERT_TRUE(w.waitFor([&] { return w.says("Last sync "); })) << w.texts();
+    EXPECT_FALSE(w.says("Syncing now")) << "the sync has ended: " << w.texts();
     EXPECT_TRUE(w.window().syncing());
     EXPECT_NE(test::readFile(server.file()).find("Day=4"), std::string::npos);
     for (const sdl::OverlayPart& p : w.dialog()->parts())

@@ -54,27 +54,26 @@ def main():
         def title():
             return xdotool("getwindowname", win).stdout.strip()
 
-        def press_until(screen):
-            """Enter until the window names `screen`: a press while the screen arms only clicks
-            (and Orca says the button is grayed)."""
-            want = APP if screen == "Main Menu" else screen + " - " + APP
+        # A screen takes presses from its 16th frame, and frames come 30 a second by the app's
+        # clock from the start however slowly they run (four times as fast here): 0.6 s after
+        # what Orca said of a screen was heard, that screen is armed, with or without
+        # libfaketime. Each button is pressed once then: a second Enter would land on the next
+        # screen (the fitness test's field takes it as OK).
+        def press_once_armed():
+            time.sleep(0.6)
+            key("Return")
 
-            def pressed():
-                if title() == want:
-                    return True
-                key("Return")
-                time.sleep(0.3)
-                return title() == want
-            s.wait_for(pressed, "the window to show " + screen, 60)
+        def press_until(screen):
+            """Enter once, then wait until the window names `screen`."""
+            want = APP if screen == "Main Menu" else screen + " - " + APP
+            press_once_armed()
+            s.wait_for(lambda: title() == want,
+                       lambda: "the window to show %s; it shows %s" % (screen, title()), 60)
 
         def press_until_heard(pattern):
-            """Enter until Orca says `pattern` (a screen of the same title as the last)."""
-            for _ in range(20):
-                key("Return")
-                try:
-                    return s.hear(pattern, 1.5)
-                except AssertionError:
-                    pass
+            """Enter once, then wait until Orca says `pattern` (a screen of the same title as the
+            last)."""
+            press_once_armed()
             return s.hear(pattern)
 
         # The advert comes over the main menu, a dialog with its close button focused.
