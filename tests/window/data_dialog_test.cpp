@@ -365,10 +365,18 @@ TEST(DataDialogPathField, ThePathIsTypedWhereThereIsNoFileDialog) {
     ASSERT_TRUE(w.waitFor([&] { return !w.names(Kind::Field).empty(); }));
     EXPECT_EQ(w.names(Kind::Field), std::vector<std::string>{"File"});
     EXPECT_EQ(w.dialog()->focused(), "File");
-    // The proposed path is replaced by what is typed.
-    w.enterInField((dir.path() / "log.csv").string());
+    // The proposed path is replaced by what is typed, and a Backspace takes it away whole.
+    w.type((dir.path() / "log.csv").string());
+    w.key(SDLK_RETURN);
     EXPECT_TRUE(w.says("The history was saved as")) << w.texts();
     EXPECT_EQ(test::readFile(dir.path() / "log.csv").substr(0, 18), "day,date,push_ups\r");
+    ASSERT_TRUE(w.press("Save a backup"));
+    ASSERT_TRUE(w.waitFor([&] { return !w.names(Kind::Field).empty(); }));
+    w.key(SDLK_BACKSPACE);
+    w.type((dir.path() / "backup.ini").string());
+    w.key(SDLK_RETURN);
+    EXPECT_TRUE(w.says("saved")) << w.texts();
+    EXPECT_TRUE(fs::exists(dir.path() / "backup.ini")) << w.texts();
 }
 
 // Add to calendar asks for a file only when a reminder is pending; with none it says why.
