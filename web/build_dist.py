@@ -257,8 +257,18 @@ def main():
 
     image_dir = os.path.join(src, "assets", "images")
     images = sorted(n for n in os.listdir(image_dir) if n.endswith(".svg"))
+    # An image that is byte for byte another's (the level buttons' faces, the choices' frames) is
+    # not copied: the table's "sameAs" names the file that holds it, so a visit fetches it once.
+    same_as = {}
+    holder = {}
     for name in images:
-        shutil.copy(os.path.join(image_dir, name), os.path.join(out, "images", name))
+        with open(os.path.join(image_dir, name), "rb") as f:
+            body = f.read()
+        first = holder.setdefault(body, name)
+        if first == name:
+            shutil.copy(os.path.join(image_dir, name), os.path.join(out, "images", name))
+        else:
+            same_as[name] = first
     icon = os.path.join(image_dir, "icon.svg")
     shutil.copy(icon, os.path.join(out, "icons", "icon.svg"))
     maskable = os.path.join(src, "assets", "icons", "icon-maskable.svg")
@@ -266,8 +276,19 @@ def main():
                             (maskable, "icon-maskable-192.png", 192),
                             (maskable, "icon-maskable-512.png", 512),
                             (maskable, "apple-touch-icon.png", 180)):
-        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o",
-                        os.path.join(out, "icons", name), svg], check=True)
+        png = os.path.join(out, "icons", name)
+        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, svg],
+                       check=True)
+        # In a palette of its own colours (a browser fetches icon-192.png on every first visit:
+        # 14.8 KB as drawn, 6 KB so); pngquant leaves the file as drawn where it cannot keep
+        # the picture's quality.
+        quant = shutil.which("pngquant")
+        if not quant:
+            sys.exit("pngquant is missing (Debian's pngquant package)")
+        done = subprocess.run([quant, "--quality=85-100", "--speed=1", "--strip", "--force",
+                               "--skip-if-larger", "--output", png, png])
+        if done.returncode not in (0, 98, 99):  # 98, 99: larger, or below the quality: kept
+            sys.exit("pngquant failed on " + name)
 
     text = app_characters(src)
     for woff2, ttf in FACES.items():
@@ -276,6 +297,7 @@ def main():
     draws = first_frame(args.sim)
     first = first_screen(draws)
     table = {"images": images,
+             "sameAs": same_as,
              "labels": labels(args.labels_tool, os.path.join(src, "assets", "labels.tsv")),
              "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
              "first": first,
@@ -353,13 +375,16 @@ def main():
     # The worker is a classic script: the page's reminder module (web/page/reminders.js) goes in
     # front of its code, as the one global VantorReminders.
     reminders = subprocess.run([esbuild, os.path.join(web, "page", "reminders.js"), "--bundle",
-                                "--format=iife", "--global-name=VantorReminders",
+                                "--format=iife", "--global-name=VantorReminders", "--minify",
                                 "--target=es2020", "--log-level=warning"],
                                check=True, stdout=subprocess.PIPE).stdout.decode("utf-8")
     strict = "'use strict';\n"
     if strict not in worker:
         sys.exit("sw.js has no 'use strict'")
     worker = worker.replace(strict, strict + reminders, 1)
+    # Its own code as written, but for the lines that are comments (the worker reads its
+    # `const VERSION = '...'` line from the host's sw.js as it stands, so no minifier runs on it).
+    worker = re.sub(r"(?m)^[ \t]*//.*\n", "", worker)
     with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
     compress_copies(out, ["sw.js"] + list(files))
