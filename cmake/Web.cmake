@@ -174,8 +174,12 @@ function(vantor_web_targets)
     gtest_discover_tests(test_web DISCOVERY_TIMEOUT 60)
   endif()
   vantor_executable(vantor-web web/main.cpp web USES vantor_shell vantor_web vantor_sync vantor_progress)
-  # The sync's protocol for the page (web/page/sync.js carries its requests with fetch).
-  target_sources(vantor-web PRIVATE ${PROJECT_SOURCE_DIR}/web/sync_bridge.cpp)
+  # The later part of the app: the data dialog's and the progress view's calls (web/late.cpp) and
+  # the sync's protocol for the page (web/sync_bridge.cpp; web/page/sync.js carries its requests
+  # with fetch). web_dist splits what only these files' exports reach into a wasm of its own,
+  # loaded after the first frame (web/split_wasm.py).
+  set(vantor_web_late_sources ${PROJECT_SOURCE_DIR}/web/late.cpp ${PROJECT_SOURCE_DIR}/web/sync_bridge.cpp)
+  target_sources(vantor-web PRIVATE ${vantor_web_late_sources})
   set_target_properties(vantor-web PROPERTIES VANTOR_BROWSER ON OUTPUT_NAME vantor)
   set(vantor_web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
   set_property(TARGET vantor-web APPEND PROPERTY LINK_DEPENDS ${vantor_web_library})
@@ -186,9 +190,19 @@ function(vantor_web_targets)
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8
     -sINCOMING_MODULE_JS_API=preRun,postRun,print,printErr,locateFile,onAbort,noInitialRun
     -sEXIT_RUNTIME=0 -sWASM_BIGINT=0 --closure 0
+    # The split reads the functions' names in build/web/vantor.wasm (dist/ has none) and what
+    # refers to what in the object the link made of all code (vantor.wasm.lto.o, kept by
+    # --save-temps; the other files it keeps are removed below).
+    --profiling-funcs -Wl,--save-temps
     # emscripten's small allocator: 2 KB less brotli than dlmalloc, for an app that allocates
     # little between frames.
     -sMALLOC=emmalloc)
+
+  add_custom_command(TARGET vantor-web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rm -f vantor.wasm.resolution.txt vantor.wasm.0.0.preopt.bc
+            vantor.wasm.0.2.internalize.bc vantor.wasm.0.4.opt.bc vantor.wasm.0.5.precodegen.bc
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:vantor-web>
+    VERBATIM)
 
   # The label table for the page, by the parser every build shares; run under node at build time.
   vantor_executable(vantor-labels web/labels_json.cpp web USES vantor_web)
@@ -206,6 +220,7 @@ function(vantor_web_targets)
     COMMAND ${VANTOR_PYTHON} ${PROJECT_SOURCE_DIR}/web/build_dist.py
             --source ${PROJECT_SOURCE_DIR} --wasm-dir $<TARGET_FILE_DIR:vantor-web> --out ${vantor_dist}
           --sim $<TARGET_FILE:vantor-sim> --labels-tool $<TARGET_FILE:vantor-labels>
+          --late-sources "${vantor_web_late_sources}"
     DEPENDS vantor-web vantor-sim vantor-labels ${vantor_web_sources} ${vantor_images} ${vantor_texts}
             ${PROJECT_SOURCE_DIR}/assets/labels.tsv
     COMMENT "Laying out the web app in ${vantor_dist}"

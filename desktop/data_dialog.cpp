@@ -21,6 +21,10 @@ namespace {
 
 // Said to a Sync now or a Stop syncing while the keyring's part of the last one is going on.
 constexpr const char* kKeyringBusy = "The keyring has not answered yet; try again once it has.";
+// What Sync now says once the sync is under way: still true after it ends, since the sync's
+// outcome comes in the line above it when it does.
+constexpr std::string_view kSyncStarted =
+    "A sync has started: its outcome shows above once it ends.";
 
 std::string daysAndTotal(double days, double total) {
     return countText(days, "training day", "training days") + ", " +
@@ -281,7 +285,8 @@ std::string WindowDataService::syncNow(const std::string& folderAddress, const s
                 std::string where;
                 const std::string why =
                     services->keepSyncSettings(folder, address, name, password, where);
-                said = why.empty() ? where + " Syncing now." : "Not set up: " + why + ".";
+                said = why.empty() ? where + " " + std::string(kSyncStarted)
+                                   : "Not set up: " + why + ".";
                 return why.empty();
             },
             [this] {
@@ -290,7 +295,7 @@ std::string WindowDataService::syncNow(const std::string& folderAddress, const s
             "Keeping the app password\xe2\x80\xa6");  // "…"
     }
     if (syncs_.setUp) syncs_.setUp();
-    return "Syncing now.";
+    return std::string(kSyncStarted);
 }
 
 std::string WindowDataService::stopSync() {

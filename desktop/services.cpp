@@ -80,19 +80,23 @@ class Syncs final : public WindowSync {
         return static_cast<int>(std::ceil(std::clamp((*due - now()) * 1000, 0.0, 6e7)));
     }
     void syncNow() override { sync_.syncNow(now()); }
-    void dispatch(std::span<const pollfd>) override {
+    void dispatch(std::span<const pollfd> fds) override {
         if (!events_) return sync_.tick(now());
+        // As prepare() appended them; only what came is read.
+        const auto came = [&fds](std::size_t i) { return i < fds.size() && fds[i].revents != 0; };
         std::uint64_t ended = 0;
-        while (::read(workerDone_.fd, &ended, sizeof ended) > 0) {
+        while (came(0) && ::read(workerDone_.fd, &ended, sizeof ended) > 0) {
         }
-        bool changed = routes_.take();
-        for (const wake::Watches::Event& e : watches_.take())
-            changed = changed || (e.mask & IN_Q_OVERFLOW) != 0 ||
-                      std::find(names_.begin(), names_.end(), e.name) != names_.end();
+        bool changed = came(2) && routes_.take();
+        if (came(1)) {
+            for (const wake::Watches::Event& e : watches_.take())
+                changed = changed || (e.mask & IN_Q_OVERFLOW) != 0 ||
+                          std::find(names_.begin(), names_.end(), e.name) != names_.end();
+        }
         if (changed) {
             sync_.look(now());
         } else {
-            sync_.tick(now());
+            sync_.wake(now());
         }
     }
 

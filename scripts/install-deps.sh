@@ -19,8 +19,9 @@ packages=(
   libcurl4-openssl-dev libsecret-1-dev apache2-bin apache2-utils gnome-keyring libsecret-tools
   # and nginx (its dav module with dav-ext) and lighttpd (mod_webdav), started by the checks alone
   nginx libnginx-mod-http-dav-ext lighttpd lighttpd-mod-webdav
-  # the browser build and its checks
-  emscripten esbuild chromium fonttools python3-brotli
+  # the browser build and its checks (binaryen's wasm-split, a dependency of emscripten, and
+  # llvm's llvm-cxxfilt split the wasm in two; pngquant makes the launcher icons' PNGs small)
+  emscripten binaryen llvm esbuild chromium fonttools python3-brotli pngquant
   # the desktop release: icons, validators, the .deb, the packaged app under Xvfb and its picture
   librsvg2-bin desktop-file-utils appstream dpkg-dev xvfb xauth x11-utils x11-apps python3
   # the manual page from vantor --help, and Debian's checker of the .deb

@@ -8,10 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian's emscripten (3.1.6) with node for its tools; fonttools and brotli subset the fonts to
-# WOFF2; esbuild bundles the page's modules; rsvg-convert draws the PNG icons; googletest's
-# sources build the tests for wasm; chromium runs the browser checks.
+# WOFF2; esbuild bundles the page's modules; rsvg-convert draws the PNG icons and pngquant makes them small; googletest's
+# sources build the tests for wasm; chromium runs the browser checks; binaryen's wasm-split and
+# llvm's llvm-cxxfilt split the wasm in two (web/split_wasm.py).
 packages=(
-  cmake make emscripten esbuild fonttools python3-brotli librsvg2-bin fonts-dejavu-core googletest
+  cmake make emscripten binaryen llvm esbuild fonttools python3-brotli librsvg2-bin pngquant fonts-dejavu-core googletest
   libcli11-dev nlohmann-json3-dev libfast-float-dev libfmt-dev
   chromium
 )

@@ -123,13 +123,16 @@ std::optional<Request> Run::next(const Response& response) {
                     "The folder's savedata.ini is larger than any save file of this app (over " +
                         std::to_string(kMaxBodyBytes >> 20) +
                         " MB), so it was not read: it is left as it is, and nothing changed.");
+    // Once the folder took this device's write (its read-back failing), only this side is
+    // known to be as it was.
+    const std::string unchanged =
+        pending_ == Step::ReadBack ? "nothing changed here." : "nothing changed.";
     switch (response.transport) {
         case Response::Transport::Answered:
             break;
         case Response::Transport::TimedOut:
-            return fail(Result::Unreachable,
-                        "The folder did not answer in time; nothing changed. The next sync tries "
-                        "again.");
+            return fail(Result::Unreachable, "The folder did not answer in time; " + unchanged +
+                                                 " The next sync tries again.");
         case Response::Transport::Untrusted:
             return fail(Result::Untrusted,
                         "The certificate of " + serverName_ + " is not one this machine trusts" +
@@ -148,8 +151,11 @@ std::optional<Request> Run::next(const Response& response) {
         case Response::Transport::Unreachable:
         case Response::Transport::Failed: {
             std::string why = response.detail.empty() ? "" : " (" + response.detail + ")";
-            return fail(Result::Unreachable, "The folder could not be reached" + why +
-                                                 "; nothing changed. The next sync tries again.");
+            return fail(Result::Unreachable, (response.transport == Response::Transport::Failed
+                                                  ? "The connection to the folder broke"
+                                                  : "The folder could not be reached") +
+                                                 why + "; " + unchanged +
+                                                 " The next sync tries again.");
         }
     }
     if (!response.server.empty() && response.server.find_first_of("\r\n") == std::string::npos &&

@@ -27,6 +27,8 @@ import xml.etree.ElementTree as ET
 
 import brotli
 
+import split_wasm
+
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
@@ -135,6 +137,7 @@ def image_file(images, name, frame):
 NOT_OFFLINE = {"icons/icon-512.png", "icons/icon-maskable-192.png", "icons/icon-maskable-512.png",
                "icons/apple-touch-icon.png"}
 ASSETS_MODULE = "assets.js"  # the page's module that carries the asset table
+LATE_WASM = "vantor.late.wasm"  # the wasm's later part (web/page/late.js)
 MODULES_MARKER = "<!--VANTOR_MODULES-->"  # where index.html gets its preloads
 SHEET_FILE = "first-screen.sheet.svg"  # not an image name: names have no dots
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -183,6 +186,12 @@ def first_screen_sheet(image_dir, images, keys, out_path):
     return parts
 
 
+def integrity(path):
+    """The file's SHA-256 in the form of a fetch's `integrity`."""
+    with open(path, "rb") as f:
+        return "sha256-" + base64.b64encode(hashlib.sha256(f.read()).digest()).decode()
+
+
 COMPRESSED = (".html", ".js", ".css", ".svg", ".webmanifest", ".json", ".wasm")
 
 
@@ -211,6 +220,8 @@ def main():
     parser.add_argument("--sim", help="vantor-sim.js of the same build (for the first screen)")
     parser.add_argument("--labels-tool", required=True,
                         help="vantor-labels.js of the same build (the label table)")
+    parser.add_argument("--late-sources", required=True,
+                        help="the C++ files of the wasm's later part, separated by ';'")
     args = parser.parse_args()
     ET.register_namespace("", SVG_NS)
     src, out = args.source, args.out
@@ -231,7 +242,13 @@ def main():
                     "--minify", "--target=es2020", "--log-level=warning",
                     "--external:./" + ASSETS_MODULE,
                     "--outfile=" + os.path.join(out, "page", "main.js")], check=True)
-    shutil.copy(os.path.join(args.wasm_dir, "vantor.wasm"), os.path.join(out, "vantor.wasm"))
+    # The wasm in two parts: what the app's first frame and its screens need, and the later part
+    # (the data dialog's, the progress view's and the sync's work), which the page loads after the
+    # first frame (web/split_wasm.py).
+    split_wasm.split(os.path.join(args.wasm_dir, "vantor.wasm"),
+                     os.path.join(args.wasm_dir, "vantor.wasm.lto.o"),
+                     [p for p in args.late_sources.split(";") if p],
+                     os.path.join(out, "vantor.wasm"), os.path.join(out, LATE_WASM))
     # emscripten's loader, minified (it comes with its local names in full): a classic script
     # whose top-level names stay as they are, since the page and the wasm's imports use them.
     subprocess.run([esbuild, os.path.join(args.wasm_dir, "vantor.js"), "--minify",
@@ -240,8 +257,18 @@ def main():
 
     image_dir = os.path.join(src, "assets", "images")
     images = sorted(n for n in os.listdir(image_dir) if n.endswith(".svg"))
+    # An image that is byte for byte another's (the level buttons' faces, the choices' frames) is
+    # not copied: the table's "sameAs" names the file that holds it, so a visit fetches it once.
+    same_as = {}
+    holder = {}
     for name in images:
-        shutil.copy(os.path.join(image_dir, name), os.path.join(out, "images", name))
+        with open(os.path.join(image_dir, name), "rb") as f:
+            body = f.read()
+        first = holder.setdefault(body, name)
+        if first == name:
+            shutil.copy(os.path.join(image_dir, name), os.path.join(out, "images", name))
+        else:
+            same_as[name] = first
     icon = os.path.join(image_dir, "icon.svg")
     shutil.copy(icon, os.path.join(out, "icons", "icon.svg"))
     maskable = os.path.join(src, "assets", "icons", "icon-maskable.svg")
@@ -249,8 +276,19 @@ def main():
                             (maskable, "icon-maskable-192.png", 192),
                             (maskable, "icon-maskable-512.png", 512),
                             (maskable, "apple-touch-icon.png", 180)):
-        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o",
-                        os.path.join(out, "icons", name), svg], check=True)
+        png = os.path.join(out, "icons", name)
+        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, svg],
+                       check=True)
+        # In a palette of its own colours (a browser fetches icon-192.png on every first visit:
+        # 14.8 KB as drawn, 6 KB so); pngquant leaves the file as drawn where it cannot keep
+        # the picture's quality.
+        quant = shutil.which("pngquant")
+        if not quant:
+            sys.exit("pngquant is missing (Debian's pngquant package)")
+        done = subprocess.run([quant, "--quality=85-100", "--speed=1", "--strip", "--force",
+                               "--skip-if-larger", "--output", png, png])
+        if done.returncode not in (0, 98, 99):  # 98, 99: larger, or below the quality: kept
+            sys.exit("pngquant failed on " + name)
 
     text = app_characters(src)
     for woff2, ttf in FACES.items():
@@ -259,10 +297,14 @@ def main():
     draws = first_frame(args.sim)
     first = first_screen(draws)
     table = {"images": images,
+             "sameAs": same_as,
              "labels": labels(args.labels_tool, os.path.join(src, "assets", "labels.tsv")),
              "metrics": metrics(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
              "first": first,
-             "firstFrame": draws}
+             "firstFrame": draws,
+             # The page fetches the later part with this integrity: a part of another build
+             # (the host updated in between) is refused, never run against this one.
+             "late": {"file": LATE_WASM, "integrity": integrity(os.path.join(out, LATE_WASM))}}
     sheet = first_screen_sheet(image_dir, images, first,
                                os.path.join(out, "images", SHEET_FILE))
     if sheet:
@@ -323,9 +365,7 @@ def main():
     for rel in ["index.html"] + sorted(f for f in files if f != "index.html"):
         if rel in NOT_OFFLINE:
             continue
-        with open(os.path.join(out, rel), "rb") as f:
-            sha = base64.b64encode(hashlib.sha256(f.read()).digest()).decode()
-        listed["./" if rel == "index.html" else rel] = "sha256-" + sha
+        listed["./" if rel == "index.html" else rel] = integrity(os.path.join(out, rel))
     with open(os.path.join(web, "sw.js"), encoding="utf-8") as f:
         worker = f.read()
     if "/*VANTOR_FILES*/ {}" not in worker:
@@ -335,13 +375,16 @@ def main():
     # The worker is a classic script: the page's reminder module (web/page/reminders.js) goes in
     # front of its code, as the one global VantorReminders.
     reminders = subprocess.run([esbuild, os.path.join(web, "page", "reminders.js"), "--bundle",
-                                "--format=iife", "--global-name=VantorReminders",
+                                "--format=iife", "--global-name=VantorReminders", "--minify",
                                 "--target=es2020", "--log-level=warning"],
                                check=True, stdout=subprocess.PIPE).stdout.decode("utf-8")
     strict = "'use strict';\n"
     if strict not in worker:
         sys.exit("sw.js has no 'use strict'")
     worker = worker.replace(strict, strict + reminders, 1)
+    # Its own code as written, but for the lines that are comments (the worker reads its
+    # `const VERSION = '...'` line from the host's sw.js as it stands, so no minifier runs on it).
+    worker = re.sub(r"(?m)^[ \t]*//.*\n", "", worker)
     with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
     compress_copies(out, ["sw.js"] + list(files))

@@ -1,6 +1,7 @@
 // The browser's side of the sync, for web/page/sync.js: the same protocol as the desktop's
 // (sync/protocol.hpp) run here, one request at a time, while the page carries each request with
 // fetch() and hands the answer back. Everything runs on the page's one thread between frames.
+// Of the wasm's later part (web/late.cpp): the page starts a sync once that part is in.
 // The local save file is read and replaced through the app's store, so every screen reads the
 // merged history and the next write-back takes it to IndexedDB.
 #include <emscripten/emscripten.h>
@@ -200,17 +201,6 @@ EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_answer(int transport, int statu
 // The body of the last request given, as bytes (its length was in the request).
 EMSCRIPTEN_KEEPALIVE const char* vantor_web_sync_body() {
     return gBody.data();
-}
-
-// The save file's day count, by which the page sees that a training day was saved.
-EMSCRIPTEN_KEEPALIVE double vantor_web_sync_day() {
-    vantor::App* app = vantor::web::runningApp();
-    if (app == nullptr) return -1;
-    vantor::IniStore& store = app->store();
-    store.open(vantor::save::kFileName);
-    const double day = store.readReal(vantor::save::kSave1, vantor::save::kDay, 0);
-    store.close();
-    return day;
 }
 
 }  // extern "C"

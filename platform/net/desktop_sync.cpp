@@ -293,6 +293,15 @@ void BackgroundSync::tick(double now) {
     } else if (now - lastCheck_ >= 1) {
         lookAround(now);  // once a second
     }
+    advance(now);
+}
+
+void BackgroundSync::wake(double now) {
+    if (lastCheck_ < 0) return tick(now);  // the first: the start's look
+    advance(now);
+}
+
+void BackgroundSync::advance(double now) {
     if (worker_.joinable()) {
         if (done_) collect(now);
         return;

@@ -94,6 +94,10 @@ class BackgroundSync {
     // Looks at both now, then ticks: for a caller that the kernel told that the save file or
     // the routes changed, and that otherwise sleeps until nextDue().
     void look(double now);
+    // The schedule and the worker's end alone, with no look of its own: for that same caller
+    // at any other wake (a frame, an input), so that a window woken each second in a rest
+    // reads neither the save file nor the routes for it.
+    void wake(double now);
     // When tick() next has something to do by the clock (seconds on the same clock): the next
     // sync due; nothing while a sync runs (its worker's end, SyncOptions::workerDone) or while
     // none is due.
@@ -107,6 +111,7 @@ class BackgroundSync {
     void begin(double now);
     void collect(double now);
     void lookAround(double now);
+    void advance(double now);
     double dayCount();
 
     IniStore& store_;

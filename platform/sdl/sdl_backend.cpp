@@ -424,7 +424,8 @@ void SdlBackend::armReminders() {
 
 void SdlBackend::lookOutside() {
     bool reminders = false;
-    if (eventLooks_) {
+    if (eventLooks_ && (!std::exchange(sleptOnOutside_, false) || outsideCame_)) {
+        outsideCame_ = false;
         for (const wake::Watches::Event& e : watches_.take()) {
             const bool all = (e.mask & IN_Q_OVERFLOW) != 0 || e.name.empty();
             if (all || std::find(watchedNames_.begin(), watchedNames_.end(), e.name) !=
@@ -434,6 +435,8 @@ void SdlBackend::lookOutside() {
                 saveTouched_ = true;
         }
         if (reminderDue_.take() != wake::Deadline::Fired::Nothing) reminders = true;
+    }
+    if (eventLooks_) {
         reminders = std::exchange(lookAtReminders_, false) || reminders;
     } else if (const std::uint64_t now = SDL_GetTicks64();
                now - lastReminderCheck_ >= kReminderCheckMs) {
@@ -449,6 +452,10 @@ bool SdlBackend::pollInputs(InputEvents& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
     lookOutside();
+    return takeInputs(out);
+}
+
+bool SdlBackend::takeInputs(InputEvents& out) {
     out.insert(out.end(), std::make_move_iterator(queued_.begin()),
                std::make_move_iterator(queued_.end()));
     queued_.clear();
@@ -788,8 +795,17 @@ void SdlBackend::sleep(double ms) {
         // Interrupted by a signal, it simply wakes early.
         (void)::poll(pollFds_.data(), pollFds_.size(), timeout);
     }
+    // Only what the poll said came is read.
+    const auto came = [this](int fd) {
+        return std::any_of(pollFds_.begin(), pollFds_.end(),
+                           [fd](const pollfd& p) { return p.fd == fd && p.revents != 0; });
+    };
+    if (eventLooks_) {
+        sleptOnOutside_ = true;
+        outsideCame_ = outsideCame_ || came(watches_.fd()) || came(reminderDue_.fd());
+    }
     std::uint64_t woken = 0;
-    while (wakeUp_ >= 0 && ::read(wakeUp_, &woken, sizeof woken) > 0) {
+    while (wakeUp_ >= 0 && came(wakeUp_) && ::read(wakeUp_, &woken, sizeof woken) > 0) {
     }
     for (std::size_t i = 0; i < waitSources_.size(); ++i) {
         const std::size_t first = sourceFds_[i];
@@ -845,7 +861,10 @@ bool SdlBackend::wait(long due, bool watchOutside, InputEvents& out, Wake& wake)
             wake.outsideChanged = true;
         }
     }
-    return pollInputs(out);
+    // The inputs, the wake sources having been looked at above.
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    return takeInputs(out);
 }
 
 // Two bands of colour just inside the button's band: navy outside, white inside, so that one of

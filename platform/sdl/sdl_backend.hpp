@@ -202,6 +202,8 @@ class SdlBackend {
 
   private:
     void handle(const SDL_Event& event);
+    // Appends the inputs queued (pollInputs without reading SDL or the wake sources).
+    bool takeInputs(InputEvents& out);
     void paint();
     void press(double x, double y);
     void appKey(SDL_Keycode key, Uint16 modifiers);
@@ -294,6 +296,10 @@ class SdlBackend {
     bool eventLooks_ = false;  // the watches and the deadline work: no once-a-second looks
     bool lookAtReminders_ = false;
     bool saveTouched_ = false;
+    // What the last sleep's poll said of the kernel's wake sources: the watches and the
+    // reminders' deadline are read when it said something came (or when no sleep came first).
+    bool sleptOnOutside_ = false;
+    bool outsideCame_ = false;
     std::vector<std::string> watchedNames_;  // the reminders' files in the data folder
     std::vector<std::string> saveNames_;     // the save file's names (its link's target too)
     std::vector<WaitSource*> waitSources_;

@@ -448,8 +448,10 @@ void DataDialogOverlay::offered(const std::filesystem::path& path) {
 void DataDialogOverlay::choose(Task task) {
     said_.clear();
     const auto typed = [this](Task t, std::string why) {
-        path_ = t.kind == FileChooser::Kind::Save ? (home_ / t.proposed).string()
-                                                  : home_.string() + "/";
+        // A file to write is proposed whole, to be kept with Enter or replaced by what is
+        // typed; a backup to read is typed on from the home folder.
+        pathProposed_ = t.kind == FileChooser::Kind::Save;
+        path_ = pathProposed_ ? (home_ / t.proposed).string() : home_.string() + "/";
         task_ = std::move(t);
         said_ = std::move(why);
         show(View::Path);
@@ -567,6 +569,12 @@ void DataDialogOverlay::draw(SdlRenderer& r) {
                     r.styledText(TextStyle{false, 20, kGrey}, b.x + 12, b.cy(), Align::Left,
                                  row.description);
                 } else {
+                    const bool proposed = row.value == &path_ && pathProposed_;
+                    if (proposed && !tail.empty()) {
+                        // Shown selected, as the text the first key typed replaces.
+                        r.fill(b.x + 10, b.cy() - 16, r.textWidth(kFieldStyle, tail) + 6, 32,
+                               SDL_Color{0xcf, 0xe0, 0xff, 255});
+                    }
                     r.styledText(kFieldStyle, b.x + 12, b.cy(), Align::Left, tail);
                 }
                 if (focused() == row.text) {
@@ -646,6 +654,11 @@ bool DataDialogOverlay::key(SDL_Keycode key) {
         std::string& value = *row->value;
         switch (key) {
             case SDLK_BACKSPACE:
+                if (&value == &path_ && pathProposed_) {
+                    pathProposed_ = false;
+                    value.clear();
+                    return false;
+                }
                 if (!value.empty())
                     value.erase(value.size() - previousCharacter(value, value.size()));
                 return false;
@@ -679,6 +692,10 @@ bool DataDialogOverlay::text(std::string_view typed) {
     if (row == nullptr || row->kind != Kind::Field || row->value == nullptr) return false;
     for (const char c : typed) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;  // no control bytes
+    }
+    if (row->value == &path_ && pathProposed_) {
+        pathProposed_ = false;
+        path_.clear();
     }
     if (row->value->size() + typed.size() <= kFieldMax) row->value->append(typed);
     return false;

@@ -175,6 +175,7 @@ class DataDialogOverlay final : public Overlay {
     // The view's own state.
     std::optional<Task> task_;        // Path: the task the path is for
     std::string path_;                // Path: the field's text
+    bool pathProposed_ = false;       // Path: the text is the proposed file, replaced whole
     DataDialogService::Offer offer_;  // Choice and KeptAsk (restore): what it gives
     std::vector<DataDialogService::KeptCopy> copies_;
     std::size_t page_ = 0;

@@ -356,6 +356,34 @@ TEST(Protocol, AnAnswerTooLargeIsNoSaveFile) {
     EXPECT_EQ(played.outcome.result, Result::NotASaveFile);
 }
 
+// A connection that breaks says so, not that the folder could not be reached; and once the
+// folder took this device's write, the line says that nothing changed here, not nothing at all.
+TEST(Protocol, ABrokenConnectionIsSaidAsSuchAndBeforeOrAfterTheWrite) {
+    Response cut = broken(Response::Transport::Failed);
+    cut.detail = "transfer closed with 80 bytes remaining to read";
+    struct Line {
+        const char* when;
+        std::vector<Response> answers;
+        const char* says;
+    };
+    for (const Line& c : {Line{"on the first read", {cut}, "; nothing changed."},
+                          Line{"on the read-back",
+                               {answer(200, "\"e1\"", kServer), answer(204), cut},
+                               "; nothing changed here."}}) {
+        SCOPED_TRACE(c.when);
+        const Played played = play(kLocal, c.answers);
+        EXPECT_EQ(played.outcome.result, Result::Unreachable);
+        const std::string& line = played.outcome.line;
+        EXPECT_EQ(line.find("could not be reached"), std::string::npos) << line;
+        EXPECT_NE(line.find("connection to the folder broke (" + cut.detail + ")"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    }
+    const Played refused = play(kLocal, {broken(Response::Transport::Unreachable)});
+    EXPECT_NE(refused.outcome.line.find("could not be reached"), std::string::npos);
+}
+
 TEST(SyncHistory, SameEntriesIgnoresOrderAndLineEnds) {
     EXPECT_TRUE(sameEntries("[a]\nx=1\ny=2\n", "[a]\r\ny=2\r\nx=1\r\n"));
     EXPECT_FALSE(sameEntries("[a]\nx=1\n", "[b]\nx=1\n"));

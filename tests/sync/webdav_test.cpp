@@ -290,6 +290,50 @@ TEST(WebDav, TheWindowSyncsBesideItsFramesAndKeepsADaySavedMeanwhile) {
     EXPECT_EQ(historyOf(test::readFile(server.file())), all);
 }
 
+// A window the kernel tells of the save file's writes (look) reads nothing at its other wakes
+// (wake): a day saved is synced a few seconds after the look that saw it, never because a wake
+// read the file.
+TEST(WebDav, AWindowToldOfChangesSyncsADaySavedAfterTheLookThatSawIt) {
+    WebDavServer server;
+    server.place(saveWith({{"1/3/2026", 10}}));
+    Device device({{"2/3/2026", 12}});
+    ASSERT_TRUE(device.writeSyncSettings(server));
+
+    IniStore store(device.dir.path());
+    int outcomes = 0;
+    BackgroundSync background(store, sync::saveFileHistory(), fileOnly(),
+                              [&](const sync::Outcome&) { ++outcomes; });
+    double now = 0;
+    background.wake(now);
+    EXPECT_TRUE(background.running()) << "the first wake is the start's look and sync";
+    const auto wakeUntilIdle = [&] {
+        for (int i = 0; i < 400 && background.running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            background.wake(now += 0.05);
+        }
+    };
+    wakeUntilIdle();
+    ASSERT_EQ(outcomes, 1) << background.lastLine();
+
+    device.train("3/3/2026", 13);
+    now += sync::Schedule::kAfterDaySeconds + 1;
+    background.wake(now);
+    const std::optional<double> afterWake = background.nextDue();
+    EXPECT_TRUE(!afterWake || *afterWake > now + sync::Schedule::kAfterDaySeconds)
+        << "a wake read the save file";
+    background.look(now);
+    ASSERT_TRUE(background.nextDue().has_value());
+    EXPECT_LE(*background.nextDue(), now + sync::Schedule::kAfterDaySeconds);
+    EXPECT_FALSE(background.running()) << "a day saved is synced a few seconds later";
+    now += sync::Schedule::kAfterDaySeconds + 1;
+    background.wake(now);
+    EXPECT_TRUE(background.running());
+    wakeUntilIdle();
+    ASSERT_EQ(outcomes, 2) << background.lastLine();
+    EXPECT_EQ(historyOf(test::readFile(server.file())),
+              historyOf(saveWith({{"1/3/2026", 10}, {"2/3/2026", 12}, {"3/3/2026", 13}})));
+}
+
 // A keyring that never answers: the worker asks it, the frame thread goes on meanwhile (every
 // tick returns, the save file answers every access), and after the keyring's short time the
 // password file is used. Runs under tests/sync/silent_keyring_check.sh, which gives the bus.

@@ -118,10 +118,41 @@ test('an overlay takes no click of a press that began before it or doubled the o
   }
 });
 
-test('an image frame is its framed file where there is one, else the plain file', () => {
-  const files = ['easy_f0.svg', 'easy_f1.svg', 'done.svg'];
-  assert.strictEqual(page.imageFile(files, 'easy', 1), 'easy_f1.svg');
-  assert.strictEqual(page.imageFile(files, 'done', 0), 'done.svg');
-  assert.strictEqual(page.imageFile(files, 'done', 3), 'done.svg');
-  assert.strictEqual(page.imageFile(files, 'missing', 0), null);
+test('an image frame is its framed file where there is one, else the plain file, else the file it is the same as', () => {
+  const files = ['easy_f0.svg', 'easy_f1.svg', 'done.svg', 'hard_f0.svg', 'just_right.svg'];
+  const sameAs = { 'hard_f0.svg': 'easy_f0.svg', 'just_right.svg': 'done.svg' };
+  const cases = [
+    // name          frame  file
+    ['easy', 1, 'easy_f1.svg'],
+    ['done', 0, 'done.svg'],
+    ['done', 3, 'done.svg'],
+    ['missing', 0, null],
+    ['hard', 0, 'easy_f0.svg'],
+    ['hard', 1, null],
+    ['just_right', 2, 'done.svg'],
+    ['constructor', 0, null],  // a name is never read as one of the object's own properties
+  ];
+  for (const [name, frame, file] of cases) {
+    assert.strictEqual(page.imageFile(files, name, frame, sameAs), file, name + ':' + frame);
+  }
+});
+
+// The built site (bash scripts/run-web.sh --build): each image the app may draw is a file of
+// the offline copy, and no two of its image files are alike.
+test('every image of the build is a file of its offline copy, each picture once', () => {
+  const dist = path.join(__dirname, '..', '..', 'build', 'web', 'dist');
+  const table = JSON.parse(/const ASSETS = (\{.*\});/.exec(
+    fs.readFileSync(path.join(dist, 'page', 'assets.js'), 'utf8'))[1]);
+  const offline = JSON.parse(/const FILES = (\{.*\});/.exec(
+    fs.readFileSync(path.join(dist, 'sw.js'), 'utf8'))[1]);
+  const missing = table.images.map((f) => page.imageFile(table.images, f.slice(0, -4), 0, table.sameAs))
+    .filter((f) => !offline['images/' + f]);
+  assert.deepStrictEqual(missing, []);
+  assert.ok(Object.keys(table.sameAs).length > 0, 'the build has images drawn under several names');
+  const bodies = new Map();
+  for (const rel of Object.keys(offline).filter((f) => /^images\/[^.]+\.svg$/.test(f))) {
+    const body = fs.readFileSync(path.join(dist, rel), 'utf8');
+    assert.ok(!bodies.has(body), rel + ' is ' + bodies.get(body));
+    bodies.set(body, rel);
+  }
 });

@@ -365,10 +365,18 @@ TEST(DataDialogPathField, ThePathIsTypedWhereThereIsNoFileDialog) {
     ASSERT_TRUE(w.waitFor([&] { return !w.names(Kind::Field).empty(); }));
     EXPECT_EQ(w.names(Kind::Field), std::vector<std::string>{"File"});
     EXPECT_EQ(w.dialog()->focused(), "File");
-    // The proposed path is replaced by what is typed.
-    w.enterInField((dir.path() / "log.csv").string());
+    // The proposed path is replaced by what is typed, and a Backspace takes it away whole.
+    w.type((dir.path() / "log.csv").string());
+    w.key(SDLK_RETURN);
     EXPECT_TRUE(w.says("The history was saved as")) << w.texts();
     EXPECT_EQ(test::readFile(dir.path() / "log.csv").substr(0, 18), "day,date,push_ups\r");
+    ASSERT_TRUE(w.press("Save a backup"));
+    ASSERT_TRUE(w.waitFor([&] { return !w.names(Kind::Field).empty(); }));
+    w.key(SDLK_BACKSPACE);
+    w.type((dir.path() / "backup.ini").string());
+    w.key(SDLK_RETURN);
+    EXPECT_TRUE(w.says("saved")) << w.texts();
+    EXPECT_TRUE(fs::exists(dir.path() / "backup.ini")) << w.texts();
 }
 
 // Add to calendar asks for a file only when a reminder is pending; with none it says why.
@@ -424,6 +432,7 @@ TEST(DataDialogSync, SetUpAgainstAWebDavFolder) {
     ASSERT_TRUE(w.waitFor([&] { return w.says("Syncing with " + server.folderUrl()); }))
         << w.texts();
     ASSERT_TRUE(w.waitFor([&] { return w.says("Last sync "); })) << w.texts();
+    EXPECT_FALSE(w.says("Syncing now")) << "the sync has ended: " << w.texts();
     EXPECT_TRUE(w.window().syncing());
     EXPECT_NE(test::readFile(server.file()).find("Day=4"), std::string::npos);
     for (const sdl::OverlayPart& p : w.dialog()->parts())

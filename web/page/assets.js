@@ -23,10 +23,11 @@ export const FONTS = [
 
 export const fontOf = (bold, size) => (bold ? 'bold ' : '') + size + 'px ' + FONT_FAMILY;
 
-// The file of an image frame: "name_fN.svg" where the build has one, else "name.svg".
-export function imageFile(images, name, frame) {
+// The file of an image frame: "name_fN.svg" where the build has one, else "name.svg"; where
+// that image is byte for byte another's, the build keeps only the other's file (`sameAs`).
+export function imageFile(images, name, frame, sameAs = assets.sameAs || {}) {
   const framed = name + '_f' + frame + '.svg';
-  if (images.indexOf(framed) >= 0) return framed;
   const plain = name + '.svg';
-  return images.indexOf(plain) >= 0 ? plain : null;
+  const file = images.indexOf(framed) >= 0 ? framed : images.indexOf(plain) >= 0 ? plain : null;
+  return file && Object.prototype.hasOwnProperty.call(sameAs, file) ? sameAs[file] : file;
 }

@@ -15,6 +15,7 @@ import {
   DATA_DIR, afterWriteBack, folderFS, whenSavingChanges, writeBack, writeBackFailing,
 } from './persist.js';
 import { log } from './services.js';
+import { openAfterLate } from './late.js';
 
 const OFFERED = '/tmp/vantor-offered.ini';
 const LAST_BACKUP = 'vantor-chest-workout-last-backup';
@@ -312,13 +313,18 @@ export function setUpDataDialog() {
   const button = $('your-data');
   button.hidden = false;
   placeDataButton();
+  // What the dialog shows comes from the wasm's later part: it opens once that is in (at once,
+  // but for a press within moments of the start).
   button.addEventListener('click', () => {
     opener = document.activeElement;
-    say('');
-    showChoice(false);
-    refresh();
-    dialog.showModal();
-    $('data-backup').focus();
+    openAfterLate(() => {
+      if (dialog.open) return;
+      say('');
+      showChoice(false);
+      refresh();
+      dialog.showModal();
+      $('data-backup').focus();
+    });
   });
   dialog.addEventListener('close', () => {
     showChoice(false);

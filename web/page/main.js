@@ -3,7 +3,7 @@
 // while vantor.wasm is on its way, and, once the wasm boots, takes the single-instance lock,
 // loads the data folder, waits for the fonts and starts the app and its beat.
 import * as layout from './layout.js';
-import { assets, fontOf, imageFile } from './assets.js';
+import { FONTS, assets, fontOf, imageFile } from './assets.js';
 import { $, CONTINUES, app, mark, page, repaint } from './state.js';
 import * as painting from './painting.js';
 import * as overlays from './overlays.js';
@@ -21,6 +21,7 @@ import { fillKeptSection } from './kept_copies.js';
 import * as access from './access.js';
 import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
 import { addReminderSection, registerReminderSync } from './remind.js';
+import { firstPartRunning, lateSettled, whenLate, withPlaceholders } from './late.js';
 
 mark('vantor-page');
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
@@ -28,12 +29,16 @@ mark('vantor-page');
 // and compiling it as it streams in, while the page's scripts are still on their way.
 window.Module = window.Module || {};
 window.Module.preRun = [() => mark('vantor-wasm')];
+// The wasm is the first of its two parts; the later one (late.js) comes after the first frame.
 window.Module.instantiateWasm = (imports, receive) => {
   const compile = () => fetch('vantor.wasm', { credentials: 'same-origin' })
     .then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
   (window.vantorWasm || Promise.reject(new Error('no early compile'))).catch(compile)
-    .then((module) => WebAssembly.instantiate(module, imports)
-      .then((instance) => receive(instance, module)))
+    .then((module) => WebAssembly.instantiate(module, withPlaceholders(imports))
+      .then((instance) => {
+        firstPartRunning(instance.exports);
+        receive(instance, module);
+      }))
     .catch((e) => services.log('the app could not be loaded: ' + e));
   return {};
 };
@@ -110,18 +115,38 @@ if (!framed) {
   }
   readEarly();
 }
-// The two faces, asked for at once: their files are preloaded, but a face is only made ready
-// when something asks for it.
-const fontsReady = document.fonts && !framed
-  ? Promise.all([document.fonts.load(fontOf(false, 20)), document.fonts.load(fontOf(true, 20))])
-    .catch(() => {})
-  : Promise.resolve();
+// The faces the first frame draws, asked for at once (index.html preloads their file; a face is
+// only made ready when something asks for it): the main menu's title is bold, and the regular
+// face's bytes come after the first frame, which then paints again with it. An address that
+// opens another screen first waits for both.
+const opensMainMenu = !new URLSearchParams(location.search).has('start');
+const loadFaces = (faces) => Promise.all(
+  [...faces].map((bold) => document.fonts.load(fontOf(bold, 20)))).catch(() => {});
+const firstFaces = new Set(opensMainMenu && assets.firstFrame
+  ? assets.firstFrame.filter((op) => op[0] === 'text').map((op) => (FONTS[op[1]] || FONTS[3]).bold)
+  : [false, true]);
+const fontsReady = document.fonts && !framed ? loadFaces(firstFaces) : Promise.resolve();
+if (document.fonts && !framed) {
+  painting.afterFirstFrame(() => loadFaces([false, true].filter((bold) => !firstFaces.has(bold)))
+    .then(repaint));
+}
 painting.afterFirstFrame(overlays.loadAdvertImages);
+// The manifest, named once the first frame is drawn: a browser fetches the manifest's launcher
+// icon (icon-192.png, 14.8 KB) as soon as the page names the manifest, and on a slow link those
+// bytes would come out of the wasm's share before the first frame.
+painting.afterFirstFrame(() => {
+  const link = document.createElement('link');
+  link.rel = 'manifest';
+  link.href = 'manifest.webmanifest';
+  document.head.append(link);
+});
+// The wasm's later part (the data dialog's, the progress view's and the sync's work), asked for
+// as soon as the first frame is drawn.
+painting.afterFirstFrame(() => whenLate().catch(() => {}));
 // The app's first frame, as the build recorded it, painted while the wasm is still on its way:
 // the main menu, which is what every start shows first (the manifest's shortcut opens another
 // screen, so it waits for the app).
-if (!framed && assets.firstFrame && assets.firstFrame.length &&
-    !new URLSearchParams(location.search).has('start')) {
+if (!framed && assets.firstFrame && assets.firstFrame.length && opensMainMenu) {
   fontsReady.then(() => painting.paintFirstPicture(assets.firstFrame));
 }
 
@@ -167,15 +192,29 @@ function boot(module, FS, IDBFS, dataDir) {
     }).observe(document.body);
   }
   watchPixelRatio();
-  // A waiting page reads the folder again when its turn comes: the running one changed it. A
-  // page another copy took over from (the guard's heartbeat, or the database's holder) stops.
-  const stop = () => {
-    app.stopped = true;
-    overlays.elsewhere(true);
-  };
   whenTakenOver(stop);
-  versionChecked.then(() => runAlone((waited) => start(FS, IDBFS, dataDir, waited),
-                                     (on) => overlays.elsewhere(on), stop));
+  booted({ FS, IDBFS, dataDir });
+}
+
+// A page another copy took over from (the guard's heartbeat, or the database's holder) stops.
+function stop() {
+  app.stopped = true;
+  overlays.elsewhere(true);
+}
+
+// One running copy: the lock is asked for from the page's first moment, while the wasm is on
+// its way (a browser's first answer to it takes a while: 40 ms here, 60 ms as a slow phone), and
+// the app starts once it has both. A waiting page reads the folder again when its turn comes:
+// the running one changed it.
+let booted = () => {};
+const bootedWith = new Promise((resolve) => {
+  booted = resolve;
+});
+if (!framed) {
+  versionChecked.then(() => runAlone(
+    (waited) => bootedWith.then((b) => start(b.FS, b.IDBFS, b.dataDir, waited)),
+    (on) => bootedWith.then(() => overlays.elsewhere(on)),
+    () => bootedWith.then(stop)));
 }
 
 function start(FS, IDBFS, dataDir, waited) {
@@ -196,7 +235,8 @@ function start(FS, IDBFS, dataDir, waited) {
       const at = 'clientX' in p ? layout.pressPoint(painting.place, p.clientX, p.clientY) : p;
       app.module._vantor_web_press(at.x, at.y);
     }
-    if (earlyPresses.length) wake();
+    // The first frame at once (with the presses kept); the page's own parts are set up after it.
+    startBeat();
     setUpDataDialog();
     setUpProgress();
     access.orderPageButtons(['your-data', 'your-progress']);
@@ -210,7 +250,6 @@ function start(FS, IDBFS, dataDir, waited) {
     openIt.setAttribute('aria-haspopup', 'dialog');
     openIt.addEventListener('click', openProgress);
     progressPart.append(openIt);
-    startBeat();
     startSyncing();
     // Reminders with the app closed, where the browser lets the worker be woken; and the
     // reminders' part of the Your data dialog.
@@ -292,5 +331,6 @@ function watchPixelRatio() {
 // [SECTION] Installable and offline
 
 // The registration, for the checks: settles once the page registered its worker.
+// The worker's install takes the later part from the HTTP cache once the page has it.
 page.workerRegistered = framed ? Promise.resolve(null)
-  : registerWorker(painting.afterFirstFrame, assets.hash);
+  : registerWorker((fn) => painting.afterFirstFrame(() => lateSettled().then(fn)), assets.hash);

@@ -6,6 +6,7 @@
 // read the same squares and bars, each with its words, as tables.
 import { $, app, page } from './state.js';
 import { BAND } from './layout.js';
+import { openAfterLate } from './late.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 let opener = null;  // what had the focus when the dialog opened
@@ -208,13 +209,18 @@ function show(calendarPage) {
 // [SECTION] Opening, paging, closing
 
 // Opens the dialog, from the button beside the screen or from the data dialog.
+// Its model comes from the wasm's later part: it opens once that is in (at once, but for a
+// press within moments of the start).
 export function openProgress() {
   const dialog = $('progress-dialog');
   if (dialog.open) return;
   opener = document.activeElement;
-  show(0);
-  dialog.showModal();
-  $('progress-close').focus();
+  openAfterLate(() => {
+    if (dialog.open) return;
+    show(0);
+    dialog.showModal();
+    $('progress-close').focus();
+  });
 }
 
 function turn(by) {

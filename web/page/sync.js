@@ -19,6 +19,7 @@
 // After a wrong password or a server file that is no save file no sync starts by itself.
 import { app, page } from './state.js';
 import { log } from './services.js';
+import { whenLate } from './late.js';
 
 const KEY = 'vantor-sync';
 const AFTER_DAY_MS = 5000;
@@ -261,6 +262,16 @@ async function runOnce(kept) {
     return {
       done: true, ok: false, passing: false, waits: true, changed: false,
       line: 'The browser no longer gives the app password back; type it again and choose Sync now.',
+    };
+  }
+  // The protocol is the wasm's later part's.
+  try {
+    await whenLate();
+  } catch (e) {
+    return {
+      done: true, ok: false, passing: true, waits: false, changed: false,
+      line: 'The sync could not start: part of the app could not be loaded (' + e.message +
+        '). The next sync tries again.',
     };
   }
   const module = app.module;
