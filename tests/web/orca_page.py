@@ -51,15 +51,15 @@ def main():
             for n in names:
                 xdotool("key", n)
 
-        def press_until_heard(pattern, tries=30):
-            """Enter until Orca says `pattern`: a press while the screen arms only clicks."""
-            for _ in range(tries):
-                key("Return")
-                try:
-                    return s.hear(pattern, 1.5)
-                except AssertionError:
-                    pass
-            return s.hear(pattern)
+        # A screen's buttons act from 0.6 s after it shows, by the app's clock, however slowly
+        # its frames run; Orca speaks of a button only after its screen showed, so 0.6 s after
+        # that it acts. Each button is pressed once then: a second Enter would land on the next
+        # screen (the fitness test's field takes it as OK).
+        def press_until_heard(pattern):
+            """Enter once the screen is armed, then wait until Orca says `pattern`."""
+            time.sleep(0.6)
+            key("Return")
+            return s.hear(pattern, 60)
 
         s.hear(r"^Finished loading Vantor Chest Workout", 60)
         win = s.wait_for(lambda: xdotool("search", "--name", "Vantor Chest Workout").stdout.split(),
@@ -82,7 +82,7 @@ def main():
             key(digit)
             s.hear("^%s" % digit)
         key("Return")
-        s.hear(r"^Training heading")
+        s.hear(r"^Training heading", 60)
         key("Tab")
         s.hear(r"^Start Today push button")
         press_until_heard(r"^Set heading")
