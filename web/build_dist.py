@@ -3,8 +3,9 @@
 
     build_dist.py --source SOURCE_TREE --wasm-dir BUILD_DIR --out DIST
 
-Copies the page, its script modules (web/page/ bundled into page/main.js by esbuild, and
-page/assets.js with the asset table filled in), vantor.js and vantor.wasm, the
+Copies the page, its script modules (web/page/ bundled by esbuild into page/main.js, the
+later parts' module it imports after the first frame and the module the two share, and
+page/assets.js with the asset table filled in), the style sheet minified, vantor.js and vantor.wasm, the
 images (and the first screen's again, in one sheet), the manifest, its screenshots and the icons
 (PNG, drawn from assets/images/icon.svg and assets/icons/icon-maskable.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
