@@ -3,8 +3,9 @@
 
     build_dist.py --source SOURCE_TREE --wasm-dir BUILD_DIR --out DIST
 
-Copies the page, its script modules (web/page/ bundled into page/main.js by esbuild, and
-page/assets.js with the asset table filled in), vantor.js and vantor.wasm, the
+Copies the page, its script modules (web/page/ bundled by esbuild into page/main.js, the
+later parts' module it imports after the first frame and the module the two share, and
+page/assets.js with the asset table filled in), the style sheet minified, vantor.js and vantor.wasm, the
 images (and the first screen's again, in one sheet), the manifest, its screenshots and the icons
 (PNG, drawn from assets/images/icon.svg and assets/icons/icon-maskable.svg with rsvg-convert);
 subsets the two DejaVu Sans faces to the characters the app can draw (WOFF2); writes the service
@@ -231,17 +232,28 @@ def main():
     for sub_dir in ("images", "fonts", "icons", "page"):
         os.makedirs(os.path.join(out, sub_dir))
 
-    for name in ("style.css", "manifest.webmanifest"):
-        shutil.copy(os.path.join(web, name), os.path.join(out, name))
+    shutil.copy(os.path.join(web, "manifest.webmanifest"), os.path.join(out, "manifest.webmanifest"))
     # The page's modules in one file (page/main.js, minified), the asset module beside it: on a
     # first visit each file is one more request, and a browser takes six at a time from a host.
     esbuild = shutil.which("esbuild")
     if not esbuild:
         sys.exit("esbuild is missing (Debian's esbuild package)")
+    # The style sheet minified (the first frame waits for it: it names the page's own fonts).
+    subprocess.run([esbuild, os.path.join(web, "style.css"), "--minify", "--log-level=warning",
+                    "--outfile=" + os.path.join(out, "style.css")], check=True)
+    # The parts it imports once the first frame is drawn (web/page/later.js) come as a module of
+    # their own, and what both use as a third one, which the page asks for with its first
+    # requests (a module preload: else it would be asked for only once main.js is in).
+    meta_path = os.path.join(tempfile.mkdtemp(), "meta.json")
     subprocess.run([esbuild, os.path.join(web, "page", "main.js"), "--bundle", "--format=esm",
-                    "--minify", "--target=es2020", "--log-level=warning",
-                    "--external:./" + ASSETS_MODULE,
-                    "--outfile=" + os.path.join(out, "page", "main.js")], check=True)
+                    "--splitting", "--minify", "--target=es2020", "--log-level=warning",
+                    "--external:./" + ASSETS_MODULE, "--metafile=" + meta_path,
+                    "--outdir=" + os.path.join(out, "page")], check=True)
+    with open(meta_path, encoding="utf-8") as f:
+        outputs = json.load(f)["outputs"]
+    main_out = next(o for name, o in outputs.items() if name.endswith("/page/main.js"))
+    first_chunks = [os.path.basename(i["path"]) for i in main_out["imports"]
+                    if i["kind"] == "import-statement" and not i.get("external")]
     # The wasm in two parts: what the app's first frame and its screens need, and the later part
     # (the data dialog's, the progress view's and the sync's work), which the page loads after the
     # first frame (web/split_wasm.py).
@@ -314,7 +326,8 @@ def main():
         html = f.read()
     if MODULES_MARKER not in html:
         sys.exit("index.html has no module marker")
-    preload = ['<link rel="modulepreload" href="page/%s">' % ASSETS_MODULE]
+    preload = ['<link rel="modulepreload" href="page/%s">' % name
+               for name in [ASSETS_MODULE] + first_chunks]
     if sheet:
         preload.append('<link rel="preload" href="images/%s" as="image">' % SHEET_FILE)
     html = html.replace(MODULES_MARKER, "\n".join(preload))

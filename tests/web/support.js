@@ -99,14 +99,15 @@ class AppPage {
     this.page = page;
   }
 
-  // Waits for the app's first screen to be painted and armed (its first 15 frames are deaf).
+  // Waits for the app's first screen to be painted and armed (its first 15 frames are deaf), and
+  // for the page's own parts (its Your data and progress buttons, set up after the first frame).
   async ready() {
     // Module's exports exist before the wasm is instantiated and throw until then; a throw would
     // end the polling, so the page's own flag is asked first.
     await this.page.waitForFunction(() => {
       try {
         return window.VantorPage && VantorPage.started && Module._vantor_web_frames_run() > 20 &&
-               VantorPage.paintCount > 0;
+               VantorPage.paintCount > 0 && VantorPage.partsReady === true;
       } catch (e) {
         return false;
       }

@@ -11,19 +11,24 @@ import * as services from './services.js';
 import { click, unlockAudio } from './sound.js';
 import { loadFolder, readEarly, syncData, whenTakenOver } from './persist.js';
 import { runAlone } from './single.js';
-import { addDataSection, deliver, placeDataButton, say, setUpDataDialog } from './data_dialog.js';
-import { openProgress, placeProgressButton, setUpProgress } from './progress.js';
 import { beatIdle, startBeat, wake, wakeSoon } from './beat.js';
 import { registerWorker, takeWaitingVersion } from './offline.js';
-import { setUpSync, startSyncing, stopSync, syncNow, syncState } from './sync.js';
-import { fillSyncSection } from './sync_section.js';
-import { fillKeptSection } from './kept_copies.js';
 import * as access from './access.js';
-import { prepareTones, restCue, restCuesOn, setRestCues, setUpCues } from './cues.js';
-import { addReminderSection, registerReminderSync } from './remind.js';
+import { prepareTones, restCue, restCuesOn, setRestCues } from './cues.js';
 import { firstPartRunning, lateSettled, whenLate, withPlaceholders } from './late.js';
 
 mark('vantor-page');
+
+// The page's later parts (web/page/later.js: the Your data dialog, the progress view, the sync,
+// the reminders), imported once the first frame is drawn; `laterParts` is the module once in.
+let laterParts = null;
+let laterAsked = null;
+const later = () => laterAsked || (laterAsked = import('./later.js').then((m) => {
+  laterParts = m;
+  return m;
+}));
+// A call into the later parts: its answer once they are in.
+const viaLater = (name) => (...args) => later().then((m) => m[name](...args));
 // The module's settings, read by vantor.js when it runs: a mark when the wasm is ready, and the
 // wasm from the page's first moment: index.html's first script (vantor-early) starts fetching
 // and compiling it as it streams in, while the page's scripts are still on their way.
@@ -79,8 +84,9 @@ Object.assign(page, {
   canShare: services.canShare,
   share: services.share,
   sharePage: services.sharePage,
-  addDataSection,
-  setUpSync, syncNow, stopSync, syncState,
+  addDataSection: viaLater('addDataSection'),
+  setUpSync: viaLater('setUpSync'), syncNow: viaLater('syncNow'), stopSync: viaLater('stopSync'),
+  syncState: viaLater('syncState'),
   restCue, restCuesOn, setRestCues,
 });
 window.VantorPage = page;
@@ -235,36 +241,13 @@ function start(FS, IDBFS, dataDir, waited) {
       const at = 'clientX' in p ? layout.pressPoint(painting.place, p.clientX, p.clientY) : p;
       app.module._vantor_web_press(at.x, at.y);
     }
-    // The first frame at once (with the presses kept); the page's own parts are set up after it.
+    // The first frame at once (with the presses kept); the page's own parts are set up after
+    // it, once their module is in (`partsReady` tells the browser checks).
+    painting.afterFirstFrame(() => later().then((m) => {
+      m.setUpParts();
+      page.partsReady = true;
+    }).catch((e) => services.log('the page\'s later parts could not be loaded: ' + e)));
     startBeat();
-    setUpDataDialog();
-    setUpProgress();
-    access.orderPageButtons(['your-data', 'your-progress']);
-    // The data dialog opens the progress view too.
-    const progressPart = addDataSection('progress-section', 'Your progress');
-    const openIt = document.createElement('button');
-    openIt.id = 'data-progress';
-    openIt.type = 'button';
-    openIt.className = 'button secondary your-progress-open';
-    openIt.textContent = 'See your calendar, chart and streak';
-    openIt.setAttribute('aria-haspopup', 'dialog');
-    openIt.addEventListener('click', openProgress);
-    progressPart.append(openIt);
-    startSyncing();
-    // Reminders with the app closed, where the browser lets the worker be woken; and the
-    // reminders' part of the Your data dialog.
-    registerReminderSync().catch(() => {});
-    services.whenNotificationsAllowed(() => registerReminderSync().catch(() => {}));
-    addReminderSection(addDataSection, deliver, say);
-    // The copies kept aside, listed afresh each time the dialog opens.
-    let keptOpened = () => {};
-    keptOpened = fillKeptSection(addDataSection('kept-section', 'Copies kept aside',
-                                                () => keptOpened()));
-    // The sync's part of the Your data dialog.
-    let syncOpened = () => {};
-    syncOpened = fillSyncSection(addDataSection('sync-section', 'Sync with a WebDAV folder',
-                                                () => syncOpened()));
-    setUpCues(page.addDataSection);
   });
 }
 
@@ -309,9 +292,7 @@ function listen() {
 function resize() {
   access.placeAccess(painting.sizeCanvas());
   overlays.placeOverlays();
-  placeDataButton();
-  placeProgressButton();
-  access.orderPageButtons(['your-data', 'your-progress']);
+  if (laterParts) laterParts.placeButtons();
   painting.paintAgainIfCleared();
   repaint();
 }
@@ -331,6 +312,8 @@ function watchPixelRatio() {
 // [SECTION] Installable and offline
 
 // The registration, for the checks: settles once the page registered its worker.
-// The worker's install takes the later part from the HTTP cache once the page has it.
+// The worker's install takes the wasm's later part and the page's later parts from the HTTP
+// cache once the page has them.
 page.workerRegistered = framed ? Promise.resolve(null)
-  : registerWorker((fn) => painting.afterFirstFrame(() => lateSettled().then(fn)), assets.hash);
+  : registerWorker((fn) => painting.afterFirstFrame(
+    () => Promise.all([lateSettled(), later().catch(() => {})]).then(fn)), assets.hash);
