@@ -24,10 +24,14 @@ std::string restOverText(int nextSet) {
     return "Rest over \u2014 time for set " + std::to_string(nextSet);
 }
 
-SystemRandom::SystemRandom() : SeededRandom(0) {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device()};
-    engine().seed(seed);
+std::size_t SystemRandom::choose(std::size_t count) {
+    if (!seeded_) {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        engine().seed(seed);
+        seeded_ = true;
+    }
+    return SeededRandom::choose(count);
 }
 
 int NumberedDialogs::askInteger(std::string_view prompt, int proposed) {

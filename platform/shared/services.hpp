@@ -45,10 +45,15 @@ std::string restOverText(int nextSet);
 
 // The random choice of every backend (SeededRandom), seeded from the system's random source:
 // std::random_device, which reads the kernel's in the window and the browser's cryptographic one
-// (crypto.getRandomValues) in the wasm build.
+// (crypto.getRandomValues) in the wasm build. It is seeded at the first choice, not when the
+// backend is made: most starts make none before the first frame, if any.
 class SystemRandom final : public SeededRandom {
   public:
-    SystemRandom();
+    SystemRandom() : SeededRandom(0) {}
+    std::size_t choose(std::size_t count) override;
+
+  private:
+    bool seeded_ = false;
 };
 
 // The integer dialog's bookkeeping: a fresh identifier per dialog, the proposed number and the
