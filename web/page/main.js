@@ -137,19 +137,14 @@ if (document.fonts && !framed) {
     .then(repaint));
 }
 painting.afterFirstFrame(overlays.loadAdvertImages);
-// The manifest and the tab's icon, named once the first frame is drawn: a browser fetches the
-// manifest's launcher icon (icon-192.png, 14.8 KB) as soon as the page names the manifest, and
-// the tab's icon once the page has loaded; on a slow link those bytes would come out of the
-// wasm's share before the first frame.
+// The manifest, named once the first frame is drawn: a browser fetches the manifest's launcher
+// icon (icon-192.png, 14.8 KB) as soon as the page names the manifest, and on a slow link those
+// bytes would come out of the wasm's share before the first frame.
 painting.afterFirstFrame(() => {
-  const icon = document.createElement('link');
-  icon.rel = 'icon';
-  icon.type = 'image/svg+xml';
-  icon.href = 'icons/icon.svg';
-  const manifest = document.createElement('link');
-  manifest.rel = 'manifest';
-  manifest.href = 'manifest.webmanifest';
-  document.head.append(icon, manifest);
+  const link = document.createElement('link');
+  link.rel = 'manifest';
+  link.href = 'manifest.webmanifest';
+  document.head.append(link);
 });
 // The wasm's later part (the data dialog's, the progress view's and the sync's work), asked for
 // as soon as the first frame is drawn.
