@@ -1,13 +1,16 @@
 // Small helpers shared by the test programs.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -33,13 +36,24 @@ inline std::time_t systemSecondsNow() {
 class TempDir {
   public:
     explicit TempDir(const std::string& tag) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / ("vantor-" + tag + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+        // The name's end is drawn from the random device, not made by mkdtemp: the browser
+        // build's C library makes it from the clock's nanoseconds and two addresses, which under
+        // node stay the same within a millisecond and are alike in every process, so two tests
+        // started together were given the same name and the second failed with EEXIST after
+        // all its tries.
+        std::random_device random;
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            char end[20];
+            std::snprintf(end, sizeof end, "%08x%08x", random(), random());
+            const std::filesystem::path p =
+                std::filesystem::temp_directory_path() / ("vantor-" + tag + "-" + end);
+            if (::mkdir(p.c_str(), 0700) == 0) {
+                path_ = p;
+            } else if (errno != EEXIST || attempt == 100) {
+                throw std::system_error(errno, std::generic_category(), "mkdir " + p.string());
+            }
         }
-        path_ = pattern;
-        // Open to every user for the way in (mkdtemp makes it 0700), so that tests which run a
+        // Open to every user for the way in (it was made 0700), so that tests which run a
         // part as an unprivileged user reach what they make inside.
         std::filesystem::permissions(
             path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |

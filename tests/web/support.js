@@ -11,8 +11,20 @@ const NATIVE = path.resolve(process.env.VANTOR_NATIVE_BUILD || path.join(ROOT, '
 const WEB = path.resolve(process.env.VANTOR_WEB_BUILD || path.join(ROOT, 'build', 'web'));
 const NODE_FLAGS = ['--no-experimental-fetch'];
 
+// A new empty folder in the temporary folder. Every one made is removed when this process ends,
+// so that a run leaves nothing behind (the browsers' profiles among them).
+const madeDirs = [];
+process.on('exit', () => {
+  for (const dir of madeDirs) {
+    try {
+      fs.rmSync(dir, { recursive: true, force: true });
+    } catch (e) { /* a browser still writing in it: left for the system's own clean-up */ }
+  }
+});
 function freshDir(tag) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-web-' + tag + '-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-web-' + tag + '-'));
+  madeDirs.push(dir);
+  return dir;
 }
 
 // Runs a program with `input` on its standard input; its status and what it wrote. Output goes
