@@ -9,7 +9,7 @@
 # returns the command's status. KIND says which runner prints what:
 #   build   make through cmake --build: no summary; progress lines left out of a failure
 #   ctest   ctest: "100% tests passed, 0 tests failed out of N"; passed tests left out
-#   node    node --test with the spec reporter: its counts; the failing tests it lists at its end
+#   node    node --test, a line for each test: its counts; the failing tests it lists at its end
 #   fuzz    libFuzzer: "Done N runs in S second(s)"; its progress lines left out
 #   plain   any other command: its last line; its whole log on failure
 # COMMAND may be a shell function; it runs in a subshell with `set -e`, standard input closed.

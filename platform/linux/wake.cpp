@@ -59,16 +59,16 @@ Deadline::~Deadline() {
 
 bool Deadline::set(std::optional<std::time_t> when) {
     if (fd_ < 0) return false;
-    itimerspec spec{};
+    itimerspec at{};
     // Unset: a moment far enough away never to come, so that only the clock's changes wake it
     // (a disarmed timer would not hear them).
-    spec.it_value.tv_sec = when ? std::max<std::time_t>(*when, 1) : std::time_t{INT32_MAX} * 2;
-    if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0)
+    at.it_value.tv_sec = when ? std::max<std::time_t>(*when, 1) : std::time_t{INT32_MAX} * 2;
+    if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) == 0)
         return true;
     if (!when) {
-        spec.it_value.tv_sec = INT32_MAX;  // where time_t is 32 bits wide
-        return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec,
-                                 nullptr) == 0;
+        at.it_value.tv_sec = INT32_MAX;  // where time_t is 32 bits wide
+        return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) ==
+               0;
     }
     return false;
 }

@@ -146,9 +146,7 @@ def main():
             s.hear(r"^%s\.?$" % name)
             s.hear(r"^%s radio button" % state)
 
-        log = s.log_text()
-        for wrong in ["frame grayed", "locusOfFocus is dead", "Locus of focus is dead"]:
-            assert wrong not in log, "Orca: " + wrong
+        s.never_lost()
         assert app.poll() is None, "the app ended"
         print("orca_day: %d lines heard, in order, over a whole training day" % len(s.spoken))
 

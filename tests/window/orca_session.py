@@ -191,6 +191,13 @@ class Session:
         with open(self.log, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def never_lost(self):
+        """Asserts that Orca's log holds none of what it writes when it takes the app for one that
+        does not act (a frame without SENSITIVE) or loses the object it was on."""
+        log = self.log_text()
+        for wrong in ["frame grayed", "locusOfFocus is dead", "Locus of focus is dead"]:
+            assert wrong not in log, "Orca: " + wrong
+
     def hear(self, pattern, seconds=30):
         """Waits until Orca speaks a line matching `pattern` after the lines heard so far, and
         takes the lines up to it; returns that line."""
